@@ -1,0 +1,34 @@
+# Zimla's two everyday commands, plus sanitizer runs.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: deps configure build test run asan tsan bench clean
+
+deps:
+	./scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+run: build
+	./$(BUILD)/tools/zimla-cli info 44100 512
+	./$(BUILD)/tools/zimla-cli check "sin(VCO1) * 0.5"
+
+asan:
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DZIMLA_SANITIZE=address -DZIMLA_BUILD_BENCH=OFF"
+
+tsan:
+	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DZIMLA_SANITIZE=thread -DZIMLA_BUILD_BENCH=OFF"
+
+bench: build
+	./$(BUILD)/bench/zimla_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+clean:
+	rm -rf build build-asan build-tsan

@@ -1,0 +1,50 @@
+// Internal rate bands and wave-table levels.
+#include "engine/LYDAudioProcessor.h"
+
+LYDAudioProcessor::~LYDAudioProcessor() = default;
+
+float LYDAudioProcessor::internalRateFor(double hostRate)
+{
+    if (hostRate < 88000.0)
+        return (float)(2.0 * hostRate);
+    if (hostRate < 176000.0)
+        return (float)hostRate;
+    return (float)(0.5 * hostRate);
+}
+
+int LYDAudioProcessor::internalBlockFor(double hostRate, int hostBlock)
+{
+    if (hostRate < 88000.0)
+        return 2 * hostBlock;
+    if (hostRate < 176000.0)
+        return hostBlock;
+    // Rounded up: an odd host block carries one internal sample more than half of it.
+    return (hostBlock + 1) / 2;
+}
+
+void LYDAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
+{
+    hostSampleRate = sampleRate;
+    internalRate = internalRateFor(sampleRate);
+    samplePeriod = 1.0 / (double)internalRate;
+    const double topRate = (double)internalRate * 0.15384615384615385; // 2/13 of the internal rate
+
+    clearWav();
+
+    // Each level keeps as many harmonics as fit under the ceiling maxF - topRate at the top
+    // of its frequency range; the last level holds a single harmonic.
+    const double maxF = std::min((double)(float)sampleRate, (double)internalRate);
+    waveLevels.clear();
+    int h = 1024;
+    double m = 0.0;
+    do
+    {
+        m = (maxF - topRate) / h;
+        h = (int)(topRate / m);
+        waveLevels.push_back({m, h});
+    } while (!(m > 0.5 * topRate) && h > 0 && waveLevels.size() < 64);
+
+    buildWav();
+
+    blockSize = internalBlockFor(sampleRate, blockLength);
+}

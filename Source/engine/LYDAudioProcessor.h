@@ -1,0 +1,55 @@
+// The generic processor layer: internal rate, internal block size and the levels of the
+// band-limited wave tables derived from them.
+#pragma once
+
+#include "engine/AudioProcessorWITHMidiInFilter.h"
+#include "engine/FFTstream.h"
+
+#include <memory>
+#include <vector>
+
+class CFuncDrawer;
+
+/** One band-limited table level: it serves phase frequencies above `step` Hz (up to the
+    next level's step) and keeps `harmonics` harmonics. */
+struct WaveLevel
+{
+    double step;
+    int harmonics;
+};
+
+class LYDAudioProcessor : public AudioProcessorWITHMidiInFilter
+{
+public:
+    using AudioProcessorWITHMidiInFilter::AudioProcessorWITHMidiInFilter;
+    ~LYDAudioProcessor() override;
+
+    /** Sets the internal rate and block size for a host rate and its largest block, and
+        rebuilds the wave tables for the new levels. Message or host thread, before rendering. */
+    void prepareToPlay(double sampleRate, int blockLength) override;
+
+    /** Rebuilds the table levels of one wave from its curve; does nothing while `tables` is
+        null. Engine lock held, or the curve is marked as being edited (see wavForm). */
+    void updateWaveForm(double** tables, CFuncDrawer* curve);
+
+    virtual void updateWaveForm(CFuncDrawer* curve) = 0;
+    virtual void clearWav() = 0;
+    virtual void buildWav() = 0;
+
+    /** The internal rate for a host rate: twice it below 88 000 Hz, itself below 176 000 Hz,
+        half of it above. */
+    static float internalRateFor(double hostRate);
+
+    /** The internal block length for a host block at a host rate, by the same bands. */
+    static int internalBlockFor(double hostRate, int hostBlock);
+
+    float internalRate = 88200.0f;
+    double samplePeriod = 1.0 / 88200.0;
+    int blockSize = 64;
+    /** Host rate of the last prepareToPlay (0 before it). */
+    double hostSampleRate = 0.0;
+    std::vector<WaveLevel> waveLevels;
+    std::unique_ptr<FFTstream> fftStream;
+
+    static constexpr int waveTableSize = 2048;
+};

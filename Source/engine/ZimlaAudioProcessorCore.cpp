@@ -1,0 +1,161 @@
+// Processor core: construction with the fixed tables and slots, preparing and releasing
+// playback with every per-block buffer, and the allocation pass over the formula slots.
+#include "engine/ZimlaAudioProcessor.h"
+
+#include <algorithm>
+
+const double ZimlaAudioProcessor::hfDamping[6] = {273638.78173917165, 254990.75097311515, 218965.52192038094,
+                                                  168018.1544064069,  105620.6273327648,  36025.229052734285};
+
+ZimlaAudioProcessor::ZimlaAudioProcessor()
+    : LYDAudioProcessor(BusesProperties()
+                            .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                            .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+{
+    // Equal temperament from MIDI note 0, built a major third (four notes) at a time.
+    double x = 8.175798915636872;
+    for (int g = 0; g < 32; ++g)
+    {
+        noteFrequency[4 * g] = (float)x;
+        noteFrequency[4 * g + 1] = (float)(x * 1.059463094359);
+        noteFrequency[4 * g + 2] = (float)(x * 1.1224620483087473);
+        noteFrequency[4 * g + 3] = (float)(x * 1.1892071150017267);
+        x *= 1.2599210498934685;
+    }
+
+    std::fill(std::begin(voiceGain), std::end(voiceGain), 1.0);
+    updateChordSamples();
+    setRandomSeed(1);
+
+    waveformSlot = std::make_unique<CFormulEdit>("0");
+    freqSlot = std::make_unique<CFormulEdit>("0");
+    resoSlot = std::make_unique<CFormulEdit>("0");
+    for (auto* slot : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})
+        compileFixedSlot(*slot);
+}
+
+ZimlaAudioProcessor::~ZimlaAudioProcessor()
+{
+    releaseResources();
+}
+
+void ZimlaAudioProcessor::compileFixedSlot(CFormulEdit& slot)
+{
+    slot.expandedText = slot.text;
+    slot.anal = std::make_unique<Anal>(slot.expandedText.toRawUTF8(), this);
+    slot.savedText = slot.text;
+    slot.savedExpandedText = slot.expandedText;
+    slot.setOccurence();
+}
+
+void ZimlaAudioProcessor::setRandomSeed(uint64_t seed)
+{
+    engineRandom.setSeed(seed);
+    for (int v = 0; v < voiceCount; ++v)
+        voiceRandom[v].setSeed(seed * (uint64_t)0x100000001B3 + (uint64_t)v + 1);
+}
+
+bool ZimlaAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void ZimlaAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
+{
+    const juce::ScopedLock engineLock(*this);
+    if (isPrepared())
+        releaseResources();
+
+    // A rate or block no host can mean leaves the processor unprepared: it outputs silence.
+    if (!(sampleRate > 0.0 && sampleRate < 1.0e7) || blockLength < 1)
+        return;
+
+    LYDAudioProcessor::prepareToPlay(sampleRate, blockLength);
+    sampleCount = previousSampleCount = blockSize;
+    rampStep = 0.001;
+
+    // Controller lists keep only their last value, as the first event of the next block.
+    for (auto* events : {&modWheelEvents, &aftertouchEvents, &pitchBendEvents})
+    {
+        const double last = events->empty() ? 0.0 : events->back().second;
+        events->clear();
+        events->reserve((size_t)std::max(1, blockSize));
+        events->push_back({0, last});
+    }
+
+    allocateBuffers();
+    setBlocks(blockSize);
+    updateChordSamples();
+}
+
+void ZimlaAudioProcessor::releaseResources()
+{
+    const juce::ScopedLock engineLock(*this);
+    freeBuffers();
+}
+
+void ZimlaAudioProcessor::allocateBuffers()
+{
+    const auto n = (size_t)blockSize;
+    auto make = [n](Buffer& b, double value) { b.assign(n, value); };
+
+    for (int v = 0; v < voiceCount; ++v)
+    {
+        make(voiceOutput[v], 0.0);
+        for (int k = 0; k < numSlots; ++k)
+        {
+            // Each oscillator starts at a random phase, held over the first block.
+            make(vcoPhase[v][k], (engineRandom.next() % 1000) * 0.001);
+            make(envOutput[v][k], 0.0);
+        }
+        make(frequencyBuffer[v], 440.0);
+        make(keyTrackBuffer[v], 0.0);
+        make(velocityBuffer[v], 0.0);
+        make(noteTime[v], 0.0);
+        make(releaseTime[v], 0.0);
+        make(filterOmega2[v], 0.0);
+        make(filterDamping[v], 0.0);
+        make(filterDamping1[v], 0.0);
+    }
+    make(mixBuffer, 0.0);
+    for (int k = 0; k < numSlots; ++k)
+        make(sliderBuffers[k], sliderValues[k]);
+    for (auto* b : {&phraseTime, &keyTime, &absoluteTime, &barPhase, &pitchBendBuffer, &modWheelBuffer,
+                    &aftertouchBuffer})
+        make(*b, 0.0);
+}
+
+void ZimlaAudioProcessor::freeBuffers()
+{
+    auto release = [](Buffer& b) { Buffer().swap(b); };
+    for (int v = 0; v < voiceCount; ++v)
+    {
+        release(voiceOutput[v]);
+        for (int k = 0; k < numSlots; ++k)
+        {
+            release(vcoPhase[v][k]);
+            release(envOutput[v][k]);
+        }
+        for (auto* b : {&frequencyBuffer[v], &keyTrackBuffer[v], &velocityBuffer[v], &noteTime[v],
+                        &releaseTime[v], &filterOmega2[v], &filterDamping[v], &filterDamping1[v]})
+            release(*b);
+    }
+    for (auto& b : sliderBuffers)
+        release(b);
+    for (auto* b : {&mixBuffer, &phraseTime, &keyTime, &absoluteTime, &barPhase, &pitchBendBuffer,
+                    &modWheelBuffer, &aftertouchBuffer})
+        release(*b);
+}
+
+void ZimlaAudioProcessor::setBlocks(int n)
+{
+    const juce::ScopedLock engineLock(*this);
+    if (n < 0)
+        n = blockSize;
+    forEachSlotInOrder([this, n](CFormulEdit& slot) {
+        if (!slot.anal || slot.anal->nodes == nullptr)
+            return;
+        for (int i = 0; i < slot.anal->nodeCount; ++i)
+            slot.anal->nodes[i].allocator(this, &slot.anal->nodes[i], n);
+    });
+}

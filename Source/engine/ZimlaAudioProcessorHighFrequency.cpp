@@ -1,0 +1,38 @@
+// The high-frequency product: each operand goes through the same cascade of six two-pole
+// low-pass sections (a twelve-pole Butterworth at 138 000 rad/s) before they are multiplied,
+// so that the product of two audio-rate signals does not fold its sum frequencies back.
+#include "engine/ZimlaAudioProcessor.h"
+
+#include <algorithm>
+
+void ZimlaAudioProcessor::timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first,
+                                          int end)
+{
+    dataAnal& n = nodes[node];
+    const double* in[2] = {nodes[n.operand1].outputs[voice], nodes[n.operand2].outputs[voice]};
+    double* out = n.ownBuffers[voice];
+
+    const float sr = (float)hostSampleRate;
+    const double b = std::min(hfOmega2 / (double)(sr * sr), limit2);
+    double a[6];
+    for (int s = 0; s < 6; ++s)
+        a[s] = std::min(hfDamping[s] / sr, limit2);
+
+    int k = n.hfRing[voice];
+    for (int i = first; i < end; ++i)
+    {
+        const int p1 = (k + 2) % 3; // previous output
+        const int p2 = (k + 1) % 3; // the one before
+        for (int s = 0; s < 6; ++s)
+            for (int o = 0; o < 2; ++o)
+            {
+                const double x = s == 0 ? in[o][i] : state[s - 1][o][k];
+                const double y1 = state[s][o][p1];
+                const double y2 = state[s][o][p2];
+                state[s][o][k] = 2.0 * y1 - y2 + a[s] * (y2 - y1) + b * (x - y1);
+            }
+        out[i] = state[5][0][k] * state[5][1][k];
+        k = (k + 1) % 3;
+    }
+    n.hfRing[voice] = k;
+}

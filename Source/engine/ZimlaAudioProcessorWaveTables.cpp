@@ -1,0 +1,107 @@
+// Band-limited wave tables: for each of the nine waves, the drawn period sampled at 2048
+// points (table 0) and one table per level with fewer and fewer harmonics; wavForm picks the
+// level from the speed at which the reading phase moves.
+#include "engine/ZimlaAudioProcessor.h"
+
+#include <cmath>
+
+void LYDAudioProcessor::updateWaveForm(double** tables, CFuncDrawer* curve)
+{
+    if (tables == nullptr || curve == nullptr)
+        return;
+    if (!fftStream)
+        fftStream = std::make_unique<FFTstream>();
+
+    constexpr int n = waveTableSize;
+    std::vector<complex> c((size_t)n), d((size_t)n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double v = curve->func(i / (double)n);
+        tables[0][i] = v;
+        c[(size_t)i] = {v, 0.0};
+    }
+    fftStream->FFT(11, c.data(), false);
+
+    for (size_t j = 1; j <= waveLevels.size(); ++j)
+    {
+        const int harmonics = std::min(waveLevels[j - 1].harmonics, n / 2 - 1);
+        std::fill(d.begin(), d.end(), complex{0.0, 0.0});
+        d[0] = curve->removeMean ? complex{0.0, 0.0} : c[0];
+        for (int m = 1; m <= harmonics; ++m)
+        {
+            d[(size_t)m] = c[(size_t)m];
+            d[(size_t)(n - m)] = c[(size_t)(n - m)];
+        }
+        fftStream->FFT(11, d.data(), true);
+        for (int i = 0; i < n; ++i)
+            tables[j][i] = d[(size_t)i].re;
+    }
+    curve->isBeingEdited = false;
+}
+
+void ZimlaAudioProcessor::updateWaveForm(CFuncDrawer* curve)
+{
+    for (int k = 0; k < numSlots; ++k)
+        if (curve != nullptr && waveCurves[k].get() == curve && !waveTablePointers[k].empty())
+            LYDAudioProcessor::updateWaveForm(waveTablePointers[k].data(), curve);
+}
+
+void ZimlaAudioProcessor::clearWav()
+{
+    for (int k = 0; k < numSlots; ++k)
+    {
+        std::vector<std::vector<double>>().swap(waveTables[k]);
+        std::vector<double*>().swap(waveTablePointers[k]);
+    }
+}
+
+void ZimlaAudioProcessor::buildWav()
+{
+    for (int k = 0; k < numSlots; ++k)
+    {
+        waveTables[k].assign(waveLevels.size() + 1, std::vector<double>((size_t)waveTableSize, 0.0));
+        waveTablePointers[k].clear();
+        for (auto& table : waveTables[k])
+            waveTablePointers[k].push_back(table.data());
+    }
+    for (int k = 0; k < numSlots; ++k)
+        if (waveCurves[k])
+            LYDAudioProcessor::updateWaveForm(waveTablePointers[k].data(), waveCurves[k].get());
+}
+
+double ZimlaAudioProcessor::wavForm(double x, int k, double& phase, int& level)
+{
+    double whole;
+    double p = std::modf(x, &whole);
+    if (p < 0.0)
+        p += 1.0;
+    if (!(p >= 0.0 && p < 1.0)) // NaN, or -1e-17 + 1 rounding to 1
+        p = 0.0;
+
+    const CFuncDrawer* curve = waveCurves[k].get();
+    if (curve != nullptr && curve->isBeingEdited)
+        return curve->func(p);
+    if (waveTables[k].empty())
+        return 0.0;
+
+    double d = std::abs(p - phase);
+    if (d > 0.5)
+        d = 1.0 - d;
+    phase = p;
+    const double frequency = internalRate * d;
+
+    const int levels = (int)waveLevels.size();
+    level = std::clamp(level, 0, levels);
+    while (level < levels && frequency > waveLevels[(size_t)level].step)
+        ++level;
+    while (level > 0 && frequency <= waveLevels[(size_t)level - 1].step)
+        --level;
+
+    const double* table = waveTables[k][(size_t)level].data();
+    if (p == 0.0)
+        return table[0];
+    const double pos = p * waveTableSize;
+    const int i = (int)pos;
+    const double f = pos - i;
+    return table[i] + (table[(i + 1) % waveTableSize] - table[i]) * f;
+}

@@ -1,0 +1,96 @@
+// The formula compiler: one formula text becomes a flat array of dataAnal nodes (root last)
+// with static type flags, or a message saying why the text is refused.
+#pragma once
+
+#include "formula/dataAnal.h"
+
+#include <string_view>
+#include <vector>
+
+/** Static facts about a formula's values, derived from its parts. 0 means refused. */
+enum TypeFlags
+{
+    Valid = 1,
+    S1 = 2,              // a phase: only its position modulo 1 matters
+    HighFreq = 4,        // carries an oscillator's audio-rate motion
+    Integer = 8,         // every value is a whole number
+    PositiveOrNull = 16, // every value is >= 0
+    Positive = 32        // every value is > 0
+};
+
+class Anal
+{
+public:
+    /** Compiles `text`. Success is typeFlags != 0; the nodes get buffers at the next
+        allocation pass. Message thread, engine lock held. */
+    Anal(const char* text, ZimlaAudioProcessor* processor);
+    ~Anal();
+
+    Anal(const Anal&) = delete;
+    Anal& operator=(const Anal&) = delete;
+
+    /** Compiles `text` into `node`, stores the node's evaluator into `evaluatorSlot` and
+        returns its TypeFlags, or 0 after writing errorText. */
+    int analyse(const char* text, Evaluator& evaluatorSlot, dataAnal* node);
+
+    Evaluator rootEvaluator = nullptr;
+    static constexpr int errorTextSize = 1000;
+    char errorText[errorTextSize] = {};
+    dataAnal* nodes = nullptr;
+    std::vector<dataAnal*> parseNodes;
+    int nodeCount = 0;
+    int typeFlags = 0;
+    ZimlaAudioProcessor* processor = nullptr;
+
+    /** The root node (the last one), or null after a failure. */
+    dataAnal* root() const { return nodes != nullptr && nodeCount > 0 ? &nodes[nodeCount - 1] : nullptr; }
+
+    /** Evaluates the whole formula for one voice and range. */
+    void evaluate(int voice, int first, int end)
+    {
+        rootEvaluator(processor, nodeCount - 1, nodes, voice, first, end);
+    }
+
+    // Vocabulary tables; their contents and evaluators are in Vocabulary.cpp.
+    static const Evaluator binairePointeurAnalList[2];
+    static const char* const unaireFuncList[6];
+    static const Evaluator unairePointeurAnalList[6];
+    static const int unaireFuncFlagList[6];
+    static const char* const zeroaireFuncList[11];
+    static const Evaluator zeroairePointeurAnalList[11];
+    static const Allocator zeroaireBufferAllocator[11];
+    static const int zeroaireFuncFlagList[11];
+    static const int zeroaireFuncSmoothPolicyList[11];
+    static const char* const zeroaireIndexedFuncList[5];
+    static const Evaluator zeroaireIndexedPointeurAnalList[5];
+    static const Allocator zeroaireIndexedBufferAllocator[4];
+    static int (*const zeroaireIndexedListTypeResultedFunc[5])(ZimlaAudioProcessor*, int);
+    static const int zeroaireIndexedSmoothPolicyList[5];
+    static const Evaluator unaireIndexedPointeurAnalList[2];
+
+private:
+    int analyseText(std::string_view text, Evaluator& slot, dataAnal* node);
+    int binaryOperator(std::string_view left, std::string_view right, char op, Evaluator& slot, dataAnal* node);
+    int twoArgumentFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot, dataAnal* node);
+    int oneArgumentFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot, dataAnal* node);
+    int indexedFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot, dataAnal* node);
+    int indexedSymbol(std::string_view text, size_t nameEnd, int index, Evaluator& slot, dataAnal* node);
+    int plainSymbol(std::string_view text, size_t nameEnd, int index, Evaluator& slot, dataAnal* node);
+    int number(std::string_view text, Evaluator& slot, dataAnal* node);
+
+    /** Compiles `text` into a new operand node, registered in parseNodes after its own
+        operands. Returns the flags and the node's index through `index`. */
+    int compileOperand(std::string_view text, Evaluator& slot, int& index);
+
+    /** Finds "(" after the name and the final ")" of a call; returns false with the message. */
+    bool callParentheses(std::string_view text, size_t nameEnd, size_t& open, size_t& close);
+
+    int fail(const char* format, std::string_view argument = {}, int number = 0);
+
+    /** Nesting depth of the analyse calls in progress; bounded so that no text can exhaust
+        the stack of the compiler or, later, of the recursive evaluators. */
+    int depth = 0;
+
+public:
+    static constexpr int maxNestingDepth = 200;
+};

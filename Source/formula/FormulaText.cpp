@@ -1,0 +1,42 @@
+// Text searches over formulas.
+#include "formula/FormulaText.h"
+
+std::vector<int> find(const juce::String& text, const juce::String& name)
+{
+    std::vector<int> result;
+    if (name.isEmpty())
+        return result;
+    int from = 0;
+    for (;;)
+    {
+        const int at = text.indexOf(from, name);
+        if (at < 0)
+            break;
+        const int after = at + name.length();
+        const juce::juce_wchar c = text[after];
+        result.push_back(c >= '1' && c <= '9' ? (int)(c - '1') : -1);
+        from = after;
+    }
+    return result;
+}
+
+static bool isAsciiLetter(juce::juce_wchar c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+int index_of_letter_without_another_letter_before_or_after(const juce::String& text, wchar_t letter)
+{
+    const int n = text.length();
+    for (int i = 0; i < n; ++i)
+    {
+        if (text[i] != (juce::juce_wchar)letter)
+            continue;
+        if (i > 0 && isAsciiLetter(text[i - 1]))
+            continue;
+        if (i + 1 < n && isAsciiLetter(text[i + 1]))
+            continue;
+        return i;
+    }
+    return -1;
+}

@@ -1,0 +1,287 @@
+// The built-in vocabulary of the formula language: the tables the parser looks names up in,
+// and the evaluators, allocators and type functions of every function and symbol.
+//
+// Leaves that stand for engine signals evaluate nothing: their allocators point outputs at
+// the processor's buffers, which the engine fills before evaluating the formulas.
+#include "formula/Anal.h"
+
+#include "engine/ZimlaAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double PItimes2 = 6.283185307179586;
+
+template <typename Op>
+inline void unaryLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end, Op op)
+{
+    dataAnal& n = nodes[node];
+    n.evaluator1(p, n.operand1, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    const double* __restrict in = nodes[n.operand1].outputs[voice];
+    double* __restrict out = n.ownBuffers[voice];
+    for (int i = first; i < end; ++i)
+        out[i] = op(in[i]);
+}
+
+template <typename Op>
+inline void binaryLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end, Op op)
+{
+    dataAnal& n = nodes[node];
+    evaluateOperands(p, n, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    const double* __restrict l = nodes[n.operand1].outputs[voice];
+    const double* __restrict r = nodes[n.operand2].outputs[voice];
+    double* __restrict out = n.ownBuffers[voice];
+    for (int i = first; i < end; ++i)
+        out[i] = op(l[i], r[i]);
+}
+
+inline void copyRange(const ZimlaAudioProcessor::Buffer& source, double* out, int first, int end)
+{
+    if (first < end && (int)source.size() >= end)
+        std::copy(source.data() + first, source.data() + end, out + first);
+}
+
+inline double* bufferOrNull(ZimlaAudioProcessor::Buffer& b) { return b.empty() ? nullptr : b.data(); }
+
+/** Points every voice's output of a leaf at one shared engine buffer. */
+inline void pointAllVoicesAt(dataAnal* node, ZimlaAudioProcessor::Buffer& b)
+{
+    node->deleteBuffers();
+    for (auto& o : node->outputs)
+        o = bufferOrNull(b);
+}
+
+void none(ZimlaAudioProcessor*, int, dataAnal*, int, int, int) {}
+
+//------------------------------------------------------------------------------
+// Functions of two and one arguments
+
+void minAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    binaryLoop(p, node, nodes, voice, first, end, [](double a, double b) { return b < a ? b : a; });
+}
+
+void maxAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    binaryLoop(p, node, nodes, voice, first, end, [](double a, double b) { return a < b ? b : a; });
+}
+
+void decAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    unaryLoop(p, node, nodes, voice, first, end, [](double x) {
+        double whole;
+        return std::modf(x, &whole);
+    });
+}
+
+void intAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    unaryLoop(p, node, nodes, voice, first, end, [](double x) { return std::trunc(x); });
+}
+
+void signAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    unaryLoop(p, node, nodes, voice, first, end, [](double x) { return x > 0.0 ? 1.0 : 0.0; });
+}
+
+void cosAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    unaryLoop(p, node, nodes, voice, first, end, [](double x) { return std::cos(x * PItimes2); });
+}
+
+void sinAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    unaryLoop(p, node, nodes, voice, first, end, [](double x) { return std::sin(x * PItimes2); });
+}
+
+void logAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    unaryLoop(p, node, nodes, voice, first, end, [](double x) { return std::log(x); });
+}
+
+//------------------------------------------------------------------------------
+// Plain symbols
+
+void fAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+{
+    node->deleteBuffers();
+    for (int v = 0; v < numVoices; ++v)
+        node->outputs[v] = bufferOrNull(p->frequencyBuffer[v]);
+}
+
+void vAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+{
+    node->deleteBuffers();
+    for (int v = 0; v < numVoices; ++v)
+        node->outputs[v] = bufferOrNull(p->velocityBuffer[v]);
+}
+
+void ktrAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+{
+    node->deleteBuffers();
+    for (int v = 0; v < numVoices; ++v)
+        node->outputs[v] = bufferOrNull(p->keyTrackBuffer[v]);
+}
+
+void tOneAllocate(ZimlaAudioProcessor* p, dataAnal* node, int) { pointAllVoicesAt(node, p->absoluteTime); }
+void lfoAllocate(ZimlaAudioProcessor* p, dataAnal* node, int) { pointAllVoicesAt(node, p->barPhase); }
+void aftAllocate(ZimlaAudioProcessor* p, dataAnal* node, int) { pointAllVoicesAt(node, p->aftertouchBuffer); }
+void mdwAllocate(ZimlaAudioProcessor* p, dataAnal* node, int) { pointAllVoicesAt(node, p->modWheelBuffer); }
+void ptbAllocate(ZimlaAudioProcessor* p, dataAnal* node, int) { pointAllVoicesAt(node, p->pitchBendBuffer); }
+
+/** Which timer a voice reads: in monophonic rendering the key and phrase timers, otherwise
+    the voice's own note time. Null when the mode is unknown (nothing is copied). */
+const ZimlaAudioProcessor::Buffer* timerSource(ZimlaAudioProcessor* p, int voice, bool sinceKey)
+{
+    const ZimlaAudioProcessor::Buffer& mono = sinceKey ? p->keyTime : p->phraseTime;
+    switch (p->polyMode)
+    {
+        case 0:
+            return &mono;
+        case 1:
+            return &p->noteTime[voice];
+        case 2:
+            return voice == p->renderedMonoVoice && !p->monoHandedOver ? &mono : &p->noteTime[voice];
+        default:
+            return nullptr;
+    }
+}
+
+void tZeroAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    if (const auto* source = timerSource(p, voice, true))
+        copyRange(*source, nodes[node].ownBuffers[voice], first, end);
+}
+
+void tAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    if (const auto* source = timerSource(p, voice, false))
+        copyRange(*source, nodes[node].ownBuffers[voice], first, end);
+}
+
+void noiseAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    double* out = nodes[node].ownBuffers[voice];
+    RandomGenerator& random = p->voiceRandom[voice];
+    for (int i = first; i < end; ++i)
+        out[i] = (random.next() % 201 - 100) * 0.01;
+}
+
+//------------------------------------------------------------------------------
+// Indexed symbols
+
+void vcoAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+{
+    node->deleteBuffers();
+    for (int v = 0; v < numVoices; ++v)
+        node->outputs[v] = bufferOrNull(p->vcoPhase[v][node->symbolIndex]);
+}
+
+void envAllocate(ZimlaAudioProcessor* p, dataAnal* node, int length)
+{
+    node->deleteBuffers();
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& b = p->envOutput[v][node->symbolIndex];
+        node->outputs[v] = bufferOrNull(b);
+        if (length > 0 && !b.empty())
+            std::fill_n(b.data(), std::min<size_t>((size_t)length, b.size()), 0.0);
+    }
+}
+
+void exprAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+{
+    node->deleteBuffers();
+    for (int v = 0; v < numVoices; ++v)
+    {
+        if (p == nullptr || !p->ySlots[node->symbolIndex] || !p->ySlots[node->symbolIndex]->anal)
+            return;
+        const dataAnal* root = p->ySlots[node->symbolIndex]->anal->root();
+        if (root == nullptr)
+            return;
+        node->outputs[v] = root->outputs[v];
+    }
+}
+
+void sldrAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+{
+    pointAllVoicesAt(node, p->sliderBuffers[node->symbolIndex]);
+}
+
+void rdmAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    const dataAnal& n = nodes[node];
+    const double value = p->voiceStates[voice].random[n.symbolIndex];
+    std::fill(n.ownBuffers[voice] + first, n.ownBuffers[voice] + std::max(first, end), value);
+}
+
+int getHighFreqAndS1(ZimlaAudioProcessor*, int) { return S1 | HighFreq; }
+int getEnvPositiveOrNull(ZimlaAudioProcessor*, int index) { return index < 4 ? PositiveOrNull : 0; }
+int getPositiveOrNull(ZimlaAudioProcessor*, int) { return PositiveOrNull; }
+
+int getExprType(ZimlaAudioProcessor* p, int index)
+{
+    // An absent slot will be created with "1", whose flags these are.
+    if (p == nullptr || !p->ySlots[index])
+        return Valid | Integer | PositiveOrNull | Positive;
+    return p->ySlots[index]->anal ? p->ySlots[index]->anal->typeFlags : 0;
+}
+
+//------------------------------------------------------------------------------
+// Indexed functions
+
+void waveAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    dataAnal& n = nodes[node];
+    n.evaluator1(p, n.operand1, nodes, voice, first, end);
+    const double* in = nodes[n.operand1].outputs[voice];
+    double* out = n.ownBuffers[voice];
+    for (int i = first; i < end; ++i)
+        out[i] = p->wavForm(in[i], n.symbolIndex, n.wavePhase[voice], n.waveLevel[voice]);
+}
+
+void AAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    dataAnal& n = nodes[node];
+    n.evaluator1(p, n.operand1, nodes, voice, first, end);
+    const double* in = nodes[n.operand1].outputs[voice];
+    double* out = n.ownBuffers[voice];
+    const CFuncDrawer* curve = p->gCurves[n.symbolIndex].get();
+    for (int i = first; i < end; ++i)
+        out[i] = curve != nullptr ? curve->func(in[i]) : 0.0;
+}
+} // namespace
+
+const Evaluator Anal::binairePointeurAnalList[2] = {&minAnal, &maxAnal};
+
+const char* const Anal::unaireFuncList[6] = {"dec", "int", "sign", "cos", "sin", "log"};
+const Evaluator Anal::unairePointeurAnalList[6] = {&decAnal, &intAnal, &signAnal, &cosAnal, &sinAnal, &logAnal};
+const int Anal::unaireFuncFlagList[6] = {S1, Integer, Integer, 0, 0, 0};
+
+const char* const Anal::zeroaireFuncList[11] = {"f",   "vel", "t0",  "t1",  "LFO",  "t",
+                                                "aft", "mdw", "ktr", "ptb", "noise"};
+const Evaluator Anal::zeroairePointeurAnalList[11] = {
+    &none /*f*/,   &none /*vel*/, &tZeroAnal,   &none /*t1*/,  &none /*LFO*/, &tAnal,
+    &none /*aft*/, &none /*mdw*/, &none /*ktr*/, &none /*ptb*/, &noiseAnal};
+const Allocator Anal::zeroaireBufferAllocator[11] = {&fAllocate,   &vAllocate,   nullptr,      &tOneAllocate,
+                                                     &lfoAllocate, nullptr,      &aftAllocate, &mdwAllocate,
+                                                     &ktrAllocate, &ptbAllocate, nullptr};
+const int Anal::zeroaireFuncFlagList[11] = {Positive, 0, 0, 0, S1, 0, 0, 0, 0, 0, 0};
+const int Anal::zeroaireFuncSmoothPolicyList[11] = {AudioRate, Stepped, Stepped, Steady,  AudioRate, Stepped,
+                                                    Stepped,   Stepped, Stepped, Stepped, AudioRate};
+
+const char* const Anal::zeroaireIndexedFuncList[5] = {"VCO", "ENV", "Y", "X", "rdm"};
+const Evaluator Anal::zeroaireIndexedPointeurAnalList[5] = {&none /*VCO*/, &none /*ENV*/, &none /*Y*/,
+                                                            &none /*X*/, &rdmAnal};
+const Allocator Anal::zeroaireIndexedBufferAllocator[4] = {&vcoAllocate, &envAllocate, &exprAllocate,
+                                                           &sldrAllocate};
+int (*const Anal::zeroaireIndexedListTypeResultedFunc[5])(ZimlaAudioProcessor*, int) = {
+    &getHighFreqAndS1, &getEnvPositiveOrNull, &getExprType, &getPositiveOrNull, &getPositiveOrNull};
+const int Anal::zeroaireIndexedSmoothPolicyList[5] = {AudioRate, Stepped, AudioRate, Stepped, Stepped};
+
+const Evaluator Anal::unaireIndexedPointeurAnalList[2] = {&waveAnal, &AAnal};

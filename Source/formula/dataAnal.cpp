@@ -1,0 +1,163 @@
+// Node buffers, the arithmetic evaluators, the smoothing operator with its insertion rule,
+// and the high-frequency product.
+#include "formula/dataAnal.h"
+
+#include "engine/ZimlaAudioProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+void dataAnal::defaultBlockAllocator(ZimlaAudioProcessor* p, dataAnal* node, int length)
+{
+    if (length == 0)
+        length = p->blockSize;
+    for (int v = 0; v < numVoices; ++v)
+    {
+        delete[] node->ownBuffers[v];
+        node->ownBuffers[v] = new double[(size_t)std::max(length, 1)]();
+        node->outputs[v] = node->ownBuffers[v];
+    }
+}
+
+void dataAnal::deleteBuffers()
+{
+    if (ownBuffers[0] == nullptr)
+        return;
+    for (auto& b : ownBuffers)
+    {
+        delete[] b;
+        b = nullptr;
+    }
+}
+
+void floatAllocate(ZimlaAudioProcessor* p, dataAnal* node, int length)
+{
+    node->deleteBuffers();
+    if (length == 0)
+        length = p->blockSize;
+    node->ownBuffers[0] = new double[(size_t)std::max(length, 1)];
+    std::fill(node->ownBuffers[0], node->ownBuffers[0] + std::max(length, 1), node->constant);
+    for (auto& o : node->outputs)
+        o = node->ownBuffers[0];
+}
+
+void floatFuncAnal(ZimlaAudioProcessor*, int, dataAnal*, int, int, int) {}
+
+void dataAnal::InsertSmoothOperatorIfNeeded(const dataAnal* left, const dataAnal* right,
+                                            std::vector<dataAnal*>& parseNodes)
+{
+    const int a = left->smoothPolicy;
+    const int b = right->smoothPolicy;
+
+    auto smooth = [&parseNodes](int& operand, Evaluator& evaluator) {
+        auto* s = new dataAnal();
+        s->smoothPolicy = AudioRate;
+        s->operand1 = operand;
+        s->evaluator1 = evaluator;
+        parseNodes.push_back(s);
+        operand = (int)parseNodes.size() - 1;
+        evaluator = &smooth_operator;
+    };
+
+    if (a == AudioRate && b == Stepped)
+        smooth(operand2, evaluator2);
+    else if (a == Stepped && b == AudioRate)
+        smooth(operand1, evaluator1);
+
+    if (a == AudioRate || b == AudioRate)
+        smoothPolicy = AudioRate;
+    else if (a == Steady && b == Steady)
+        smoothPolicy = Steady;
+    else
+        smoothPolicy = Stepped;
+}
+
+namespace
+{
+// Shared body of the element-wise binary operators: plain loops over restrict-qualified
+// pointers so that the compiler vectorises them.
+template <typename Op>
+inline void binaryLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end, Op op)
+{
+    dataAnal& n = nodes[node];
+    evaluateOperands(p, n, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    const double* __restrict l = nodes[n.operand1].outputs[voice];
+    const double* __restrict r = nodes[n.operand2].outputs[voice];
+    double* __restrict out = n.ownBuffers[voice];
+    for (int i = first; i < end; ++i)
+        out[i] = op(l[i], r[i]);
+}
+} // namespace
+
+void plusFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    binaryLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l + r; });
+}
+
+void minusFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    binaryLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l - r; });
+}
+
+void timesFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    binaryLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l * r; });
+}
+
+void divideFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    binaryLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l / r; });
+}
+
+void powFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    binaryLoop(p, node, nodes, voice, first, end, [](double l, double r) { return std::pow(l, r); });
+}
+
+void smooth_operator(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    dataAnal& n = nodes[node];
+    n.evaluator1(p, n.operand1, nodes, voice, first, end);
+    if (first >= end)
+        return;
+
+    const double* in = nodes[n.operand1].outputs[voice];
+    double* out = n.ownBuffers[voice];
+
+    // The last sample of the previous block; with no previous block there is nothing to
+    // continue from, so the node starts from its zeroed state.
+    double prev = 0.0;
+    if (first > 0)
+        prev = out[first - 1];
+    else
+    {
+        const int last = std::min(p->previousSampleCount, p->blockSize) - 1;
+        if (last >= 0)
+            prev = out[last];
+    }
+
+    const double step = p->rampStep;
+    for (int i = first; i < end; ++i)
+    {
+        double x = in[i];
+        const double lim = step * (std::abs(x) + std::abs(prev) + 1.0);
+        // Written as negated comparisons so that a NaN input propagates.
+        if (!(x <= prev + lim))
+            x = prev + lim;
+        else if (!(x >= prev - lim))
+            x = prev - lim;
+        out[i] = x;
+        prev = x;
+    }
+}
+
+void timesFuncHFAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    dataAnal& n = nodes[node];
+    evaluateOperands(p, n, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    p->timesFuncHFAnal(n.hfState[voice], nodes, node, voice, first, end);
+}

@@ -1,0 +1,93 @@
+// One node of a compiled formula, the evaluator and allocator contracts, and the
+// arithmetic, smoothing and high-frequency product evaluators.
+//
+// A node computes a range [first, end) of one voice's block at a time, after asking its
+// operands for the same range. Each node keeps one buffer per voice so that voices can
+// evaluate the same node array concurrently; leaves that stand for engine signals point
+// their outputs straight at the processor's buffers instead of copying them.
+#pragma once
+
+#include <vector>
+
+class ZimlaAudioProcessor;
+struct dataAnal;
+
+/** Number of voices of the engine; every per-voice array of the formula code has this size. */
+constexpr int numVoices = 8;
+
+/** Computes samples [first, end) of node `node` of `nodes` for `voice`. Audio or voice thread,
+    no allocation, no lock. */
+using Evaluator = void (*)(ZimlaAudioProcessor* processor, int node, dataAnal* nodes, int voice, int first,
+                           int end);
+
+/** Prepares a node's buffers for blocks of `length` samples (0 means the processor's blockSize).
+    Message or audio-setup thread, engine lock held. */
+using Allocator = void (*)(ZimlaAudioProcessor* processor, dataAnal* node, int length);
+
+/** How a node's result changes from sample to sample; decides where smoothing nodes go. */
+enum SmoothPolicy
+{
+    AudioRate = 0, // meant to change every sample (oscillators, noise, note frequency, bar phase)
+    Steady = 1,    // numbers and absolute time: never smoothed, ask nothing of their partner
+    Stepped = 2    // can jump between samples (controllers, sliders, velocity, envelopes, timers)
+};
+
+struct dataAnal
+{
+    static void defaultBlockAllocator(ZimlaAudioProcessor* p, dataAnal* node, int length);
+
+    Allocator allocator = &defaultBlockAllocator;
+    int operand1 = 0;
+    Evaluator evaluator1 = nullptr;
+    int operand2 = 0;
+    Evaluator evaluator2 = nullptr;
+    int symbolIndex = 0;
+    double constant = 0.0;
+    int smoothPolicy = AudioRate;
+
+    // Per-voice memories; everything from here on starts at zero.
+    double hfState[numVoices][6][2][3] = {}; // section, operand, ring position
+    int hfRing[numVoices] = {};
+    int waveLevel[numVoices] = {};
+    double wavePhase[numVoices] = {};
+    double* ownBuffers[numVoices] = {};
+    double* outputs[numVoices] = {};
+    ZimlaAudioProcessor* processor = nullptr;
+
+    dataAnal() = default;
+    dataAnal(const dataAnal&) = delete;
+    dataAnal& operator=(const dataAnal&) = delete;
+    ~dataAnal() { deleteBuffers(); }
+
+    /** Frees the buffers this node owns; outputs are left as they are. */
+    void deleteBuffers();
+
+    /** Called by the parser on every node with two operands once both exist: inserts a
+        smoothing node where a stepped operand meets an audio-rate one and sets this node's
+        policy from the table of combinations. */
+    void InsertSmoothOperatorIfNeeded(const dataAnal* left, const dataAnal* right,
+                                      std::vector<dataAnal*>& parseNodes);
+};
+
+/** Allocator of number nodes: one buffer filled with the constant, shared by all voices. */
+void floatAllocate(ZimlaAudioProcessor* p, dataAnal* node, int length);
+
+// Evaluators of the arithmetic operators and of numbers.
+void floatFuncAnal(ZimlaAudioProcessor*, int, dataAnal*, int, int, int);
+void plusFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
+void minusFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
+void timesFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
+void divideFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
+void powFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
+void timesFuncHFAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
+
+/** Relative slew-rate limiter placed where a stepped signal meets an audio-rate one. */
+void smooth_operator(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
+
+/** Evaluates both operands of a binary node for the range. */
+inline void evaluateOperands(ZimlaAudioProcessor* p, const dataAnal& n, dataAnal* nodes, int voice, int first,
+                             int end)
+{
+    n.evaluator1(p, n.operand1, nodes, voice, first, end);
+    n.evaluator2(p, n.operand2, nodes, voice, first, end);
+}

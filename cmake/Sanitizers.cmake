@@ -1,0 +1,11 @@
+# Global sanitizer flags, applied to JUCE and Zimla alike so that every frame
+# of a report is instrumented.
+if(ZIMLA_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(ZIMLA_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT ZIMLA_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "ZIMLA_SANITIZE must be empty, 'address' or 'thread'")
+endif()

@@ -1,0 +1,3 @@
+#include "engine/ZimlaAudioProcessor.h"
+#include <gtest/gtest.h>
+TEST(Smoke, Constructs) { ZimlaAudioProcessor p; EXPECT_EQ(p.getName(), "Zimla"); }
