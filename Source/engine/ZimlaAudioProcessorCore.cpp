@@ -84,6 +84,8 @@ void ZimlaAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
     }
 
     allocateBuffers();
+    // Room for a dense block of MIDI, so the filter never grows its buffer while playing.
+    reserveMidiFilterScratch(std::max(4096, 64 * blockLength));
     setBlocks(blockSize);
     updateChordSamples();
 }
