@@ -66,9 +66,9 @@ int info(int argc, char** argv)
         std::fprintf(stderr, "zimla-cli: cannot play at %g Hz with blocks of %d samples\n", rate, block);
         return 2;
     }
-    std::printf("Zimla %s\nhost rate %g Hz, block %d\ninternal rate %g Hz, block %d\nwave levels %d:",
-                ZIMLA_VERSION, rate, block, (double)processor.internalRate, processor.blockSize,
-                (int)processor.waveLevels.size());
+    std::printf(
+        "Zimla %s\nhost rate %g Hz, block %d\ninternal rate %g Hz, block %d\nwave levels %d:", ZIMLA_VERSION,
+        rate, block, (double)processor.internalRate, processor.blockSize, (int)processor.waveLevels.size());
     for (const auto& l : processor.waveLevels)
         std::printf(" %.2f Hz/%d", l.step, l.harmonics);
     std::printf("\n");

@@ -11,8 +11,14 @@ CFuncDrawer::CFuncDrawer(const juce::Point<int>& grid, double bottom, double lo,
 
 void CFuncDrawer::insertAndUpdate(std::vector<juce::Point<int>>::iterator&, juce::Point<int>) {}
 
-void CFuncDrawer::updateValues(std::vector<juce::Point<int>>::iterator, std::vector<juce::Point<int>>::iterator) {}
+void CFuncDrawer::updateValues(std::vector<juce::Point<int>>::iterator,
+                               std::vector<juce::Point<int>>::iterator)
+{
+}
 
-double CFuncDrawer::func(double) const { return values.empty() ? 0.0 : values[0]; }
+double CFuncDrawer::func(double) const
+{
+    return values.empty() ? 0.0 : values[0];
+}
 
 void CFuncDrawer::readDataChunk(const char*&, const void*, int) {}

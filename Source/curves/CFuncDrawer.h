@@ -9,8 +9,9 @@
 class CFuncDrawer
 {
 public:
-    CFuncDrawer(const juce::Point<int>& gridSize, double bottomValue, double xMin, double xMax, double startValue,
-                double rise, double spare, std::vector<juce::Point<int>>* extraPoints, bool removeMean);
+    CFuncDrawer(const juce::Point<int>& gridSize, double bottomValue, double xMin, double xMax,
+                double startValue, double rise, double spare, std::vector<juce::Point<int>>* extraPoints,
+                bool removeMean);
 
     /** Inserts a control point and updates the table; `where` then designates it. */
     void insertAndUpdate(std::vector<juce::Point<int>>::iterator& where, juce::Point<int> p);

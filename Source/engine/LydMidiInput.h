@@ -9,8 +9,8 @@
 /** A voice's applied state, or an event queued for it. */
 struct voiceState
 {
-    int position = 0;   // sample position of the event in the block, internal rate
-    int state = 0;      // 0 idle, 1 held, 2 sustained, 3 released
+    int position = 0; // sample position of the event in the block, internal rate
+    int state = 0;    // 0 idle, 1 held, 2 sustained, 3 released
     bool pending = false;
     bool glide = false;
     bool legatoUpdate = false;

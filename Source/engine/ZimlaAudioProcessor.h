@@ -29,7 +29,7 @@ public:
     ZimlaAudioProcessor();
     ~ZimlaAudioProcessor() override;
 
-    static constexpr int numSlots = 9;     // VCO1..9, Y1..9, curves and sliders of each kind
+    static constexpr int numSlots = 9; // VCO1..9, Y1..9, curves and sliders of each kind
     static constexpr int numParameters = 11;
 
     //==============================================================================
@@ -188,8 +188,8 @@ public:
 
     float noteFrequency[128];
     static constexpr double hfOmega2 = 1.9044e10; // 138 000^2 rad^2/s^2
-    static const double hfDamping[6];              // 2 * 138 000 * cos((2k - 1) pi / 24), k = 1..6
-    static constexpr double limit2 = 0.9;          // stability bound of a two-pole section
+    static const double hfDamping[6];             // 2 * 138 000 * cos((2k - 1) pi / 24), k = 1..6
+    static constexpr double limit2 = 0.9;         // stability bound of a two-pole section
 
     //==============================================================================
     // Buffers: blockSize doubles each, allocated by prepareToPlay, freed by releaseResources.
@@ -219,7 +219,8 @@ public:
 
     std::unique_ptr<CFormulEdit> waveformSlot, freqSlot, resoSlot;
     std::unique_ptr<CFormulEdit> vcoSlots[numSlots], ySlots[numSlots];
-    std::unique_ptr<CFuncDrawer> waveCurves[numSlots], gCurves[numSlots], envCurves[numSlots], relCurves[numSlots];
+    std::unique_ptr<CFuncDrawer> waveCurves[numSlots], gCurves[numSlots], envCurves[numSlots],
+        relCurves[numSlots];
     juce::String patternG, patternH;
     juce::String pendingMessage;
     bool symbolUsage[13] = {};

@@ -154,10 +154,12 @@ void ZimlaAudioProcessor::setBlocks(int n)
     const juce::ScopedLock engineLock(*this);
     if (n < 0)
         n = blockSize;
-    forEachSlotInOrder([this, n](CFormulEdit& slot) {
-        if (!slot.anal || slot.anal->nodes == nullptr)
-            return;
-        for (int i = 0; i < slot.anal->nodeCount; ++i)
-            slot.anal->nodes[i].allocator(this, &slot.anal->nodes[i], n);
-    });
+    forEachSlotInOrder(
+        [this, n](CFormulEdit& slot)
+        {
+            if (!slot.anal || slot.anal->nodes == nullptr)
+                return;
+            for (int i = 0; i < slot.anal->nodeCount; ++i)
+                slot.anal->nodes[i].allocator(this, &slot.anal->nodes[i], n);
+        });
 }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-void ZimlaAudioProcessor::timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first,
-                                          int end)
+void ZimlaAudioProcessor::timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice,
+                                          int first, int end)
 {
     dataAnal& n = nodes[node];
     const double* in[2] = {nodes[n.operand1].outputs[voice], nodes[n.operand2].outputs[voice]};

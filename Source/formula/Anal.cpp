@@ -45,7 +45,10 @@ size_t rightmostOperator(std::string_view t, const char* ops)
     return std::string_view::npos;
 }
 
-bool has(int flags, int bit) { return (flags & bit) != 0; }
+bool has(int flags, int bit)
+{
+    return (flags & bit) != 0;
+}
 
 struct RaiseDepth
 {
@@ -193,7 +196,8 @@ int Anal::analyseText(std::string_view text, Evaluator& slot, dataAnal* node)
     return number(text, slot, node);
 }
 
-int Anal::binaryOperator(std::string_view left, std::string_view right, char op, Evaluator& slot, dataAnal* node)
+int Anal::binaryOperator(std::string_view left, std::string_view right, char op, Evaluator& slot,
+                         dataAnal* node)
 {
     const int a = compileOperand(left, node->evaluator1, node->operand1);
     if (a == 0)
@@ -263,7 +267,8 @@ bool Anal::callParentheses(std::string_view text, size_t nameEnd, size_t& open, 
     return true;
 }
 
-int Anal::twoArgumentFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot, dataAnal* node)
+int Anal::twoArgumentFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot,
+                              dataAnal* node)
 {
     size_t open = 0, close = 0;
     if (!callParentheses(text, nameEnd, open, close))
@@ -301,7 +306,8 @@ int Anal::twoArgumentFunction(std::string_view text, size_t nameEnd, int index, 
     return Valid | (a & b & Integer) | ((a | b) & HighFreq);
 }
 
-int Anal::oneArgumentFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot, dataAnal* node)
+int Anal::oneArgumentFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot,
+                              dataAnal* node)
 {
     size_t open = 0, close = 0;
     if (!callParentheses(text, nameEnd, open, close))

@@ -70,9 +70,12 @@ public:
 
 private:
     int analyseText(std::string_view text, Evaluator& slot, dataAnal* node);
-    int binaryOperator(std::string_view left, std::string_view right, char op, Evaluator& slot, dataAnal* node);
-    int twoArgumentFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot, dataAnal* node);
-    int oneArgumentFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot, dataAnal* node);
+    int binaryOperator(std::string_view left, std::string_view right, char op, Evaluator& slot,
+                       dataAnal* node);
+    int twoArgumentFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot,
+                            dataAnal* node);
+    int oneArgumentFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot,
+                            dataAnal* node);
     int indexedFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot, dataAnal* node);
     int indexedSymbol(std::string_view text, size_t nameEnd, int index, Evaluator& slot, dataAnal* node);
     int plainSymbol(std::string_view text, size_t nameEnd, int index, Evaluator& slot, dataAnal* node);
@@ -92,5 +95,5 @@ private:
     int depth = 0;
 
 public:
-    static constexpr int maxNestingDepth = 200;
+    static constexpr int maxNestingDepth = 500;
 };

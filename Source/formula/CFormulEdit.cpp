@@ -10,7 +10,8 @@ void CFormulEdit::setOccurence()
     {
         const char* name;
         int base;
-    } indexed[] = {{"VCO", usageVco}, {"Y", usageY}, {"WAVE", usageWave}, {"G", usageG}, {"X", usageX}, {"ENV", usageEnv}};
+    } indexed[] = {{"VCO", usageVco}, {"Y", usageY}, {"WAVE", usageWave},
+                   {"G", usageG},     {"X", usageX}, {"ENV", usageEnv}};
     for (const auto& family : indexed)
         for (int k : find(expandedText, family.name))
             if (k >= 0)

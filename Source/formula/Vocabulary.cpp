@@ -27,7 +27,8 @@ inline void unaryLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voi
 }
 
 template <typename Op>
-inline void binaryLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end, Op op)
+inline void binaryLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end,
+                       Op op)
 {
     dataAnal& n = nodes[node];
     evaluateOperands(p, n, nodes, voice, first, end);
@@ -46,7 +47,10 @@ inline void copyRange(const ZimlaAudioProcessor::Buffer& source, double* out, in
         std::copy(source.data() + first, source.data() + end, out + first);
 }
 
-inline double* bufferOrNull(ZimlaAudioProcessor::Buffer& b) { return b.empty() ? nullptr : b.data(); }
+inline double* bufferOrNull(ZimlaAudioProcessor::Buffer& b)
+{
+    return b.empty() ? nullptr : b.data();
+}
 
 /** Points every voice's output of a leaf at one shared engine buffer. */
 inline void pointAllVoicesAt(dataAnal* node, ZimlaAudioProcessor::Buffer& b)
@@ -73,10 +77,12 @@ void maxAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int f
 
 void decAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    unaryLoop(p, node, nodes, voice, first, end, [](double x) {
-        double whole;
-        return std::modf(x, &whole);
-    });
+    unaryLoop(p, node, nodes, voice, first, end,
+              [](double x)
+              {
+                  double whole;
+                  return std::modf(x, &whole);
+              });
 }
 
 void intAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
@@ -128,11 +134,26 @@ void ktrAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
         node->outputs[v] = bufferOrNull(p->keyTrackBuffer[v]);
 }
 
-void tOneAllocate(ZimlaAudioProcessor* p, dataAnal* node, int) { pointAllVoicesAt(node, p->absoluteTime); }
-void lfoAllocate(ZimlaAudioProcessor* p, dataAnal* node, int) { pointAllVoicesAt(node, p->barPhase); }
-void aftAllocate(ZimlaAudioProcessor* p, dataAnal* node, int) { pointAllVoicesAt(node, p->aftertouchBuffer); }
-void mdwAllocate(ZimlaAudioProcessor* p, dataAnal* node, int) { pointAllVoicesAt(node, p->modWheelBuffer); }
-void ptbAllocate(ZimlaAudioProcessor* p, dataAnal* node, int) { pointAllVoicesAt(node, p->pitchBendBuffer); }
+void tOneAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+{
+    pointAllVoicesAt(node, p->absoluteTime);
+}
+void lfoAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+{
+    pointAllVoicesAt(node, p->barPhase);
+}
+void aftAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+{
+    pointAllVoicesAt(node, p->aftertouchBuffer);
+}
+void mdwAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+{
+    pointAllVoicesAt(node, p->modWheelBuffer);
+}
+void ptbAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+{
+    pointAllVoicesAt(node, p->pitchBendBuffer);
+}
 
 /** Which timer a voice reads: in monophonic rendering the key and phrase timers, otherwise
     the voice's own note time. Null when the mode is unknown (nothing is copied). */
@@ -220,9 +241,18 @@ void rdmAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int f
     std::fill(n.ownBuffers[voice] + first, n.ownBuffers[voice] + std::max(first, end), value);
 }
 
-int getHighFreqAndS1(ZimlaAudioProcessor*, int) { return S1 | HighFreq; }
-int getEnvPositiveOrNull(ZimlaAudioProcessor*, int index) { return index < 4 ? PositiveOrNull : 0; }
-int getPositiveOrNull(ZimlaAudioProcessor*, int) { return PositiveOrNull; }
+int getHighFreqAndS1(ZimlaAudioProcessor*, int)
+{
+    return S1 | HighFreq;
+}
+int getEnvPositiveOrNull(ZimlaAudioProcessor*, int index)
+{
+    return index < 4 ? PositiveOrNull : 0;
+}
+int getPositiveOrNull(ZimlaAudioProcessor*, int)
+{
+    return PositiveOrNull;
+}
 
 int getExprType(ZimlaAudioProcessor* p, int index)
 {
@@ -260,13 +290,14 @@ void AAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int fir
 const Evaluator Anal::binairePointeurAnalList[2] = {&minAnal, &maxAnal};
 
 const char* const Anal::unaireFuncList[6] = {"dec", "int", "sign", "cos", "sin", "log"};
-const Evaluator Anal::unairePointeurAnalList[6] = {&decAnal, &intAnal, &signAnal, &cosAnal, &sinAnal, &logAnal};
+const Evaluator Anal::unairePointeurAnalList[6] = {&decAnal, &intAnal, &signAnal,
+                                                   &cosAnal, &sinAnal, &logAnal};
 const int Anal::unaireFuncFlagList[6] = {S1, Integer, Integer, 0, 0, 0};
 
 const char* const Anal::zeroaireFuncList[11] = {"f",   "vel", "t0",  "t1",  "LFO",  "t",
                                                 "aft", "mdw", "ktr", "ptb", "noise"};
 const Evaluator Anal::zeroairePointeurAnalList[11] = {
-    &none /*f*/,   &none /*vel*/, &tZeroAnal,   &none /*t1*/,  &none /*LFO*/, &tAnal,
+    &none /*f*/,   &none /*vel*/, &tZeroAnal,    &none /*t1*/,  &none /*LFO*/, &tAnal,
     &none /*aft*/, &none /*mdw*/, &none /*ktr*/, &none /*ptb*/, &noiseAnal};
 const Allocator Anal::zeroaireBufferAllocator[11] = {&fAllocate,   &vAllocate,   nullptr,      &tOneAllocate,
                                                      &lfoAllocate, nullptr,      &aftAllocate, &mdwAllocate,

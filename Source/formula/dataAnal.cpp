@@ -49,7 +49,8 @@ void dataAnal::InsertSmoothOperatorIfNeeded(const dataAnal* left, const dataAnal
     const int a = left->smoothPolicy;
     const int b = right->smoothPolicy;
 
-    auto smooth = [&parseNodes](int& operand, Evaluator& evaluator) {
+    auto smooth = [&parseNodes](int& operand, Evaluator& evaluator)
+    {
         auto* s = new dataAnal();
         s->smoothPolicy = AudioRate;
         s->operand1 = operand;
@@ -77,7 +78,8 @@ namespace
 // Shared body of the element-wise binary operators: plain loops over restrict-qualified
 // pointers so that the compiler vectorises them.
 template <typename Op>
-inline void binaryLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end, Op op)
+inline void binaryLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end,
+                       Op op)
 {
     dataAnal& n = nodes[node];
     evaluateOperands(p, n, nodes, voice, first, end);

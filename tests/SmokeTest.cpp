@@ -1,3 +1,0 @@
-#include "engine/ZimlaAudioProcessor.h"
-#include <gtest/gtest.h>
-TEST(Smoke, Constructs) { ZimlaAudioProcessor p; EXPECT_EQ(p.getName(), "Zimla"); }

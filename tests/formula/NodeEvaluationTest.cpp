@@ -1,0 +1,200 @@
+// Node buffers, smoothing insertion and behaviour, range splitting and the high-frequency
+// product.
+#include "formula/CompiledFormula.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+/** Gives the engine signals distinct, moving contents so that every operator sees real data. */
+void fillSignals(ZimlaAudioProcessor& p)
+{
+    for (int v = 0; v < numVoices; ++v)
+        for (int i = 0; i < p.blockSize; ++i)
+        {
+            p.frequencyBuffer[v][(size_t)i] = 100.0 + 3.0 * i + v;
+            p.velocityBuffer[v][(size_t)i] = i < 7 ? 0.2 : (i < 13 ? 0.9 : 0.5); // jumps
+            p.vcoPhase[v][0][(size_t)i] = std::fmod(0.013 * i, 1.0);
+            p.vcoPhase[v][1][(size_t)i] = std::fmod(0.031 * i + 0.2, 1.0);
+        }
+}
+} // namespace
+
+TEST(Nodes, AllocationGivesOwnBuffersAndNumbersShareOne)
+{
+    PreparedProcessor prepared;
+    CompiledFormula sum(prepared.p, "f + 2", 4);
+    const dataAnal& root = *sum.anal->root();
+    for (int v = 0; v < numVoices; ++v)
+    {
+        EXPECT_NE(root.ownBuffers[v], nullptr);
+        EXPECT_EQ(root.outputs[v], root.ownBuffers[v]);
+    }
+
+    const dataAnal& two = sum.anal->nodes[1];
+    EXPECT_EQ(two.constant, 2.0);
+    for (int v = 0; v < numVoices; ++v)
+        EXPECT_EQ(two.outputs[v], two.outputs[0]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(two.outputs[0][i], 2.0);
+
+    // A leaf reads the engine's buffer in place.
+    EXPECT_EQ(sum.anal->nodes[0].outputs[3], prepared.p.frequencyBuffer[3].data());
+    EXPECT_EQ(sum.anal->nodes[0].ownBuffers[0], nullptr);
+
+    dataAnal bare;
+    bare.deleteBuffers(); // nothing to free: nothing changes
+    EXPECT_EQ(bare.ownBuffers[0], nullptr);
+}
+
+TEST(Nodes, SmoothersStandWhereSteppedMeetsAudioRate)
+{
+    ZimlaAudioProcessor p;
+
+    Anal mixed("vel * sin(VCO1)", &p); // vel, VCO1, sin, smoother, product
+    ASSERT_EQ(mixed.nodeCount, 5);
+    EXPECT_EQ(mixed.nodes[4].evaluator1, &smooth_operator);
+    EXPECT_EQ(mixed.nodes[4].operand1, 3);
+    EXPECT_EQ(mixed.nodes[3].operand1, 0);
+    EXPECT_NE(mixed.rootEvaluator, &smooth_operator);
+
+    Anal steppedRoot("vel * 2", &p); // vel, 2, product, smoother above the root
+    ASSERT_EQ(steppedRoot.nodeCount, 4);
+    EXPECT_EQ(steppedRoot.rootEvaluator, &smooth_operator);
+    EXPECT_EQ(steppedRoot.nodes[3].operand1, 2);
+
+    Anal audio("sin(VCO1) * 2", &p);
+    EXPECT_EQ(audio.nodeCount, 4);
+    for (int i = 0; i < audio.nodeCount; ++i)
+        EXPECT_NE(audio.nodes[i].evaluator1, &smooth_operator);
+    EXPECT_NE(audio.rootEvaluator, &smooth_operator);
+
+    Anal leftStepped("X1 + f", &p); // smoother on the left operand
+    EXPECT_EQ(leftStepped.nodes[leftStepped.nodeCount - 1].evaluator1, &smooth_operator);
+}
+
+TEST(Nodes, SmootherLimitsItsSlewRelativeToTheLevel)
+{
+    PreparedProcessor prepared;
+    auto& p = prepared.p;
+    std::fill(p.velocityBuffer[0].begin(), p.velocityBuffer[0].end(), 1.0);
+    CompiledFormula f(p, "vel");
+    f.eval(0, 0, 3);
+    const double first = 0.001 * (1.0 + 1.0 + 0.0);
+    EXPECT_DOUBLE_EQ(f.out()[0], first);
+    EXPECT_DOUBLE_EQ(f.out()[1], first + 0.001 * (1.0 + 1.0 + first));
+
+    // It reaches the target and stays there.
+    f.eval(0, 0, p.blockSize);
+    f.eval(0, 0, p.blockSize);
+    EXPECT_DOUBLE_EQ(f.out()[p.blockSize - 1], 1.0);
+}
+
+TEST(Nodes, SmootherKeepsANaNUntilReallocated)
+{
+    PreparedProcessor prepared;
+    auto& p = prepared.p;
+    std::fill(p.velocityBuffer[0].begin(), p.velocityBuffer[0].end(), 0.5);
+    p.velocityBuffer[0][5] = NAN;
+    CompiledFormula f(p, "vel");
+    f.eval(0, 0, p.blockSize);
+    EXPECT_FALSE(std::isnan(f.out()[4]));
+    EXPECT_TRUE(std::isnan(f.out()[5]));
+    EXPECT_TRUE(std::isnan(f.out()[p.blockSize - 1]));
+
+    p.velocityBuffer[0][5] = 0.5;
+    f.eval(0, 0, 10); // the next block continues from the NaN
+    EXPECT_TRUE(std::isnan(f.out()[0]));
+
+    f.allocate(p);
+    f.eval(0, 0, 10);
+    EXPECT_FALSE(std::isnan(f.out()[9]));
+}
+
+TEST(Nodes, SplitRangesGiveTheSamplesOfOneRange)
+{
+    const char* formulas[] = {"f + vel",
+                              "f - vel",
+                              "f * vel",
+                              "vel / (X1 + 1)",
+                              "f ^ 0.5",
+                              "vel * sin(VCO1)",
+                              "vel",
+                              "min(f, 130)",
+                              "max(vel, 0.4)",
+                              "dec(f / 7)",
+                              "int(f / 7)",
+                              "sign(vel - 0.3)",
+                              "cos(VCO2)",
+                              "log(f)",
+                              "sin(VCO1) * sin(VCO2)",
+                              "X1 + f",
+                              "noise * vel",
+                              "(VCO1 + VCO2) * 3"};
+    PreparedProcessor prepared;
+    auto& p = prepared.p;
+    fillSignals(p);
+    constexpr int n = 40;
+    for (const char* text : formulas)
+    {
+        SCOPED_TRACE(text);
+        for (int voice : {0, 5})
+        {
+            p.setRandomSeed(7);
+            CompiledFormula whole(p, text);
+            ASSERT_TRUE(whole.ok()) << whole.anal->errorText;
+            whole.eval(voice, 0, n);
+            const std::vector<double> expected(whole.out(voice), whole.out(voice) + n);
+
+            p.setRandomSeed(7);
+            CompiledFormula split(p, text);
+            split.eval(voice, 0, 10);
+            split.eval(voice, 10, 10); // an empty range changes nothing
+            split.eval(voice, 10, 23);
+            split.eval(voice, 23, n);
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(split.out(voice)[i], expected[(size_t)i]) << "sample " << i;
+        }
+    }
+}
+
+TEST(Nodes, VoicesDoNotShareMemories)
+{
+    PreparedProcessor prepared;
+    auto& p = prepared.p;
+    fillSignals(p);
+    CompiledFormula f(p, "sin(VCO1) * sin(VCO2) + vel * 2");
+    f.eval(0, 0, 50);
+    const std::vector<double> voice0(f.out(0), f.out(0) + 50);
+
+    CompiledFormula g(p, "sin(VCO1) * sin(VCO2) + vel * 2");
+    g.eval(3, 0, 50); // another voice first must not disturb voice 0
+    g.eval(0, 0, 50);
+    // Voices 0 and 3 read different signals (f differs by voice), voice 0 is unaffected.
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(g.out(0)[i], voice0[(size_t)i]);
+}
+
+TEST(Nodes, HighFrequencyProductHasUnitGainAtDc)
+{
+    for (double rate : {44100.0, 96000.0, 192000.0})
+    {
+        SCOPED_TRACE(rate);
+        PreparedProcessor prepared(rate, 256);
+        auto& p = prepared.p;
+        for (int v = 0; v < numVoices; ++v)
+        {
+            std::fill(p.vcoPhase[v][0].begin(), p.vcoPhase[v][0].end(), 0.125);
+            std::fill(p.vcoPhase[v][1].begin(), p.vcoPhase[v][1].end(), 0.3);
+        }
+        CompiledFormula f(p, "sin(VCO1) * sin(VCO2)");
+        ASSERT_EQ(f.anal->rootEvaluator, &timesFuncHFAnal);
+        for (int block = 0; block < 20; ++block)
+            f.eval(2, 0, p.blockSize);
+        const double expected = std::sin(2 * M_PI * 0.125) * std::sin(2 * M_PI * 0.3);
+        EXPECT_NEAR(f.out(2)[p.blockSize - 1], expected, 1e-9);
+    }
+}
