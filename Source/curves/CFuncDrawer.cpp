@@ -22,3 +22,22 @@ double CFuncDrawer::func(double) const
 }
 
 void CFuncDrawer::readDataChunk(const char*&, const void*, int) {}
+
+std::unique_ptr<CFuncDrawer> CFuncDrawer::makeWave(int k)
+{
+    return std::make_unique<CFuncDrawer>(juce::Point<int>(225, 201), -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, nullptr, k >= 5);
+}
+std::unique_ptr<CFuncDrawer> CFuncDrawer::makeG(int)
+{
+    return std::make_unique<CFuncDrawer>(juce::Point<int>(225, 201), -1.0, -1.0, 1.0, 0.0, 0.0, 0.0, nullptr, false);
+}
+std::unique_ptr<CFuncDrawer> CFuncDrawer::makeEnv(int k)
+{
+    return std::make_unique<CFuncDrawer>(juce::Point<int>(173, 95), k <= 4 ? 0.0 : -1.0, 0.0, 7.496097345175956, 1.0,
+                                         0.0, 0.0, nullptr, false);
+}
+std::unique_ptr<CFuncDrawer> CFuncDrawer::makeRel(int)
+{
+    return std::make_unique<CFuncDrawer>(juce::Point<int>(38, 95), 0.0, 0.0, 3.469202113544379, 1.0, -1.0, 0.0, nullptr,
+                                         false);
+}

@@ -4,6 +4,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <memory>
 #include <vector>
 
 class CFuncDrawer
@@ -12,6 +13,11 @@ public:
     CFuncDrawer(const juce::Point<int>& gridSize, double bottomValue, double xMin, double xMax,
                 double startValue, double rise, double spare, std::vector<juce::Point<int>>* extraPoints,
                 bool removeMean);
+
+    static std::unique_ptr<CFuncDrawer> makeWave(int k);
+    static std::unique_ptr<CFuncDrawer> makeG(int k);
+    static std::unique_ptr<CFuncDrawer> makeEnv(int k);
+    static std::unique_ptr<CFuncDrawer> makeRel(int k);
 
     /** Inserts a control point and updates the table; `where` then designates it. */
     void insertAndUpdate(std::vector<juce::Point<int>>::iterator& where, juce::Point<int> p);

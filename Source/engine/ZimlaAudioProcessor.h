@@ -102,7 +102,34 @@ public:
     double wavForm(double x, int k, double& phase, int& level);
 
     //==============================================================================
-    // Formulas
+    // Formulas. Message thread; each takes the engine lock (it is recursive).
+
+    /** Compiles `slot` from its text: g/h expansion, order and type rules, dependents, then
+        slots and curves brought in line with what the formulas use. On failure the slot
+        holds its last committed text again and pendingMessage says why. The caller runs
+        setBlocks(-1) before the engine renders again. Non-empty g or h replace the patterns. */
+    bool changeFormula(CFormulEdit* slot, int slotIndex, juce::String g, juce::String h);
+
+    /** Sets a slot's text, compiles it and gives the nodes their buffers: what the editor does
+        when the user commits a formula. */
+    bool setFormula(CFormulEdit* slot, int slotIndex, const juce::String& text);
+
+    /** The VCO (slotIndex 0..8) or Y (9..17) slot a slot index names, or null. */
+    CFormulEdit* slotFor(int slotIndex) const;
+
+    /** Recomputes whether a slot may be computed once per range and held (index: k - 1 for
+        VCOk and Yk, -1 for FREQ and RESO). */
+    void setAllTheSameTime(CFormulEdit* slot, int index);
+
+    /** The text with every call of g and h replaced by the pattern's body. */
+    juce::String InlineSubtititute(const juce::String& text);
+
+    /** Recompiles every present slot with the current patterns; false at the first failure. */
+    bool TryToChangeAllFormulasAfterChangingSubtitutePatern();
+
+    /** The pattern-change protocol: installs the new body, recompiles everything, and puts the
+        old body back if any slot refuses it. Ends with setBlocks(-1). */
+    bool changeSubstitutePattern(bool isG, const juce::String& newText);
 
     /** Gives every node of every present slot its buffers for blocks of n samples (-1: blockSize),
         in dependency order. Takes the engine lock. */
@@ -244,7 +271,13 @@ public:
 private:
     void allocateBuffers();
     void freeBuffers();
-    void compileFixedSlot(CFormulEdit& slot);
+    bool isUsedByAnySlot(int usageByte) const;
+    void compileSlotText(CFormulEdit& slot);
+    void revertSlot(CFormulEdit& slot);
+    const char* phaseValuedSlotMessage() const;
+    bool recompileDependents(CFormulEdit& changed, int i);
+    void commitSlot(CFormulEdit& slot);
+    void keepPatternInStep(juce::String& pattern, int usageByte);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZimlaAudioProcessor)
 };

@@ -31,21 +31,12 @@ ZimlaAudioProcessor::ZimlaAudioProcessor()
     freqSlot = std::make_unique<CFormulEdit>("0");
     resoSlot = std::make_unique<CFormulEdit>("0");
     for (auto* slot : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})
-        compileFixedSlot(*slot);
+        changeFormula(slot, -1, {}, {});
 }
 
 ZimlaAudioProcessor::~ZimlaAudioProcessor()
 {
     releaseResources();
-}
-
-void ZimlaAudioProcessor::compileFixedSlot(CFormulEdit& slot)
-{
-    slot.expandedText = slot.text;
-    slot.anal = std::make_unique<Anal>(slot.expandedText.toRawUTF8(), this);
-    slot.savedText = slot.text;
-    slot.savedExpandedText = slot.expandedText;
-    slot.setOccurence();
 }
 
 void ZimlaAudioProcessor::setRandomSeed(uint64_t seed)
