@@ -4,42 +4,86 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 class CFuncDrawer
 {
 public:
-    CFuncDrawer(const juce::Point<int>& gridSize, double bottomValue, double xMin, double xMax,
-                double startValue, double rise, double spare, std::vector<juce::Point<int>>* extraPoints,
-                bool removeMean);
+    using Points = std::vector<juce::Point<int>>;
 
+    /** Message thread. The table starts as the straight line startValue + rise * i / N; the
+        end points sit at columns 0 and N - 1; extraPoints (may be null) are then inserted in
+        order. `spare` is accepted and ignored. A grid gets at least one column and two rows. */
+    CFuncDrawer(const juce::Point<int>& gridSize, double bottomValue, double xMin, double xMax,
+                double startValue, double rise, double spare, Points* extraPoints, bool removeMean);
+
+    // The four kinds of curve, numbered k = 1..9 as in formulas; null for any other k.
+    // Message thread.
     static std::unique_ptr<CFuncDrawer> makeWave(int k);
     static std::unique_ptr<CFuncDrawer> makeG(int k);
     static std::unique_ptr<CFuncDrawer> makeEnv(int k);
     static std::unique_ptr<CFuncDrawer> makeRel(int k);
 
-    /** Inserts a control point and updates the table; `where` then designates it. */
-    void insertAndUpdate(std::vector<juce::Point<int>>::iterator& where, juce::Point<int> p);
+    /** Inserts a control point after any points of the same column (but never after the last
+        point) and updates the table; `where` then designates it. Message thread. */
+    void insertAndUpdate(Points::iterator& where, juce::Point<int> p);
 
-    /** Recomputes the table from point a to point b (a before b) and, with removeMean, the mean. */
-    void updateValues(std::vector<juce::Point<int>>::iterator a, std::vector<juce::Point<int>>::iterator b);
+    /** Recomputes the table from point a to point b (a before b) and, with removeMean, the mean.
+        Message thread. */
+    void updateValues(Points::iterator a, Points::iterator b);
 
-    /** The curve's value at x. Audio thread: constant time, no allocation. */
-    double func(double x) const;
+    /** The curve's value at x: the end values outside the domain (and for NaN), otherwise the
+        interpolated table less the mean when removeMean is set. Audio thread: constant time,
+        no allocation, no lock. */
+    double func(double x) const
+    {
+        const int last = (int)values.size() - 1;
+        if (x >= xMax)
+            return values[(size_t)last];
+        if (!(x > xMin))
+            return values[0];
+        const double t = last * (x - xMin) / (xMax - xMin);
+        const int i = (int)t;
+        if (i >= last)
+            return values[(size_t)last];
+        if (i < 0)
+            return values[0];
+        const double r = values[(size_t)i] + (values[(size_t)i + 1] - values[(size_t)i]) * (t - i);
+        return removeMean ? r - mean : r;
+    }
 
-    /** Replaces the control points with those stored at `cursor` and rebuilds the table; never
-        reads outside [data, data + size). */
+    /** Replaces the control points with those of a curve chunk whose length field is at
+        `cursor`, and rebuilds the table. `cursor` ends after the last pair read. Never reads
+        outside [data, data + size), whatever the stored length says: a pair that does not fit
+        whole in the block is dropped. Message thread, engine lock held. */
     void readDataChunk(const char*& cursor, const void* data, int size);
 
+    /** The value a grid row stands for: row 0 is topValue, row H - 1 is bottomValue. */
+    double rowValue(int row) const;
+
+    /** The grid row nearest to a value, as the constructor places its end points. */
+    int rowOf(double value) const;
+
     juce::Point<int> gridSize;
-    bool isBeingEdited = false;
+    /** Set by the curve editor while it holds the mouse on this curve; the wave-table builder
+        clears it. The audio thread reads it to choose between func and the band-limited
+        tables, so it is atomic: the tables must be complete before it reads false. */
+    std::atomic<bool> isBeingEdited{false};
     double xMin = 0.0;
     double xMax = 1.0;
     double bottomValue = 0.0;
     double topValue = 1.0;
+    /** One value per grid column. Never resized after construction: the audio thread reads it
+        while the editor rewrites entries. */
     std::vector<double> values;
     double mean = 0.0;
     bool removeMean = false;
-    std::vector<juce::Point<int>> points;
+    Points points;
+
+private:
+    int column(int x) const { return std::clamp(x, 0, gridSize.x - 1); }
+    void interpolate(juce::Point<int> a, juce::Point<int> b);
+    void updateMean();
 };

@@ -3,8 +3,9 @@
 
 bool AudioProcessorWITHMidiInFilter::IsOkWithMidiInChannelSelectedAndNoteLimits(const juce::MidiMessage& m)
 {
-    // getChannel() is 0 for system messages, so they never pass the channel filter.
-    if (filterMidiChannel && m.getChannel() != midiChannel)
+    // getChannel() is 0 for system messages, so they never pass the channel filter; a channel
+    // outside 1..16 (only reachable through edited settings) must not let them through either.
+    if (filterMidiChannel && (midiChannel < 1 || midiChannel > 16 || m.getChannel() != midiChannel))
         return false;
     if (!filterMidiRange)
         return true;

@@ -36,7 +36,8 @@ void LYDAudioProcessor::updateWaveForm(double** tables, CFuncDrawer* curve)
         for (int i = 0; i < n; ++i)
             tables[j][i] = d[(size_t)i].re;
     }
-    curve->isBeingEdited = false;
+    // Release: a voice that then reads false must also see the tables just written.
+    curve->isBeingEdited.store(false, std::memory_order_release);
 }
 
 void ZimlaAudioProcessor::updateWaveForm(CFuncDrawer* curve)
@@ -79,7 +80,7 @@ double ZimlaAudioProcessor::wavForm(double x, int k, double& phase, int& level)
         p = 0.0;
 
     const CFuncDrawer* curve = waveCurves[k].get();
-    if (curve != nullptr && curve->isBeingEdited)
+    if (curve != nullptr && curve->isBeingEdited.load(std::memory_order_acquire))
         return curve->func(p);
     if (waveTables[k].empty())
         return 0.0;
