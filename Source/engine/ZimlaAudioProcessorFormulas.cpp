@@ -99,7 +99,8 @@ bool ZimlaAudioProcessor::changeFormula(CFormulEdit* slot, int slotIndex, juce::
         return false;
     }
 
-    if (slotIndex >= numSlots && slotIndex < 2 * numSlots && !recompileDependents(*slot, slotIndex - numSlots + 1))
+    if (slotIndex >= numSlots && slotIndex < 2 * numSlots &&
+        !recompileDependents(*slot, slotIndex - numSlots + 1))
         return false;
 
     commitSlot(*slot);
@@ -125,7 +126,8 @@ const char* ZimlaAudioProcessor::phaseValuedSlotMessage() const
 bool ZimlaAudioProcessor::recompileDependents(CFormulEdit& changed, int i)
 {
     const int yByte = CFormulEdit::usageY + i - 1;
-    auto fail = [&](CFormulEdit* dependent) {
+    auto fail = [&](CFormulEdit* dependent)
+    {
         revertSlot(changed);
         changeFormula(dependent, -1, {}, {}); // rebuilt against the restored Yi
         changed.setOccurence();
@@ -135,9 +137,11 @@ bool ZimlaAudioProcessor::recompileDependents(CFormulEdit& changed, int i)
 
     for (int j = i - 1; j >= 1; --j)
     {
-        if (auto* vco = vcoSlots[j - 1].get(); vco != nullptr && vco->usage[yByte] && !changeFormula(vco, j - 1, {}, {}))
+        if (auto* vco = vcoSlots[j - 1].get();
+            vco != nullptr && vco->usage[yByte] && !changeFormula(vco, j - 1, {}, {}))
             return fail(vco);
-        if (auto* y = ySlots[j - 1].get(); y != nullptr && y->usage[yByte] && !changeFormula(y, j + 8, {}, {}))
+        if (auto* y = ySlots[j - 1].get();
+            y != nullptr && y->usage[yByte] && !changeFormula(y, j + 8, {}, {}))
             return fail(y);
     }
     for (auto* fixed : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})

@@ -1,0 +1,174 @@
+// Formula slots: order and type rules with their messages, slots and curves that follow what
+// the formulas use, dependents of a Y slot, usage flags and held (allSameTime) slots.
+#include "formula/CompiledFormula.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int vco(int k)
+{
+    return k - 1;
+}
+constexpr int y(int k)
+{
+    return k + 8;
+}
+
+struct Slots : ::testing::Test
+{
+    Slots() { p.prepareToPlay(44100.0, 64); }
+
+    bool wvfm(const char* text) { return p.setFormula(p.waveformSlot.get(), -1, text); }
+    bool freq(const char* text) { return p.setFormula(p.freqSlot.get(), -1, text); }
+    bool ySlot(int k, const char* text) { return p.setFormula(p.ySlots[k - 1].get(), y(k), text); }
+    bool vcoSlot(int k, const char* text) { return p.setFormula(p.vcoSlots[k - 1].get(), vco(k), text); }
+
+    ZimlaAudioProcessor p;
+};
+} // namespace
+
+TEST_F(Slots, OrderRuleRefusesLowerOrEqualNumbers)
+{
+    ASSERT_TRUE(wvfm("Y3"));
+    ASSERT_NE(p.ySlots[2], nullptr);
+    EXPECT_EQ(p.ySlots[2]->text, "1");
+
+    EXPECT_FALSE(ySlot(3, "Y2 * 2"));
+    EXPECT_EQ(p.pendingMessage, "Please, no \"Yj\" or \"VCOj\" in \"Yi\" or \"VCOi freq\" if j <= i");
+    EXPECT_EQ(p.ySlots[2]->text, "1");
+    EXPECT_EQ(p.ySlots[1], nullptr);
+    EXPECT_FALSE(ySlot(3, "Y3"));
+    EXPECT_FALSE(ySlot(3, "VCO + 1")); // an occurrence without a digit counts as below
+
+    EXPECT_TRUE(ySlot(3, "Y4 * 2"));
+    EXPECT_EQ(p.pendingMessage, "");
+    ASSERT_NE(p.ySlots[3], nullptr);
+    EXPECT_EQ(p.ySlots[3]->text, "1");
+    EXPECT_EQ(p.ySlots[2]->savedText, "Y4 * 2");
+
+    // A fixed slot, or any compilation with slot index -1, skips the order rule.
+    p.ySlots[3]->text = "Y3 + 1";
+    EXPECT_TRUE(p.changeFormula(p.ySlots[3].get(), -1, {}, {}));
+}
+
+TEST_F(Slots, VcoSlotsAndCurvesFollowTheirUse)
+{
+    ASSERT_TRUE(wvfm("sin(VCO1)"));
+    ASSERT_NE(p.vcoSlots[0], nullptr);
+    EXPECT_EQ(p.vcoSlots[0]->text, "f * 1.1225 ^ ptb");
+    EXPECT_TRUE(p.vcoSlots[0]->anal->typeFlags & Positive || p.vcoSlots[0]->anal->typeFlags & Valid);
+
+    ASSERT_TRUE(wvfm("WAVE1(VCO1) * ENV2"));
+    ASSERT_NE(p.waveCurves[0], nullptr);
+    EXPECT_EQ(p.waveCurves[0]->func(0.3), 0.0);
+    ASSERT_NE(p.envCurves[1], nullptr);
+    ASSERT_NE(p.relCurves[1], nullptr);
+    EXPECT_EQ(p.envCurves[0], nullptr);
+
+    ASSERT_TRUE(wvfm("G4(0.5) + X3 + mdw"));
+    EXPECT_EQ(p.vcoSlots[0], nullptr);
+    EXPECT_EQ(p.waveCurves[0], nullptr);
+    EXPECT_EQ(p.envCurves[1], nullptr);
+    EXPECT_EQ(p.relCurves[1], nullptr);
+    EXPECT_NE(p.gCurves[3], nullptr);
+    EXPECT_TRUE(p.symbolUsage[2]);  // X3
+    EXPECT_TRUE(p.symbolUsage[11]); // mdw
+    EXPECT_FALSE(p.symbolUsage[9]); // vel
+    EXPECT_FALSE(p.symbolUsage[0]); // X1
+}
+
+TEST_F(Slots, TypeRulesRefuseAndKeepTheLastGoodText)
+{
+    const struct
+    {
+        const char* text;
+        bool inWaveform;
+        const char* message;
+    } cases[] = {
+        {"VCO1", true, "syntax error : Wave Form can not be a S1 valued number."},
+        {"LFO + 1", true, "syntax error : Wave Form can not be a S1 valued number."},
+        {"VCO1 * 2", false, "syntax error : Frequency can not be a S1 valued number."},
+        {"foo", false, "syntax error : \"foo\" not recognized"},
+        {"1 / vel", true, "syntax error : Sorry, can only divide by positive real numbers"},
+    };
+    ASSERT_TRUE(wvfm("sin(VCO1) * 0.5"));
+    ASSERT_TRUE(freq("2000"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(c.inWaveform ? wvfm(c.text) : freq(c.text));
+        EXPECT_EQ(p.pendingMessage, c.message);
+        EXPECT_EQ(p.waveformSlot->text, "sin(VCO1) * 0.5");
+        EXPECT_EQ(p.freqSlot->text, "2000");
+        EXPECT_NE(p.waveformSlot->anal->typeFlags, 0);
+        EXPECT_NE(p.freqSlot->anal->typeFlags, 0);
+        EXPECT_NE(p.vcoSlots[0], nullptr);
+    }
+
+    // S1 plus anything is S1: a VCO frequency cannot be a phase.
+    EXPECT_FALSE(vcoSlot(1, "VCO2 + 0.5"));
+    EXPECT_EQ(p.pendingMessage, "syntax error : VCO's frequencies can not be a S1 valued number.");
+    EXPECT_EQ(p.vcoSlots[0]->text, "f * 1.1225 ^ ptb");
+    EXPECT_EQ(p.vcoSlots[1], nullptr);
+}
+
+TEST_F(Slots, ChangedYRecompilesItsDependentsOrRefuses)
+{
+    ASSERT_TRUE(wvfm("Y1 * 2"));
+    ASSERT_TRUE(ySlot(1, "1 / Y5"));
+    ASSERT_NE(p.ySlots[4], nullptr);
+    ASSERT_TRUE(ySlot(5, "2"));
+
+    EXPECT_FALSE(ySlot(5, "0")); // Y1 would divide by a value that is not positive
+    EXPECT_EQ(p.pendingMessage, "type not compatible");
+    EXPECT_EQ(p.ySlots[4]->text, "2");
+    EXPECT_EQ(p.ySlots[0]->text, "1 / Y5");
+    EXPECT_NE(p.ySlots[0]->anal->typeFlags, 0);
+
+    // The Y leaves point at the current roots after setBlocks: Y5 = 4 gives 2 * (1 / 4).
+    ASSERT_TRUE(ySlot(5, "4"));
+    for (auto* s : {p.ySlots[4].get(), p.ySlots[0].get(), p.waveformSlot.get()})
+        s->anal->evaluate(0, 0, 8);
+    EXPECT_DOUBLE_EQ(p.waveformSlot->anal->root()->outputs[0][7], 0.5);
+}
+
+TEST_F(Slots, HeldSlots)
+{
+    const struct
+    {
+        const char* text;
+        bool held;
+    } cases[] = {{"noise", true},      {"f", true},   {"2 + sin(LFO)", true}, {"vel", false},
+                 {"t", false},         {"X1", false}, {"ENV6 + 1", false},    {"Y9 + ptb", false},
+                 {"sin(VCO2)", false}, {"Y8", true}};
+    ASSERT_TRUE(wvfm("Y1 + Y8"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(ySlot(1, c.text)) << p.pendingMessage;
+        EXPECT_EQ(p.ySlots[0]->allSameTime, c.held);
+    }
+
+    // A Y that reads a higher Y changing per sample changes per sample too.
+    ASSERT_TRUE(ySlot(1, "Y8"));
+    ASSERT_TRUE(ySlot(8, "vel"));
+    EXPECT_FALSE(p.ySlots[7]->allSameTime);
+    EXPECT_FALSE(p.ySlots[0]->allSameTime);
+}
+
+TEST_F(Slots, UsageBytes)
+{
+    CFormulEdit slot("g(1) + log(X2) + WAVE3(VCO4) * ENV5 + G6(Y7) + vel + aft");
+    slot.expandedText = slot.text;
+    slot.setOccurence();
+    const int set[] = {CFormulEdit::usageLetterG, CFormulEdit::usageX + 1,   CFormulEdit::usageWave + 2,
+                       CFormulEdit::usageVco + 3, CFormulEdit::usageEnv + 4, CFormulEdit::usageG + 5,
+                       CFormulEdit::usageY + 6,   CFormulEdit::usageVel,     CFormulEdit::usageAft};
+    int count = 0;
+    for (int b = 0; b < 60; ++b)
+        count += slot.usage[b];
+    EXPECT_EQ(count, (int)std::size(set));
+    for (int b : set)
+        EXPECT_EQ(slot.usage[b], 1) << b;
+}
