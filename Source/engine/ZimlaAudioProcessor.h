@@ -15,6 +15,7 @@
 #include "engine/LYDAudioProcessor.h"
 #include "engine/LydMidiInput.h"
 #include "engine/RandomGenerator.h"
+#include "engine/SyncEvent.h"
 #include "formula/CFormulEdit.h"
 
 #include <array>
@@ -89,6 +90,55 @@ public:
     virtual void insertMonophonic(voiceState& r);
     void removeNote(int note, int position) override;
     void releaseSustainedNotes(int position) override;
+
+    //==============================================================================
+    // Rendering. Audio thread or the voice's own thread; no allocation, no lock.
+
+    /** Renders voice v for the whole block, applying its events where they fall, and empties
+        its pending list. */
+    void processReplacing(int v);
+    /** Timer buffers over [from, to): the primary restarts at 0 when `restart` is set (which is
+        then cleared), the others continue from their previous sample. */
+    void initElapsedTimeForEnv(bool& restart, int from, int to, double* primary, double* second, double* third);
+    /** Formulas in dependency order, the filter and the voice gain for one segment of voice v. */
+    void calculateModulesAndEvaluate(int v, int from, int to);
+    /** Sample position - 1 of a buffer, or the previous block's last sample at position 0. */
+    double previousSample(const double* buffer, int position) const;
+
+    /** The internal position of a host sample position, by rate band. */
+    int internalPosition(int hostPosition) const;
+
+    // Per-voice render state that persists across blocks.
+    double filterX[voiceCount][3] = {}, filterY[voiceCount][3] = {}, filterS[voiceCount][3] = {};
+    int filterRing[voiceCount] = {};
+    bool envelopeHold[voiceCount][numSlots] = {};
+    bool velocityFilledWholeBlock[voiceCount] = {};
+    bool pitchBendUniform = false, modWheelUniform = false, aftertouchUniform = false;
+
+    /** Largest host block announced to prepareToPlay; longer blocks are played in pieces. */
+    int maxHostBlock = 0;
+
+    /** Counters for tools and tests: mixed samples beyond +-0.85 before clipping, and those
+        that were NaN or infinite. Audio thread writes, anyone reads. */
+    std::atomic<juce::uint64> saturatedSamples{0}, nonFiniteSamples{0};
+
+    //==============================================================================
+    // Voice threads
+
+    class VoiceThread : public juce::Thread
+    {
+    public:
+        VoiceThread(ZimlaAudioProcessor* processor, int voice);
+        void run() override;
+
+    private:
+        ZimlaAudioProcessor* processor;
+        int voice;
+    };
+
+    std::unique_ptr<VoiceThread> voiceThreads[voiceCount];
+    SyncEvent startEvents[voiceCount], doneEvents[voiceCount];
+    std::atomic<bool> stopThreads{false};
 
     //==============================================================================
     // Wave tables
