@@ -7,7 +7,7 @@
 //   ZimlaAudioProcessorFormulas.cpp    formula slot compilation
 //   ZimlaAudioProcessorHighFrequency.cpp  the high-frequency product's filter cascade
 //   ZimlaAudioProcessorWaveTables.cpp  band-limited wave tables
-//   ZimlaAudioProcessorAllocation*.cpp  note allocation in the three modes
+//   ZimlaAudioProcessorAllocation*.cpp, ...VoiceEvents.cpp  note allocation, applying events
 //   ZimlaAudioProcessorBlockProcessing.cpp  processBlock
 #pragma once
 
@@ -114,6 +114,23 @@ public:
         spans block boundaries. Audio thread, at the end of every Doradirar block. */
     void shiftChordWindow(int samples);
 
+    // The renderer's side of the contract. For voice v it walks pendingEvents[v] in order; before
+    // each segment it asks rendersMonophonically(v) which renderer draws it, and when rendering
+    // reaches an event's position it calls applyVoiceEvent(v, index), after the samples before
+    // that position have been written (the monophonic rules read frequencyBuffer and keyTime at
+    // the previous sample). Applying sets the restart requests and clearFilterHistory below,
+    // which the renderer consumes (and clears) when it renders the next samples of that voice.
+    // Applying touches only voice v's list, state, requests and random generator, except in
+    // Doradirar mode, where voices 0 and 1 share renderedMonoVoice, monoHandedOver and the
+    // monophonic requests: voice 0's events must be applied before voice 1's of the same block.
+
+    /** True when voice v is drawn by the monophonic renderer now. Renderer of v. */
+    bool rendersMonophonically(int voice) const;
+    /** Applies pendingEvents[voice][eventIndex]: it becomes the voice's applied state, unless it
+        is a Doradirar hand-over, which only passes the line to the other voice. Renderer of v. */
+    void applyVoiceEvent(int voice, int eventIndex);
+    void applyMonophonicRules(int voice, int eventIndex);
+    void applyPolyphonicRules(int voice, int eventIndex);
     /** Sample `position` - 1 of a buffer, or the previous block's last sample at position 0. */
     double sampleBefore(const std::vector<double>& buffer, int position) const;
     /** Draws one per-note random value, 0, 0.01, ..., 1. */
