@@ -7,7 +7,7 @@
 //   ZimlaAudioProcessorFormulas.cpp    formula slot compilation
 //   ZimlaAudioProcessorHighFrequency.cpp  the high-frequency product's filter cascade
 //   ZimlaAudioProcessorWaveTables.cpp  band-limited wave tables
-//   ZimlaAudioProcessorAllocation.cpp  note allocation in the three modes
+//   ZimlaAudioProcessorAllocation*.cpp, ...VoiceEvents.cpp  note allocation, applying events
 //   ZimlaAudioProcessorBlockProcessing.cpp  processBlock
 #pragma once
 
@@ -90,6 +90,53 @@ public:
     virtual void insertMonophonic(voiceState& r);
     void removeNote(int note, int position) override;
     void releaseSustainedNotes(int position) override;
+
+    // ---- Note allocation: the three modes, and the rules for applying voice events ----------
+
+    /** Polyphonic mode: the voice already playing the note, else a free voice, else a stolen one. */
+    void insertPolyphonic(voiceState& r);
+    /** Doradirar mode: a line note on monoLineVoice, or a chord note on voices 2..7. */
+    void insertMonopolyphonic(voiceState& r);
+    /** Doradirar: forgets a note in every chord; true when that emptied the last chord. */
+    bool RemoveNoteFromPressedNoteListMonopolyphonic(int note);
+    void removeNotePolyphonic(int note, int position);
+    void removeNoteMonophonic(int note, int position);
+    void removeNoteMonopolyphonic(int note, int position);
+
+    /** Changes the allocation mode: forgets the pressed notes and chords and releases every held
+        or sustained voice at once. Message thread; takes the engine lock. */
+    void SetGobhonic(int mode);
+
+    /** Gives the pending lists, pressedNotes, chordList and currentChordNotes the room they use
+        while playing, so that insertion never allocates. Called by prepareToPlay. */
+    void reserveAllocationCapacity();
+
+    /** Doradirar: moves the start of the chord window back by a block of `samples`, so that it
+        spans block boundaries. Audio thread, at the end of every Doradirar block. */
+    void shiftChordWindow(int samples);
+
+    // The renderer's side of the contract. For voice v it walks pendingEvents[v] in order; before
+    // each segment it asks rendersMonophonically(v) which renderer draws it, and when rendering
+    // reaches an event's position it calls applyVoiceEvent(v, index), after the samples before
+    // that position have been written (the monophonic rules read frequencyBuffer and keyTime at
+    // the previous sample). Applying sets the restart requests and clearFilterHistory below,
+    // which the renderer consumes (and clears) when it renders the next samples of that voice.
+    // Applying touches only voice v's list, state, requests and random generator, except in
+    // Doradirar mode, where voices 0 and 1 share renderedMonoVoice, monoHandedOver and the
+    // monophonic requests: voice 0's events must be applied before voice 1's of the same block.
+
+    /** True when voice v is drawn by the monophonic renderer now. Renderer of v. */
+    bool rendersMonophonically(int voice) const;
+    /** Applies pendingEvents[voice][eventIndex]: it becomes the voice's applied state, unless it
+        is a Doradirar hand-over, which only passes the line to the other voice. Renderer of v. */
+    void applyVoiceEvent(int voice, int eventIndex);
+    void applyMonophonicRules(int voice, int eventIndex);
+    void applyPolyphonicRules(int voice, int eventIndex);
+    /** Sample `position` - 1 of a buffer, or the previous block's last sample at position 0. */
+    double sampleBefore(const std::vector<double>& buffer, int position) const;
+    /** Draws one per-note random value, 0, 0.01, ..., 1. */
+    static double drawRandomValue(RandomGenerator& generator) { return generator.next() % 101 * 0.01; }
+    // ---- end of note allocation ----------------------------------------------------------
 
     //==============================================================================
     // Rendering. Audio thread or the voice's own thread; no allocation, no lock.
@@ -253,6 +300,27 @@ public:
     int monoLineVoice = 0;
     int renderedMonoVoice = 0;
     bool monoHandedOver = false;
+
+    // ---- Note allocation: room, chord storage and restart requests --------------------------
+    // Room kept from prepareToPlay on (reserveAllocationCapacity). A pending list holds
+    // max(minPendingEvents, blockSize) events: one per internal sample of the block, far more
+    // than MIDI delivers. pressedNotes keeps the latest maxPressedNotes presses. Every note
+    // number sits in at most one chord, so chords and their notes never exceed maxChordNotes.
+    static constexpr int minPendingEvents = 256;
+    static constexpr int maxPressedNotes = 256;
+    static constexpr int maxChordNotes = 128;
+    /** Emptied chords with their room, reused for new chords so that chordList never allocates. */
+    std::vector<std::vector<int>> spareChords;
+
+    // Restart requests set when an event is applied and consumed by the renderer.
+    bool restartNoteTime[voiceCount] = {};
+    bool restartReleaseTime[voiceCount] = {};
+    bool restartKeyTime = false;
+    bool restartPhraseTime = false;
+    bool restartMonoReleaseTime = false;
+    /** A note starts on an idle voice: its filter starts from silence. */
+    bool clearFilterHistory[voiceCount] = {};
+    // ---- end of note allocation ----------------------------------------------------------
 
     // Per-voice filter state.
     double voiceGain[voiceCount];

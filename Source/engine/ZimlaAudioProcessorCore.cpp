@@ -75,6 +75,7 @@ void ZimlaAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
     }
 
     allocateBuffers();
+    reserveAllocationCapacity();
     // Room for a dense block of MIDI, so the filter never grows its buffer while playing.
     reserveMidiFilterScratch(std::max(4096, 64 * blockLength));
     pieceMidi.ensureSize((size_t)std::max(4096, 64 * blockLength));
