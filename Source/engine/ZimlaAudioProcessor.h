@@ -387,6 +387,20 @@ public:
     std::atomic<bool> saturationSignal{false};
 
 private:
+    void startVoiceThreads();
+    void stopVoiceThreads();
+    void renderVoiceOnItsThread(int v);
+    void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void handleMidiEvent(const juce::uint8* data, int size, int hostPosition);
+    void fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b, bool& uniform);
+    void renderVoices();
+    void mixVoices();
+    void consumeFilterReset(int v);
+    void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
+    void evaluateSlot(CFormulEdit& slot, int v, int from, int to);
+
+    juce::MidiBuffer pieceMidi;
+
     void allocateBuffers();
     void freeBuffers();
     bool isUsedByAnySlot(int usageByte) const;
