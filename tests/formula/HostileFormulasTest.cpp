@@ -9,11 +9,12 @@
 
 namespace
 {
-const char* const tokens[] = {"sin(", "cos(", "log(", "dec(", "int(", "sign(", "min(", "max(", "WAVE1(", "G2(",
-                              "VCO1", "VCO9", "Y1", "Y5", "ENV1", "ENV7", "X3", "rdm2", "f", "t", "t0", "t1",
-                              "LFO", "vel", "aft", "mdw", "ktr", "ptb", "noise", "g(", "h(", "(", ")", ")", ",",
-                              " + ", " - ", " * ", " / ", "^", "0", "1", "2.5", "1e308", "1e-3", "0x", ".", " ",
-                              "VCO", "WAVE", "G", "x", "\t", "\xc3\xa9", "VCO10", "Y0"};
+const char* const tokens[] = {
+    "sin(", "cos(", "log(", "dec(", "int(",  "sign(",    "min(",  "max(",  "WAVE1(", "G2(", "VCO1", "VCO9",
+    "Y1",   "Y5",   "ENV1", "ENV7", "X3",    "rdm2",     "f",     "t",     "t0",     "t1",  "LFO",  "vel",
+    "aft",  "mdw",  "ktr",  "ptb",  "noise", "g(",       "h(",    "(",     ")",      ")",   ",",    " + ",
+    " - ",  " * ",  " / ",  "^",    "0",     "1",        "2.5",   "1e308", "1e-3",   "0x",  ".",    " ",
+    "VCO",  "WAVE", "G",    "x",    "\t",    "\xc3\xa9", "VCO10", "Y0"};
 
 std::string randomText(std::mt19937& random)
 {
@@ -35,7 +36,7 @@ TEST(HostileFormulas, EveryTextCompilesOrGivesAMessageAndRendersBounded)
     {
         const std::string text = randomText(random);
         const int which = (int)(random() % 21);
-        CFormulEdit* slot = which == 0 ? p.waveformSlot.get()
+        CFormulEdit* slot = which == 0   ? p.waveformSlot.get()
                             : which == 1 ? p.freqSlot.get()
                             : which == 2 ? p.resoSlot.get()
                                          : p.slotFor(which - 3);
@@ -63,8 +64,9 @@ TEST(HostileFormulas, EveryTextCompilesOrGivesAMessageAndRendersBounded)
 
 TEST(HostileFormulas, ExtremeButValidFormulasStayBounded)
 {
-    const char* cases[] = {"log(0)", "1e300 * 1e300", "2 ^ 2000", "(0 - 1) ^ 0.5", "1 / (X1 * 0 + 1e-300)",
-                           "sin(VCO1 * 2147483647)", "WAVE1(1e300)", "G1(1e308 * 10)"};
+    const char* cases[] = {"log(0)",        "1e300 * 1e300",         "2 ^ 2000",
+                           "(0 - 1) ^ 0.5", "1 / (X1 * 0 + 1e-300)", "sin(VCO1 * 2147483647)",
+                           "WAVE1(1e300)",  "G1(1e308 * 10)"};
     for (const char* text : cases)
     {
         SCOPED_TRACE(text);
