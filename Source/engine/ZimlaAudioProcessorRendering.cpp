@@ -238,9 +238,11 @@ void ZimlaAudioProcessor::evaluateSlot(CFormulEdit& slot, int v, int from, int t
         return;
     }
     anal.evaluate(v, from, from + 1);
-    // Hold the value over the segment, but only in the slot's own buffer: a root that is a
-    // leaf reads an engine buffer (shared by voices, or a timer) that must not be written.
-    if (root->outputs[v] == root->ownBuffers[v])
+    // Hold the value over the segment, but only in the slot's own per-voice buffer: a root that
+    // is a leaf or a number reads a buffer shared with other voices or the engine.
+    const bool ownsVoiceBuffer = root->ownBuffers[v] != nullptr && root->outputs[v] == root->ownBuffers[v] &&
+                                 root->ownBuffers[1] != nullptr;
+    if (ownsVoiceBuffer)
         std::fill(root->ownBuffers[v] + from + 1, root->ownBuffers[v] + to, root->ownBuffers[v][from]);
 }
 

@@ -13,7 +13,9 @@ bool ZimlaAudioProcessor::rendersMonophonically(int voice) const
         case 0:
             return true;
         case 2:
-            return voice == renderedMonoVoice && !monoHandedOver;
+            // Only voices 0 and 1 carry the line; the others never read the shared line state,
+            // which the thread rendering voices 0 and 1 may be changing.
+            return voice < 2 && voice == renderedMonoVoice && !monoHandedOver;
         default:
             return false;
     }
@@ -27,7 +29,7 @@ void ZimlaAudioProcessor::applyVoiceEvent(int voice, int eventIndex)
         applyMonophonicRules(voice, eventIndex);
         return;
     }
-    if (polyMode != 2 || voice != renderedMonoVoice)
+    if (polyMode != 2 || voice >= 2 || voice != renderedMonoVoice)
     {
         applyPolyphonicRules(voice, eventIndex);
         return;

@@ -167,7 +167,8 @@ const ZimlaAudioProcessor::Buffer* timerSource(ZimlaAudioProcessor* p, int voice
         case 1:
             return &p->noteTime[voice];
         case 2:
-            return voice == p->renderedMonoVoice && !p->monoHandedOver ? &mono : &p->noteTime[voice];
+            // Voices 2..7 never carry the line: do not read the line state others may change.
+            return voice < 2 && voice == p->renderedMonoVoice && !p->monoHandedOver ? &mono : &p->noteTime[voice];
         default:
             return nullptr;
     }
