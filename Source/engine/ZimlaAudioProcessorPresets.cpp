@@ -87,6 +87,8 @@ void ZimlaAudioProcessor::load(bool factory, int index)
 
 bool ZimlaAudioProcessor::writeToZimlaFile(const juce::MemoryBlock& block, int index)
 {
+    if (index < 0)
+        return false;
     const juce::File target = openZimlaFile(index);
     if (!target.getParentDirectory().isDirectory())
         return false;

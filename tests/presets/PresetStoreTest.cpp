@@ -158,6 +158,8 @@ TEST_F(UserStore, FailedWriteLeavesTheOldPresetIntact)
     EXPECT_EQ(
         folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles), 1);
 
+    EXPECT_FALSE(ZimlaAudioProcessor::writeToZimlaFile(old, -1));
+
     // A store that cannot be a folder takes nothing.
     folder.deleteRecursively();
     ASSERT_TRUE(folder.replaceWithText("not a folder"));
