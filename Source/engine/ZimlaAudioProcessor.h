@@ -7,7 +7,7 @@
 //   ZimlaAudioProcessorFormulas.cpp    formula slot compilation
 //   ZimlaAudioProcessorHighFrequency.cpp  the high-frequency product's filter cascade
 //   ZimlaAudioProcessorWaveTables.cpp  band-limited wave tables
-//   ZimlaAudioProcessorAllocation.cpp  note allocation in the three modes
+//   ZimlaAudioProcessorAllocation*.cpp, ...VoiceEvents.cpp  note allocation, applying events
 //   ZimlaAudioProcessorBlockProcessing.cpp  processBlock
 #pragma once
 
@@ -15,6 +15,7 @@
 #include "engine/LYDAudioProcessor.h"
 #include "engine/LydMidiInput.h"
 #include "engine/RandomGenerator.h"
+#include "engine/SyncEvent.h"
 #include "formula/CFormulEdit.h"
 
 #include <array>
@@ -89,6 +90,102 @@ public:
     virtual void insertMonophonic(voiceState& r);
     void removeNote(int note, int position) override;
     void releaseSustainedNotes(int position) override;
+
+    // ---- Note allocation: the three modes, and the rules for applying voice events ----------
+
+    /** Polyphonic mode: the voice already playing the note, else a free voice, else a stolen one. */
+    void insertPolyphonic(voiceState& r);
+    /** Doradirar mode: a line note on monoLineVoice, or a chord note on voices 2..7. */
+    void insertMonopolyphonic(voiceState& r);
+    /** Doradirar: forgets a note in every chord; true when that emptied the last chord. */
+    bool RemoveNoteFromPressedNoteListMonopolyphonic(int note);
+    void removeNotePolyphonic(int note, int position);
+    void removeNoteMonophonic(int note, int position);
+    void removeNoteMonopolyphonic(int note, int position);
+
+    /** Changes the allocation mode: forgets the pressed notes and chords and releases every held
+        or sustained voice at once. Message thread; takes the engine lock. */
+    void SetGobhonic(int mode);
+
+    /** Gives the pending lists, pressedNotes, chordList and currentChordNotes the room they use
+        while playing, so that insertion never allocates. Called by prepareToPlay. */
+    void reserveAllocationCapacity();
+
+    /** Doradirar: moves the start of the chord window back by a block of `samples`, so that it
+        spans block boundaries. Audio thread, at the end of every Doradirar block. */
+    void shiftChordWindow(int samples);
+
+    // The renderer's side of the contract. For voice v it walks pendingEvents[v] in order; before
+    // each segment it asks rendersMonophonically(v) which renderer draws it, and when rendering
+    // reaches an event's position it calls applyVoiceEvent(v, index), after the samples before
+    // that position have been written (the monophonic rules read frequencyBuffer and keyTime at
+    // the previous sample). Applying sets the restart requests and clearFilterHistory below,
+    // which the renderer consumes (and clears) when it renders the next samples of that voice.
+    // Applying touches only voice v's list, state, requests and random generator, except in
+    // Doradirar mode, where voices 0 and 1 share renderedMonoVoice, monoHandedOver and the
+    // monophonic requests: voice 0's events must be applied before voice 1's of the same block.
+
+    /** True when voice v is drawn by the monophonic renderer now. Renderer of v. */
+    bool rendersMonophonically(int voice) const;
+    /** Applies pendingEvents[voice][eventIndex]: it becomes the voice's applied state, unless it
+        is a Doradirar hand-over, which only passes the line to the other voice. Renderer of v. */
+    void applyVoiceEvent(int voice, int eventIndex);
+    void applyMonophonicRules(int voice, int eventIndex);
+    void applyPolyphonicRules(int voice, int eventIndex);
+    /** Sample `position` - 1 of a buffer, or the previous block's last sample at position 0. */
+    double sampleBefore(const std::vector<double>& buffer, int position) const;
+    /** Draws one per-note random value, 0, 0.01, ..., 1. */
+    static double drawRandomValue(RandomGenerator& generator) { return generator.next() % 101 * 0.01; }
+    // ---- end of note allocation ----------------------------------------------------------
+
+    //==============================================================================
+    // Rendering. Audio thread or the voice's own thread; no allocation, no lock.
+
+    /** Renders voice v for the whole block, applying its events where they fall, and empties
+        its pending list. */
+    void processReplacing(int v);
+    /** Timer buffers over [from, to): the primary restarts at 0 when `restart` is set (which is
+        then cleared), the others continue from their previous sample. */
+    void initElapsedTimeForEnv(bool& restart, int from, int to, double* primary, double* second, double* third);
+    /** Formulas in dependency order, the filter and the voice gain for one segment of voice v. */
+    void calculateModulesAndEvaluate(int v, int from, int to);
+    /** Sample position - 1 of a buffer, or the previous block's last sample at position 0. */
+    double previousSample(const double* buffer, int position) const;
+
+    /** The internal position of a host sample position, by rate band. */
+    int internalPosition(int hostPosition) const;
+
+    // Per-voice render state that persists across blocks.
+    double filterX[voiceCount][3] = {}, filterY[voiceCount][3] = {}, filterS[voiceCount][3] = {};
+    int filterRing[voiceCount] = {};
+    bool envelopeHold[voiceCount][numSlots] = {};
+    bool velocityFilledWholeBlock[voiceCount] = {};
+    bool pitchBendUniform = false, modWheelUniform = false, aftertouchUniform = false;
+
+    /** Largest host block announced to prepareToPlay; longer blocks are played in pieces. */
+    int maxHostBlock = 0;
+
+    /** Counters for tools and tests: mixed samples beyond +-0.85 before clipping, and those
+        that were NaN or infinite. Audio thread writes, anyone reads. */
+    std::atomic<juce::uint64> saturatedSamples{0}, nonFiniteSamples{0};
+
+    //==============================================================================
+    // Voice threads
+
+    class VoiceThread : public juce::Thread
+    {
+    public:
+        VoiceThread(ZimlaAudioProcessor* processor, int voice);
+        void run() override;
+
+    private:
+        ZimlaAudioProcessor* processor;
+        int voice;
+    };
+
+    std::unique_ptr<VoiceThread> voiceThreads[voiceCount];
+    SyncEvent startEvents[voiceCount], doneEvents[voiceCount];
+    std::atomic<bool> stopThreads{false};
 
     //==============================================================================
     // Wave tables
@@ -204,6 +301,27 @@ public:
     int renderedMonoVoice = 0;
     bool monoHandedOver = false;
 
+    // ---- Note allocation: room, chord storage and restart requests --------------------------
+    // Room kept from prepareToPlay on (reserveAllocationCapacity). A pending list holds
+    // max(minPendingEvents, blockSize) events: one per internal sample of the block, far more
+    // than MIDI delivers. pressedNotes keeps the latest maxPressedNotes presses. Every note
+    // number sits in at most one chord, so chords and their notes never exceed maxChordNotes.
+    static constexpr int minPendingEvents = 256;
+    static constexpr int maxPressedNotes = 256;
+    static constexpr int maxChordNotes = 128;
+    /** Emptied chords with their room, reused for new chords so that chordList never allocates. */
+    std::vector<std::vector<int>> spareChords;
+
+    // Restart requests set when an event is applied and consumed by the renderer.
+    bool restartNoteTime[voiceCount] = {};
+    bool restartReleaseTime[voiceCount] = {};
+    bool restartKeyTime = false;
+    bool restartPhraseTime = false;
+    bool restartMonoReleaseTime = false;
+    /** A note starts on an idle voice: its filter starts from silence. */
+    bool clearFilterHistory[voiceCount] = {};
+    // ---- end of note allocation ----------------------------------------------------------
+
     // Per-voice filter state.
     double voiceGain[voiceCount];
 
@@ -301,6 +419,20 @@ private:
     // End of presets.
 
 private:
+    void startVoiceThreads();
+    void stopVoiceThreads();
+    void renderVoiceOnItsThread(int v);
+    void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void handleMidiEvent(const juce::uint8* data, int size, int hostPosition);
+    void fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b, bool& uniform);
+    void renderVoices();
+    void mixVoices();
+    void consumeFilterReset(int v);
+    void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
+    void evaluateSlot(CFormulEdit& slot, int v, int from, int to);
+
+    juce::MidiBuffer pieceMidi;
+
     void allocateBuffers();
     void freeBuffers();
     bool isUsedByAnySlot(int usageByte) const;

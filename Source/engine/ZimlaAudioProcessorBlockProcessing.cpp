@@ -1,14 +1,311 @@
-// The audio callback.
+// The audio callback: MIDI to voice events and controller curves at the internal rate, the
+// shared time and tempo signals, the voices (inline or on their threads), the mix with its
+// saturation signal, clipping and volume, and the conversion back to the host rate.
 #include "engine/ZimlaAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+inline double wrapBarPhase(double x)
+{
+    double whole;
+    if (x < 0.0)
+        x = 1.0 - std::modf(-x, &whole);
+    if (x > 1.0)
+        x = std::modf(x, &whole);
+    return x;
+}
+
+/** The four messages that reset the controllers when the host transport starts or stops. */
+const juce::uint8 transportResetMessages[4][3] = {
+    {0xE0, 0x00, 0x40}, // pitch bend to the centre
+    {0xA0, 0x40, 0x00}, // key pressure 0
+    {0xB0, 0x01, 0x00}, // modulation wheel 0
+    {0xB0, 0x40, 0x00}, // sustain pedal up
+};
+} // namespace
+
+int ZimlaAudioProcessor::internalPosition(int hostPosition) const
+{
+    if (hostSampleRate < 88000.0)
+        return 2 * hostPosition;
+    if (hostSampleRate < 176000.0)
+        return hostPosition;
+    return hostPosition / 2;
+}
 
 void ZimlaAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    const juce::ScopedLock engineLock(*this);
-    FilterByMidiChannelAndNoteLimits(midi);
-    // Voices are not rendered yet: the block is silent.
-    buffer.clear();
+    const int n = buffer.getNumSamples();
+    if (!isPrepared() || buffer.getNumChannels() < 1)
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    if (n <= maxHostBlock)
+    {
+        processHostBlock(buffer, midi);
+        return;
+    }
+
+    // A host block longer than announced is played in pieces that fit the buffers, each with
+    // the MIDI of its own time span.
+    for (int start = 0; start < n; start += maxHostBlock)
+    {
+        const int length = std::min(maxHostBlock, n - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        pieceMidi.clear();
+        for (const auto metadata : midi)
+            if (metadata.samplePosition >= start && metadata.samplePosition < start + length)
+                pieceMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition - start);
+        processHostBlock(piece, pieceMidi);
+    }
+    midi.clear();
 }
 
-void ZimlaAudioProcessor::processReplacingExecute(int, int, int) {}
-void ZimlaAudioProcessor::processReplacingExecuteMono(int, int) {}
+void ZimlaAudioProcessor::handleMidiEvent(const juce::uint8* data, int size, int hostPosition)
+{
+    if (size < 1)
+        return;
+    const int q = std::clamp(internalPosition(hostPosition), 0, std::max(0, sampleCount - 1));
+    const int status = data[0] & 0xF0;
+    const int d1 = size > 1 ? data[1] & 0x7F : 0;
+    const int d2 = size > 2 ? data[2] & 0x7F : 0;
+
+    if (status == 0x90 && size >= 3 && d2 > 0)
+        insertNote(d1, d2, q);
+    else if ((status == 0x80 || status == 0x90) && size >= 3)
+        removeNote(d1, q);
+    else if (status == 0xB0 && size >= 3 && d1 == 123)
+    {
+        for (int k = 0; k < 128; ++k)
+            removeNote(k, q);
+    }
+    else if (status == 0xB0 && size >= 3 && d1 == 64)
+    {
+        if (d2 > 63)
+            sustainPedalDown = true;
+        else if (sustainPedalDown)
+        {
+            sustainPedalDown = false;
+            releaseSustainedNotes(q);
+        }
+    }
+    else if (size <= 8) // longer (system exclusive) messages would be copied to the heap
+        byPassMidiMessage(juce::MidiMessage(data, size, 0.0), hostPosition);
+
+    auto append = [this](std::vector<std::pair<int, double>>& events, int position, double value) {
+        // The lists hold one entry per internal sample; beyond that the latest value wins.
+        if (events.size() < events.capacity())
+            events.emplace_back(position, value);
+        else
+            events.back() = {position, value};
+    };
+    if (status == 0xB0 && size >= 3 && d1 == 1 && symbolUsage[11])
+        append(modWheelEvents, q, d2 / 127.0);
+    if (status == 0xE0 && size >= 3 && symbolUsage[10])
+    {
+        const int v = d2 * 128 + d1;
+        append(pitchBendEvents, q, v <= 8191 ? (v - 8192) / 8192.0 : (v - 8192) / 8191.0);
+    }
+    if (status == 0xA0 && size >= 3 && symbolUsage[12])
+        append(aftertouchEvents, q, d2 / 127.0);
+}
+
+void ZimlaAudioProcessor::fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b,
+                                               bool& uniform)
+{
+    if (events.size() >= 2)
+    {
+        for (size_t k = 0; k < events.size(); ++k)
+        {
+            const int from = std::clamp(events[k].first, 0, blockSize);
+            const int to = k + 1 < events.size() ? std::clamp(events[k + 1].first, 0, blockSize) : blockSize;
+            if (to > from)
+                std::fill(b.data() + from, b.data() + to, events[k].second);
+        }
+        uniform = false;
+    }
+    else if (!(uniform && b[0] == events[0].second))
+    {
+        std::fill(b.begin(), b.end(), events[0].second);
+        uniform = true;
+    }
+}
+
+void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    const bool halfRate = hostSampleRate >= 176000.0;
+
+    previousSampleCount = sampleCount;
+    sampleCount = internalBlockFor(hostSampleRate, n) - (halfRate && (n % 2) == 1 ? 1 : 0); // n/2 when halved
+
+    FilterByMidiChannelAndNoteLimits(midi);
+
+    double bpm = 120.0, numerator = 4.0, denominator = 4.0, ppq = 0.0;
+    bool playing = false;
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+        {
+            if (const auto b = position->getBpm(); b && *b > 0.0)
+                bpm = *b;
+            if (const auto ts = position->getTimeSignature())
+            {
+                if (ts->numerator > 0)
+                    numerator = ts->numerator;
+                if (ts->denominator > 0)
+                    denominator = ts->denominator;
+            }
+            ppq = position->getPpqPosition().orFallback(0.0);
+            playing = position->getIsPlaying() && ppq > 0.0;
+        }
+
+    // The transport's reset messages follow the block's own events, at the last event's time.
+    bool sendTransportReset = false;
+    if (playing != transportWasPlaying)
+    {
+        transportWasPlaying = playing;
+        sendTransportReset = true;
+    }
+
+    const juce::ScopedLock engineLock(*this);
+
+    int lastPosition = 0;
+    for (const auto metadata : midi)
+    {
+        handleMidiEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+        lastPosition = metadata.samplePosition;
+    }
+    if (sendTransportReset)
+        for (const auto& message : transportResetMessages)
+            handleMidiEvent(message, 3, lastPosition);
+
+    fillControllerBuffer(pitchBendEvents, pitchBendBuffer, pitchBendUniform);
+    fillControllerBuffer(modWheelEvents, modWheelBuffer, modWheelUniform);
+    fillControllerBuffer(aftertouchEvents, aftertouchBuffer, aftertouchUniform);
+
+    midi.clear();
+    buffer.setNotClear();
+
+    float* left = buffer.getWritePointer(0);
+    if (halfRate)
+    {
+        if (oddSampleCarry)
+            left[0] = (float)carriedSample;
+        else if (n % 2 == 1)
+            ++sampleCount;
+    }
+
+    double* at = absoluteTime.data();
+    double t = previousSample(at, 0) + samplePeriod;
+    for (int i = 0; i < sampleCount; ++i, t += samplePeriod)
+        at[i] = t;
+
+    const double step = bpm * denominator * samplePeriod / (numerator * 240.0);
+    double* bar = barPhase.data();
+    double phase = playing ? denominator * ppq / (4.0 * numerator) : previousSample(bar, 0) + step;
+    for (int i = 0; i < sampleCount; ++i, phase += step)
+    {
+        phase = wrapBarPhase(phase);
+        bar[i] = phase;
+    }
+
+    renderVoices();
+    mixVoices();
+
+    double* mix = mixBuffer.data();
+    if (hostSampleRate < 88000.0)
+    {
+        for (int i = 0; i < n; ++i)
+            left[i] = (float)((mix[2 * i] + mix[2 * i + 1]) * 0.5);
+    }
+    else if (halfRate)
+    {
+        const int carry = oddSampleCarry ? 1 : 0;
+        for (int i = carry; i < n; ++i)
+            left[i] = (float)mix[(i - carry) / 2];
+        if (n % 2 == 1)
+        {
+            oddSampleCarry = !oddSampleCarry;
+            if (oddSampleCarry)
+                carriedSample = mix[sampleCount - 1];
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            left[i] = (float)mix[i];
+    }
+
+    for (auto* events : {&pitchBendEvents, &modWheelEvents, &aftertouchEvents})
+    {
+        const auto last = events->back();
+        events->clear();
+        events->emplace_back(0, last.second);
+    }
+    for (auto& b : sliderBuffers)
+        if (b.back() != b.front())
+            std::fill(b.begin(), b.end(), b.back());
+
+    for (int c = 1; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom(c, 0, buffer, 0, 0, n);
+
+    if (polyMode == 2)
+        shiftChordWindow(sampleCount);
+}
+
+void ZimlaAudioProcessor::renderVoices()
+{
+    if (polyMode == 0)
+    {
+        processReplacing(renderedMonoVoice);
+        return;
+    }
+    const bool threaded = multiThread && voiceThreads[0] != nullptr;
+    for (int v = 0; v < voiceCount; ++v)
+    {
+        if (threaded)
+            startEvents[v].signal();
+        else
+            processReplacing(v);
+    }
+    std::fill(mixBuffer.data(), mixBuffer.data() + sampleCount, 0.0);
+    if (threaded)
+        for (auto& e : doneEvents)
+            e.wait();
+}
+
+void ZimlaAudioProcessor::mixVoices()
+{
+    double* mix = mixBuffer.data();
+    const double gain = volume;
+    for (int i = 0; i < sampleCount; ++i)
+    {
+        double s;
+        if (polyMode == 0)
+            s = voiceOutput[renderedMonoVoice][(size_t)i];
+        else
+        {
+            s = mix[i];
+            for (int v = 0; v < voiceCount; ++v)
+                s += voiceOutput[v][(size_t)i];
+        }
+        if (s > 0.85 || !(s >= -0.85))
+        {
+            if (!std::isfinite(s))
+                nonFiniteSamples.fetch_add(1, std::memory_order_relaxed);
+            saturatedSamples.fetch_add(1, std::memory_order_relaxed);
+            saturationSignal.store(true, std::memory_order_relaxed);
+        }
+        if (s > 1.0)
+            s = 1.0;
+        else if (!(s >= -1.0))
+            s = -1.0;
+        mix[i] = s * gain;
+    }
+}

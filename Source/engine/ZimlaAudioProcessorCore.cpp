@@ -75,15 +75,21 @@ void ZimlaAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
     }
 
     allocateBuffers();
+    reserveAllocationCapacity();
     // Room for a dense block of MIDI, so the filter never grows its buffer while playing.
     reserveMidiFilterScratch(std::max(4096, 64 * blockLength));
+    pieceMidi.ensureSize((size_t)std::max(4096, 64 * blockLength));
+    maxHostBlock = blockLength;
+    pitchBendUniform = modWheelUniform = aftertouchUniform = false;
     setBlocks(blockSize);
+    startVoiceThreads();
     updateChordSamples();
 }
 
 void ZimlaAudioProcessor::releaseResources()
 {
     const juce::ScopedLock engineLock(*this);
+    stopVoiceThreads();
     freeBuffers();
 }
 

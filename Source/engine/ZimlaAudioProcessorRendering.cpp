@@ -1,0 +1,368 @@
+// Voice rendering: a voice's block split at its events, timers, envelopes with their hold and
+// release rules, the formulas in dependency order, oscillator phase integration, the voice
+// filter, the release fade and the fade-in of a restarted voice.
+// Runs on the audio thread or on the voice's own thread: it writes only that voice's buffers
+// and state (and, for the monophonic renderer, the shared phrase and key timers).
+#include "engine/ZimlaAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+/** Keeps a phase in [0, 1]: a negative x becomes 1 - frac(-x), then x > 1 becomes frac(x). */
+inline double wrapPhase(double x)
+{
+    double whole;
+    if (x < 0.0)
+        x = 1.0 - std::modf(-x, &whole);
+    if (x > 1.0)
+        x = std::modf(x, &whole);
+    return x;
+}
+
+constexpr double releaseCurveScale = 15.5555556; // 0..2 s onto the release curve's 0..ln 32.11
+constexpr double envelopeCurveScale = 60.0;      // 0..30 s onto the envelope's 0..ln 1801
+} // namespace
+
+void ZimlaAudioProcessor::processReplacing(int v)
+{
+    auto& events = pendingEvents[v];
+    if (sampleCount > 0)
+    {
+        int a = 0;
+        const int eventCount = (int)events.size();
+        for (int j = 0; j <= eventCount; ++j)
+        {
+            const bool endMark = j == eventCount;
+            const int d = std::clamp(endMark ? sampleCount : events[(size_t)j].position, a, sampleCount);
+            if (d > a)
+            {
+                if (rendersMonophonically(v))
+                    processReplacingExecuteMono(a, d);
+                else
+                    processReplacingExecute(v, a, d);
+            }
+            if (endMark)
+                break;
+            applyVoiceEvent(v, j);
+            if (d >= sampleCount)
+                break;
+            a = d;
+        }
+    }
+    events.clear();
+}
+
+void ZimlaAudioProcessor::initElapsedTimeForEnv(bool& restart, int from, int to, double* primary, double* second,
+                                                double* third)
+{
+    auto run = [this, from, to](double* b, bool startAtZero) {
+        double t = startAtZero ? 0.0 : previousSample(b, from) + samplePeriod;
+        for (int i = from; i < to; ++i, t += samplePeriod)
+            b[i] = t;
+    };
+    run(primary, restart);
+    restart = false;
+    if (second != nullptr)
+        run(second, false);
+    if (third != nullptr)
+        run(third, false);
+}
+
+double ZimlaAudioProcessor::previousSample(const double* b, int position) const
+{
+    if (position > 0)
+        return b[position - 1];
+    const int last = std::min(previousSampleCount, blockSize) - 1;
+    return last >= 0 ? b[last] : 0.0;
+}
+
+void ZimlaAudioProcessor::consumeFilterReset(int v)
+{
+    if (!clearFilterHistory[v])
+        return;
+    clearFilterHistory[v] = false;
+    for (int i = 0; i < 3; ++i)
+        filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
+}
+
+void ZimlaAudioProcessor::renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2])
+{
+    const voiceState& state = voiceStates[v];
+    for (int k = numSlots - 1; k >= 0; --k)
+    {
+        const CFuncDrawer* env = envCurves[k].get();
+        if (env == nullptr)
+            continue;
+        double* out = envOutput[v][k].data();
+        if (released)
+        {
+            const CFuncDrawer* rel = relCurves[k].get();
+            const double* rt = releaseTime[v].data();
+            for (int i = from; i < to; ++i)
+                out[i] = rel != nullptr ? rel->func(std::log(releaseCurveScale * rt[i] + 1.0)) * releaseLevel[v][k]
+                                        : 0.0;
+            continue;
+        }
+
+        // Odd envelopes (ENV1, ENV3, ...) follow timeBase[0], even ones timeBase[1].
+        const double* t = timeBase[(k + 1) % 2 == 1 ? 0 : 1];
+        const bool blendOverlap = timeBase[0] != timeBase[1] && (k % 2 == 0) && state.overlapBlend > 0.0f;
+        const double p = previousSample(out, from);
+        bool& hold = envelopeHold[v][k];
+        if (t[from] == 0.0)
+            hold = true;
+        for (int i = from; i < to; ++i)
+        {
+            double a = env->func(std::log(envelopeCurveScale * t[i] + 1.0));
+            if (blendOverlap)
+            {
+                const double w = state.overlapBlend;
+                const double b = env->func(std::log(envelopeCurveScale * (keyTime[(size_t)i] - state.overlapTime) + 1.0));
+                if (b > a)
+                    a = a * (1.0 - w) + b * w;
+            }
+            // A restarted envelope never drops below where the old one stood.
+            if (hold && !(a >= p))
+                out[i] = p;
+            else
+            {
+                hold = false;
+                out[i] = a;
+            }
+        }
+        releaseLevel[v][k] = out[to - 1];
+    }
+}
+
+void ZimlaAudioProcessor::processReplacingExecute(int v, int from, int to)
+{
+    const voiceState& state = voiceStates[v];
+    if (state.state == 0)
+    {
+        std::fill(voiceOutput[v].data() + from, voiceOutput[v].data() + to, 0.0);
+        return;
+    }
+    consumeFilterReset(v);
+    std::fill(frequencyBuffer[v].data() + from, frequencyBuffer[v].data() + to, state.frequency);
+    std::fill(keyTrackBuffer[v].data() + from, keyTrackBuffer[v].data() + to, state.keyTrack);
+
+    const bool released = state.state == 3;
+    if (released)
+        initElapsedTimeForEnv(restartReleaseTime[v], from, to, releaseTime[v].data(), noteTime[v].data(), nullptr);
+    else
+        initElapsedTimeForEnv(restartNoteTime[v], from, to, noteTime[v].data(), nullptr, nullptr);
+
+    const double* timeBase[2] = {noteTime[v].data(), noteTime[v].data()};
+    renderEnvelopes(v, from, to, released, timeBase);
+    calculateModulesAndEvaluate(v, from, to);
+}
+
+void ZimlaAudioProcessor::processReplacingExecuteMono(int from, int to)
+{
+    const int m = renderedMonoVoice;
+    const voiceState& state = voiceStates[m];
+    if (state.state == 0)
+    {
+        std::fill(voiceOutput[m].data() + from, voiceOutput[m].data() + to, 0.0);
+        return;
+    }
+    consumeFilterReset(m);
+
+    double* freq = frequencyBuffer[m].data();
+    if (state.glide && portamento > 0.0)
+    {
+        // Linear glide in Hz, landing exactly on the target.
+        const double target = state.frequency;
+        const bool rising = state.glideRate >= 0.0;
+        double f = previousSample(freq, from);
+        bool arrived = false;
+        for (int i = from; i < to; ++i)
+        {
+            if (!arrived)
+            {
+                f += state.glideRate;
+                arrived = rising ? f > target : f < target;
+            }
+            freq[i] = arrived ? target : f;
+        }
+    }
+    else
+        std::fill(freq + from, freq + to, state.frequency);
+    std::fill(keyTrackBuffer[m].data() + from, keyTrackBuffer[m].data() + to, state.keyTrack);
+
+    const bool released = state.state == 3;
+    if (released)
+        initElapsedTimeForEnv(restartMonoReleaseTime, from, to, releaseTime[m].data(), phraseTime.data(),
+                              keyTime.data());
+    else
+    {
+        initElapsedTimeForEnv(restartPhraseTime, from, to, phraseTime.data(), nullptr, nullptr);
+        initElapsedTimeForEnv(restartKeyTime, from, to, keyTime.data(), nullptr, nullptr);
+    }
+
+    const double* timeBase[2] = {phraseTime.data(), keyTime.data()};
+    renderEnvelopes(m, from, to, released, timeBase);
+    calculateModulesAndEvaluate(m, from, to);
+}
+
+void ZimlaAudioProcessor::evaluateSlot(CFormulEdit& slot, int v, int from, int to)
+{
+    Anal& anal = *slot.anal;
+    dataAnal* root = anal.root();
+    if (!slot.allSameTime)
+    {
+        anal.evaluate(v, from, to);
+        return;
+    }
+    anal.evaluate(v, from, from + 1);
+    // Hold the value over the segment, but only in the slot's own buffer: a root that is a
+    // leaf reads an engine buffer (shared by voices, or a timer) that must not be written.
+    if (root->outputs[v] == root->ownBuffers[v])
+        std::fill(root->ownBuffers[v] + from + 1, root->ownBuffers[v] + to, root->ownBuffers[v][from]);
+}
+
+void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
+{
+    const voiceState& state = voiceStates[v];
+    double* vel = velocityBuffer[v].data();
+    const bool wholeBlock = from == 0 && to == sampleCount;
+    if (!(wholeBlock && velocityFilledWholeBlock[v] && vel[0] == state.velocity))
+        std::fill(vel + from, vel + to, state.velocity);
+    velocityFilledWholeBlock[v] = wholeBlock;
+
+    const double rate = internalRate;
+    for (int k = numSlots - 1; k >= 0; --k)
+    {
+        if (ySlots[k] && ySlots[k]->anal && ySlots[k]->anal->nodes)
+            evaluateSlot(*ySlots[k], v, from, to);
+        if (vcoSlots[k] && vcoSlots[k]->anal && vcoSlots[k]->anal->nodes)
+        {
+            CFormulEdit& slot = *vcoSlots[k];
+            double* phase = vcoPhase[v][k].data();
+            double previous = previousSample(phase, from);
+            if (slot.allSameTime)
+            {
+                slot.anal->evaluate(v, from, from + 1);
+                const double step = slot.anal->root()->outputs[v][from] / rate;
+                for (int j = 1; j <= to - from; ++j)
+                    phase[from + j - 1] = wrapPhase(previous + j * step);
+            }
+            else
+            {
+                slot.anal->evaluate(v, from, to);
+                const double* f = slot.anal->root()->outputs[v];
+                for (int i = from; i < to; ++i)
+                    previous = phase[i] = wrapPhase(previous + f[i] / rate);
+            }
+        }
+    }
+
+    waveformSlot->anal->evaluate(v, from, to);
+    const double* wave = waveformSlot->anal->root()->outputs[v];
+
+    double* omega2 = filterOmega2[v].data();
+    double* damping = filterDamping[v].data();
+    double* damping1 = filterDamping1[v].data();
+    if (filterType != 4)
+    {
+        freqSlot->anal->evaluate(v, from, to);
+        resoSlot->anal->evaluate(v, from, to);
+        const double* fq = freqSlot->anal->root()->outputs[v];
+        const double* rs = resoSlot->anal->root()->outputs[v];
+        for (int i = from; i < to; ++i)
+        {
+            const double f = fq[i] >= 40.0 ? std::min(fq[i], 20000.0) : 40.0; // NaN gives 40
+            const double u = rs[i] >= 0.0 ? std::min(rs[i], 1.0) : 0.0;         // NaN gives 0
+            omega2[i] = 39.476089 * f * f;
+            damping[i] = (1.0 - u) * 8.885503812390157 * f;
+            damping1[i] = (1.0 - std::min(u, 0.9)) * 8.885503812390157 * f;
+        }
+    }
+
+    const float r2 = internalRate * internalRate;
+    double* x = filterX[v];
+    double* y = filterY[v];
+    double* s = filterS[v];
+    int ring = filterRing[v];
+    double* out = voiceOutput[v].data();
+    const double* releaseT = releaseTime[v].data();
+
+    auto limit = [](double d, double g, double h1, double h2) {
+        if (d * d < 0.0008 * g && (h1 - h2) * (h1 - h2) / g + h1 * h1 > 0.01)
+            return std::sqrt(0.0008 * g);
+        return d;
+    };
+
+    for (int i = from; i < to; ++i)
+    {
+        const double in = wave[i];
+        const int p1 = (ring + 2) % 3, p2 = (ring + 1) % 3;
+        const double y1 = y[p1], y2 = y[p2];
+        const int type = filterType;
+        double o = in;
+        if (type >= 0 && type <= 3)
+        {
+            const double g = omega2[i] / r2;
+            const double d = std::min(1.9 - 0.5 * g, damping[i] / rate);
+            switch (type)
+            {
+                case 0:
+                {
+                    const double dl = limit(d, g, y1, y2);
+                    o = g * in + (2.0 - g - dl) * y1 + (dl - 1.0) * y2;
+                    break;
+                }
+                case 1:
+                {
+                    const double s1 = s[p1], s2 = s[p2];
+                    const double d1 = limit(std::min(1.9 - 0.5 * g, damping1[i] / rate), g, s1, s2);
+                    const double z = g * in + (2.0 - g - d1) * s1 + (d1 - 1.0) * s2;
+                    s[ring] = z;
+                    const double d2 = limit(d, g, y1, y2);
+                    o = g * z + (2.0 - g - d2) * y1 + (d2 - 1.0) * y2;
+                    break;
+                }
+                case 2:
+                    x[ring] = in;
+                    o = (2.0 - g) * y1 - y2 + d * (in - x[p1] - y1 + y2);
+                    break;
+                default:
+                {
+                    x[ring] = in;
+                    const double dl = limit(d, g, y1, y2);
+                    o = in - 2.0 * x[p1] + x[p2] + (2.0 - g) * y1 - y2 - dl * (y1 - y2);
+                    break;
+                }
+            }
+            y[ring] = o;
+        }
+
+        switch (voiceStates[v].state)
+        {
+            case 1:
+            case 2:
+                if (voiceGain[v] < 1.0)
+                {
+                    voiceGain[v] = std::min(1.0, voiceGain[v] + rampStep);
+                    o *= voiceGain[v];
+                }
+                break;
+            case 3:
+                voiceGain[v] = std::max(0.0, 3.0 - releaseT[i]) / 3.0;
+                o *= voiceGain[v];
+                if (voiceGain[v] == 0.0)
+                {
+                    voiceStates[v].state = 0; // the release fade is over
+                    voiceGain[v] = 1.0;
+                }
+                break;
+            default:
+                o = 0.0;
+                break;
+        }
+        out[i] = o * 0.05;
+        ring = (ring + 1) % 3;
+    }
+    filterRing[v] = ring;
+}

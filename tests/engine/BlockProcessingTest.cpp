@@ -1,0 +1,318 @@
+// Block processing: controllers, transport, rate conversion, threaded and serial rendering,
+// block-size invariance, voices ending idle, and no allocation while playing.
+#include "engine/AllocationCounting.h"
+#include "engine/RenderTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <thread>
+
+namespace
+{
+/** A scripted MIDI stream: (host sample, message) pairs in time order. */
+using Script = std::vector<std::pair<int, juce::MidiMessage>>;
+
+std::vector<float> play(ZimlaAudioProcessor& p, const Script& script, int totalSamples, int block)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+    for (int start = 0; start < totalSamples; start += block)
+    {
+        const int n = std::min(block, totalSamples - start);
+        buffer.setSize(2, n, false, false, true);
+        buffer.clear();
+        midi.clear();
+        for (; next < script.size() && script[next].first < start + n; ++next)
+            midi.addEvent(script[next].second, script[next].first - start);
+        p.processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
+    }
+    return out;
+}
+
+/** Dense random playing: chords, legato lines, pedal, controllers, note-offs without note-ons. */
+Script denseScript(int seed, int totalSamples)
+{
+    std::mt19937 random((unsigned)seed);
+    Script s;
+    for (int t = 0; t < totalSamples; t += 1 + (int)(random() % 900))
+    {
+        const int note = 40 + (int)(random() % 40);
+        switch (random() % 8)
+        {
+            case 0:
+            case 1:
+            case 2: s.push_back({t, juce::MidiMessage::noteOn(1, note, (juce::uint8)(1 + random() % 127))}); break;
+            case 3:
+            case 4: s.push_back({t, juce::MidiMessage::noteOff(1, note)}); break;
+            case 5: s.push_back({t, juce::MidiMessage::controllerEvent(1, 64, (int)(random() % 128))}); break;
+            case 6: s.push_back({t, juce::MidiMessage::pitchWheel(1, (int)(random() % 16384))}); break;
+            default: s.push_back({t, juce::MidiMessage::controllerEvent(1, 1, (int)(random() % 128))}); break;
+        }
+    }
+    return s;
+}
+
+/** A sound that uses every per-voice signal but no held slot. */
+void richSound(ZimlaAudioProcessor& p, int mode)
+{
+    setSound(p, "(sin(VCO1) + 0.3 * sin(VCO2) * sin(VCO1)) * ENV1 * vel + noise * 0.05 * mdw + rdm2 * 0.1", 1,
+             "300 + 3000 * ENV2 + 100 * ptb", "0.5", mode);
+    p.setFormula(p.vcoSlots[1].get(), 1, "f * 2.01 + t * 3");
+}
+
+struct FakePlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(playing);
+        info.setPpqPosition(ppq);
+        info.setBpm(90.0);
+        info.setTimeSignature(TimeSignature{3, 4});
+        return info;
+    }
+    bool playing = false;
+    double ppq = 0.0;
+};
+} // namespace
+
+TEST(BlockProcessing, PitchBendModWheelAndAftertouchBecomeSignals)
+{
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100, 64);
+    setSound(p, "ptb + mdw + aft");
+    const struct
+    {
+        int value;
+        double bend;
+    } bends[] = {{0, -1.0}, {8192, 0.0}, {16383, 1.0}, {4096, -0.5}};
+    for (const auto& b : bends)
+    {
+        play(p, {{10, juce::MidiMessage::pitchWheel(1, b.value)}}, 64, 64);
+        EXPECT_EQ(p.pitchBendBuffer[20], b.bend) << b.value;
+        EXPECT_EQ(p.pitchBendBuffer[127], b.bend);
+    }
+    play(p, {{0, juce::MidiMessage::controllerEvent(1, 1, 127)}, {5, juce::MidiMessage::aftertouchChange(1, 60, 64)}},
+         64, 64);
+    EXPECT_EQ(p.modWheelBuffer[0], 1.0);
+    EXPECT_NEAR(p.aftertouchBuffer[20], 64.0 / 127.0, 1e-12);
+    EXPECT_EQ(p.aftertouchBuffer[9], 0.0);
+
+    // Unused symbols leave their signals alone.
+    setSound(p, "0.1");
+    play(p, {{3, juce::MidiMessage::pitchWheel(1, 0)}}, 64, 64);
+    EXPECT_EQ(p.pitchBendBuffer[100], -0.5);
+}
+
+TEST(BlockProcessing, AllNotesOffAndPedal)
+{
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100, 64);
+    setSound(p, "0.5");
+    play(p,
+         {{0, juce::MidiMessage::noteOn(1, 60, (juce::uint8)100)}, {0, juce::MidiMessage::noteOn(1, 64, (juce::uint8)100)},
+          {10, juce::MidiMessage::controllerEvent(1, 64, 100)}, {20, juce::MidiMessage::noteOff(1, 60)}},
+         64, 64);
+    EXPECT_EQ(p.voiceStates[0].state, 2); // sustained by the pedal
+    EXPECT_EQ(p.voiceStates[1].state, 1);
+    play(p, {{5, juce::MidiMessage::controllerEvent(1, 123, 0)}}, 64, 64);
+    EXPECT_EQ(p.voiceStates[1].state, 2); // all-notes-off acts as note-offs: the pedal holds them
+    play(p, {{5, juce::MidiMessage::controllerEvent(1, 64, 0)}, {6, juce::MidiMessage::controllerEvent(1, 64, 0)}},
+         64, 64);
+    EXPECT_EQ(p.voiceStates[0].state, 3);
+    EXPECT_EQ(p.voiceStates[1].state, 3);
+    EXPECT_FALSE(p.sustainPedalDown);
+}
+
+TEST(BlockProcessing, TransportChangesResetControllersOnce)
+{
+    ZimlaAudioProcessor p;
+    FakePlayHead head;
+    p.setPlayHead(&head);
+    p.prepareToPlay(44100, 64);
+    setSound(p, "ptb + mdw + cos(LFO) * 0");
+    play(p, {{3, juce::MidiMessage::pitchWheel(1, 16383)}, {4, juce::MidiMessage::controllerEvent(1, 1, 127)}}, 64, 64);
+    EXPECT_EQ(p.pitchBendBuffer[100], 1.0);
+
+    head.playing = true;
+    head.ppq = 1.5;
+    play(p, {{3, juce::MidiMessage::pitchWheel(1, 16383)}}, 64, 64);
+    EXPECT_EQ(p.pitchBendBuffer[127], 0.0); // the reset came after the block's own events
+    EXPECT_EQ(p.modWheelBuffer[127], 0.0);
+    EXPECT_NEAR(p.barPhase[0], 4 * 1.5 / (4.0 * 3), 1e-12); // 1.5 quarters into a 3/4 bar
+
+    play(p, {{3, juce::MidiMessage::pitchWheel(1, 16383)}}, 64, 64); // still playing: no reset
+    EXPECT_EQ(p.pitchBendBuffer[127], 1.0);
+    p.setPlayHead(nullptr);
+}
+
+TEST(BlockProcessing, RateConversionAndOddBlocksAtHighRates)
+{
+    // At 192 kHz with 3-sample blocks the internal counts alternate 2 and 1 and each internal
+    // sample is written twice: the output equals the one rendered with long blocks.
+    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+    {
+        SCOPED_TRACE(rate);
+        std::vector<float> reference;
+        for (int block : {3, 512})
+        {
+            ZimlaAudioProcessor p;
+            p.prepareToPlay(rate, block);
+            setSound(p, "sin(VCO1) * ENV1");
+            auto out = play(p, {{0, juce::MidiMessage::noteOn(1, 69, (juce::uint8)100)}}, 3000, block);
+            if (reference.empty())
+                reference = out;
+            else
+                for (size_t i = 0; i < out.size(); ++i)
+                    ASSERT_EQ(out[i], reference[i]) << i;
+        }
+    }
+
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(192000, 3);
+    setSound(p, "0.5");
+    const int counts[] = {1, 2, 1, 2};
+    play(p, {{0, juce::MidiMessage::noteOn(1, 60, (juce::uint8)100)}}, 3, 3);
+    for (int c : counts)
+    {
+        play(p, {}, 3, 3);
+        EXPECT_EQ(p.sampleCount, c);
+    }
+}
+
+TEST(BlockProcessing, HostBlocksOfAnySizeGiveTheSameSamples)
+{
+    std::vector<float> reference;
+    for (int block : {512, 1, 7, 64, 1000})
+    {
+        SCOPED_TRACE(block);
+        ZimlaAudioProcessor p;
+        p.prepareToPlay(44100, std::min(block, 512)); // 1000: longer than announced
+        p.setRandomSeed(3);
+        richSound(p, 1);
+        auto out = play(p, denseScript(5, 20000), 20000, block);
+        if (reference.empty())
+            reference = out;
+        else
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ(out[i], reference[i]) << i;
+    }
+}
+
+TEST(BlockProcessing, ThreadedRenderingEqualsSerialRendering)
+{
+    for (int mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        std::vector<float> reference;
+        for (int threaded : {0, 1, 2}) // 2: toggled between blocks
+        {
+            ZimlaAudioProcessor p;
+            p.prepareToPlay(44100, 256);
+            p.setRandomSeed(11);
+            richSound(p, mode);
+            p.multiThread = threaded == 1;
+            const Script script = denseScript(7, 40000);
+            std::vector<float> out;
+            for (int part = 0; part < 8; ++part)
+            {
+                if (threaded == 2)
+                {
+                    const juce::ScopedLock engineLock(p);
+                    p.multiThread = !p.multiThread;
+                }
+                Script slice;
+                for (const auto& e : script)
+                    if (e.first >= part * 5000 && e.first < (part + 1) * 5000)
+                        slice.push_back({e.first - part * 5000, e.second});
+                auto o = play(p, slice, 5000, 256);
+                out.insert(out.end(), o.begin(), o.end());
+            }
+            if (reference.empty())
+                reference = out;
+            else
+                for (size_t i = 0; i < out.size(); ++i)
+                    ASSERT_EQ(out[i], reference[i]) << "threaded " << threaded << " sample " << i;
+        }
+    }
+}
+
+TEST(BlockProcessing, EveryVoiceEndsIdleAndNothingAllocatesWhilePlaying)
+{
+    if (!allocation_counting::isActive())
+        GTEST_SKIP() << "allocation counting is not linked in";
+    for (int mode : {0, 1, 2})
+        for (bool threaded : {false, true})
+        {
+            SCOPED_TRACE(mode * 10 + threaded);
+            ZimlaAudioProcessor p;
+            p.prepareToPlay(44100, 128);
+            richSound(p, mode);
+            p.multiThread = threaded;
+            play(p, denseScript(1, 3000), 3000, 128); // warm-up
+
+            const Script script = denseScript(2, 60000);
+            juce::AudioBuffer<float> buffer(2, 128);
+            juce::MidiBuffer midi;
+            midi.ensureSize(64 * 1024);
+            size_t next = 0;
+            std::size_t allocations = 0;
+            for (int start = 0; start < 60000 + 44100 * 4; start += 128)
+            {
+                midi.clear();
+                for (; next < script.size() && script[next].first < start + 128; ++next)
+                    midi.addEvent(script[next].second, script[next].first - start);
+                if (start >= 60000 && start < 60128) // all notes off, then the pedal up
+                {
+                    midi.addEvent(juce::MidiMessage::controllerEvent(1, 123, 0), 127);
+                    midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, 0), 127);
+                }
+                allocation_counting::Scope scope;
+                p.processBlock(buffer, midi);
+                allocations += scope.count();
+            }
+            EXPECT_EQ(allocations, 0u);
+            for (int v = 0; v < 8; ++v)
+                EXPECT_EQ(p.voiceStates[v].state, 0) << "voice " << v;
+        }
+}
+
+TEST(BlockProcessing, EditsUnderTheEngineLockWhileRendering)
+{
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100, 128);
+    richSound(p, 1);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        const Script script = denseScript(9, 40000);
+        int start = 0;
+        while (!done)
+        {
+            Script slice;
+            for (const auto& e : script)
+                if (e.first >= start && e.first < start + 128)
+                    slice.push_back({e.first - start, e.second});
+            play(p, slice, 128, 128);
+            start = (start + 128) % 40000;
+        }
+    });
+
+    const char* waves[] = {"sin(VCO1) * ENV1", "WAVE2(VCO3) * vel + Y4", "G2(sin(VCO1)) * ENV3 * X2", "noise * 0.1"};
+    for (int i = 0; i < 60; ++i)
+    {
+        p.setFormula(p.waveformSlot.get(), -1, waves[i % 4]);
+        const juce::ScopedLock engineLock(p);
+        if (i % 7 == 0)
+            p.SetGobhonic(i % 3);
+        if (i % 5 == 0)
+            p.multiThread = !p.multiThread;
+    }
+    done = true;
+    audio.join();
+    EXPECT_TRUE(p.isPrepared());
+}

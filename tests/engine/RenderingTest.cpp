@@ -1,0 +1,190 @@
+// Voice rendering: levels, release fade, fade-in, envelopes, oscillator phases and filters,
+// checked on rendered samples.
+#include "engine/RenderTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+/** RMS of a sine of `hz` through the sound's filter, after the filter settles. */
+double filteredLevel(int filterType, double hz, const char* cutoff, const char* resonance = "0.3")
+{
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100, 512);
+    setSound(p, ("sin(VCO1 * " + std::to_string((int)hz) + ")").c_str(), filterType, cutoff, resonance);
+    p.setFormula(p.vcoSlots[0].get(), 0, "1"); // a one-hertz phase, multiplied up above
+    auto out = renderNotes(p, {{60, 0.0, 2.0}}, 0.6);
+    double sum = 0.0;
+    for (size_t i = 13230; i < out.size(); ++i)
+        sum += (double)out[i] * out[i];
+    return std::sqrt(sum / (double)(out.size() - 13230));
+}
+
+int zeroCrossingsUp(const std::vector<float>& x, size_t from, size_t to)
+{
+    int n = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        n += x[i - 1] < 0.0f && x[i] >= 0.0f;
+    return n;
+}
+} // namespace
+
+TEST(Rendering, ConstantWaveformLevelAndReleaseFade)
+{
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100, 512);
+    setSound(p, "0.5");
+    auto out = renderNotes(p, {{60, 0.0, 1.0}}, 4.5);
+    EXPECT_NEAR(out[1000], 0.025, 1e-7); // 0.5 x the voice scale 0.05
+    EXPECT_NEAR(out[44000], 0.025, 1e-7);
+    for (double t : {0.3, 1.5, 2.7})
+        EXPECT_NEAR(out[(size_t)((1.0 + t) * 44100)], 0.025 * (1.0 - t / 3.0), 2e-5) << t;
+    EXPECT_EQ(out[(size_t)(4.01 * 44100)], 0.0f);
+    EXPECT_EQ(p.voiceStates[0].state, 0);
+    EXPECT_EQ(p.voiceGain[0], 1.0);
+}
+
+TEST(Rendering, RestruckReleasingVoiceFadesInFromItsGain)
+{
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100, 512);
+    setSound(p, "0.5");
+    // Released at 0.2 s; 1.8 s later its gain is 0.4 and the same note comes back on it.
+    auto out = renderNotes(p, {{60, 0.0, 0.2}, {60, 2.0, 3.0}}, 2.1);
+    const size_t on = (size_t)(2.0 * 44100);
+    EXPECT_NEAR(out[on - 1], 0.025 * 0.4, 1e-4);
+    EXPECT_NEAR(out[on + 100], 0.025 * (0.4 + 0.001 * 201.5), 1e-4); // 0.001 per internal sample
+    EXPECT_NEAR(out[on + 300], 0.025, 1e-7);                          // full after 600 internal samples
+}
+
+TEST(Rendering, EnvelopeHoldsItsLevelUntilTheNewAttackReachesIt)
+{
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100, 64);
+    setSound(p, "ENV1");
+    // ENV1 rises from 0 at the start to 1 at the end of its span (30 s).
+    auto& env = *p.envCurves[0];
+    env.points = {{0, 94}, {172, 0}};
+    auto first = env.points.begin();
+    env.updateValues(first, first + 1);
+    p.voiceStates[0].state = 1;
+    p.voiceStates[0].frequency = 440;
+    std::fill(p.envOutput[0][0].begin(), p.envOutput[0][0].end(), 0.8); // the old note stood at 0.8
+    p.restartNoteTime[0] = true;
+    p.sampleCount = p.blockSize;
+    p.previousSampleCount = p.blockSize;
+    p.processReplacing(0);
+    const double* out = p.envOutput[0][0].data();
+    EXPECT_EQ(out[0], 0.8);
+    EXPECT_EQ(out[p.blockSize - 1], 0.8);
+    EXPECT_TRUE(p.envelopeHold[0][0]);
+    EXPECT_EQ(p.releaseLevel[0][0], 0.8);
+
+    // Once the curve passes 0.8 it is followed again.
+    for (int block = 0; block < 200000 && p.envelopeHold[0][0]; ++block)
+        p.processReplacing(0);
+    EXPECT_FALSE(p.envelopeHold[0][0]);
+    EXPECT_GE(p.envOutput[0][0][(size_t)p.blockSize - 1], 0.8);
+}
+
+TEST(Rendering, ReleaseCurveScalesTheLevelAtRelease)
+{
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100, 512);
+    setSound(p, "ENV2");
+    auto& rel = *p.relCurves[1];
+    rel.points = {{0, 0}, {37, 0}}; // flat at 1 for the whole release
+    rel.updateValues(rel.points.begin(), rel.points.begin() + 1);
+    // ENV2 is flat at 1; a release level of 0.6 scales the release curve.
+    auto out = renderNotes(p, {{60, 0.0, 0.5}}, 0.45);
+    p.releaseLevel[0][1] = 0.6;
+    p.voiceStates[0].state = 3;
+    p.restartReleaseTime[0] = true;
+    p.processReplacing(0);
+    EXPECT_NEAR(p.envOutput[0][1][10], 0.6, 1e-12);
+    // Beyond the curve's two seconds it holds its last value.
+    p.releaseTime[0][5] = 2.5;
+    EXPECT_EQ(rel.func(std::log(15.5555556 * 2.5 + 1.0)), 1.0);
+}
+
+TEST(Rendering, FrequencyAndResonanceAreClamped)
+{
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100, 512);
+    const struct
+    {
+        const char* freq;
+        const char* reso;
+        double f;
+        double u;
+    } cases[] = {{"10", "2", 40, 1}, {"50000", "0 - 1", 20000, 0}, {"log(0 - 1)", "log(0 - 1)", 40, 0}};
+    for (const auto& c : cases)
+    {
+        setSound(p, "0", 0, c.freq, c.reso);
+        renderNotes(p, {{60, 0.0, 1.0}}, 0.02);
+        EXPECT_NEAR(p.filterOmega2[0][10], 39.476089 * c.f * c.f, 1e-6 * c.f * c.f) << c.freq;
+        EXPECT_NEAR(p.filterDamping[0][10], (1 - c.u) * 8.885503812390157 * c.f, 1e-9 * c.f) << c.reso;
+        EXPECT_NEAR(p.filterDamping1[0][10], (1 - std::min(c.u, 0.9)) * 8.885503812390157 * c.f, 1e-9 * c.f);
+    }
+}
+
+TEST(Rendering, FiltersPassAndStopWhereTheirTypeSays)
+{
+    // LP12, LP24, BP, HP with the cut-off at 1 kHz: a low and a high sine against the open level.
+    const double open = filteredLevel(4, 200, "1000");
+    EXPECT_NEAR(open, 0.05 / std::sqrt(2.0), 1e-3);
+    EXPECT_GT(filteredLevel(0, 200, "1000"), 0.7 * open);
+    EXPECT_LT(filteredLevel(0, 8000, "1000"), 0.03 * open);
+    EXPECT_LT(filteredLevel(1, 8000, "1000"), 0.002 * open);
+    EXPECT_LT(filteredLevel(1, 8000, "1000"), filteredLevel(0, 8000, "1000"));
+    EXPECT_GT(filteredLevel(3, 8000, "1000"), 0.7 * open);
+    EXPECT_LT(filteredLevel(3, 100, "1000"), 0.05 * open);
+    EXPECT_GT(filteredLevel(2, 1000, "1000"), 3 * filteredLevel(2, 8000, "1000"));
+    EXPECT_GT(filteredLevel(2, 1000, "1000"), 3 * filteredLevel(2, 100, "1000"));
+    // High resonance peaks at the cut-off; the limiter keeps it bounded.
+    const double peak = filteredLevel(0, 1000, "1000", "1");
+    EXPECT_GT(peak, 2 * open);
+    EXPECT_TRUE(std::isfinite(peak));
+}
+
+TEST(Rendering, ConstantVcoIntegratesItsPhase)
+{
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100, 512);
+    setSound(p, "sin(VCO1)");
+    for (const char* text : {"100", "100 + X1 * 0"}) // held per range, then per sample
+    {
+        ASSERT_TRUE(p.setFormula(p.vcoSlots[0].get(), 0, text)) << p.pendingMessage;
+        renderNotes(p, {{60, 0.0, 1.0}}, 0.05);
+        const double* phase = p.vcoPhase[0][0].data();
+        for (int i = 1; i < p.sampleCount; ++i)
+        {
+            double step = phase[i] - phase[i - 1];
+            if (step < 0)
+                step += 1.0; // wrapped
+            EXPECT_NEAR(step, 100.0 / 88200.0, 1e-12);
+            EXPECT_GE(phase[i], 0.0);
+            EXPECT_LE(phase[i], 1.0);
+        }
+    }
+}
+
+TEST(Rendering, PitchAndEnvelopeTimeDoNotDependOnTheRate)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+    {
+        SCOPED_TRACE(rate);
+        ZimlaAudioProcessor p;
+        p.prepareToPlay(rate, 256);
+        setSound(p, "sin(VCO1)");
+        auto out = renderNotes(p, {{69, 0.0, 0.5}}, 2.0, rate, 256);
+        EXPECT_NEAR(zeroCrossingsUp(out, (size_t)(0.1 * rate), (size_t)(0.4 * rate)), 132, 1); // 440 Hz
+        // The release fade ends 3 s after release whatever the rate: half way at 1.25 s.
+        float peak = 0.0f;
+        for (size_t i = (size_t)(1.24 * rate); i < (size_t)(1.26 * rate); ++i)
+            peak = std::max(peak, std::abs(out[i]));
+        EXPECT_NEAR(peak, 0.05 * (1.0 - 0.75 / 3.0), 1e-3);
+    }
+}
