@@ -414,8 +414,6 @@ public:
 
 private:
     bool readsOnlyHigherSlots(const juce::String& text, int k);
-    void applyVoiceModeForNewSound(int mode);
-    void clearVoiceFiltersForNewSound();
     // End of presets.
 
 private:

@@ -92,7 +92,10 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     const juce::ScopedLock engineLock(*this);
     ChunkReader in(data, sizeInBytes);
 
-    clearVoiceFiltersForNewSound();
+    // A new sound does not ring on with the old one's filter state.
+    for (int v = 0; v < voiceCount; ++v)
+        for (int i = 0; i < 3; ++i)
+            filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
 
     // The reset below drops the patterns along with the formulas that called them; a block
     // without patterns still means "keep the current ones".
@@ -142,7 +145,7 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     int mode = polyMode;
     if (int stored; in.readInt("POLY", stored) && stored >= 0 && stored <= 2)
         mode = stored;
-    applyVoiceModeForNewSound(mode);
+    SetGobhonic(mode);
 
     float port = (float)portamento;
     if (float stored; in.readFloat("PORT", stored))
@@ -237,16 +240,4 @@ bool ZimlaAudioProcessor::readsOnlyHigherSlots(const juce::String& text, int k)
             if (index < k)
                 return false;
     return true;
-}
-
-void ZimlaAudioProcessor::applyVoiceModeForNewSound(int mode)
-{
-    // Becomes SetGobhonic(mode) once note allocation is merged in.
-    polyMode = mode;
-}
-
-void ZimlaAudioProcessor::clearVoiceFiltersForNewSound()
-{
-    // The voices' filter histories arrive with the renderer; they are cleared here so that a
-    // new sound does not ring with the old one's filter state.
 }

@@ -1,5 +1,6 @@
 // The preset stores: user files in a folder (enumeration, tombstones, slot reuse, writes that
 // never lose the old preset) and the 86 compiled-in factory presets.
+#include "engine/RenderTestUtil.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetTestSupport.h"
 
@@ -461,4 +462,31 @@ TEST(FactoryPresets, ConverterTurnsEveryBlockIntoTextAndBackUnchanged)
         EXPECT_EQ(result, blocks[i]);
     }
     dir.deleteRecursively();
+}
+
+TEST(FactoryPresets, HostStateRestoredIntoAFreshProcessorPlaysTheSameSamples)
+{
+    // What a host does with a session: save the state of a processor that loaded the preset,
+    // restore it into a new processor, and play. Same seed, same phrase: same samples.
+    const std::vector<HostNote> phrase = {{60, 0.0, 0.25, 100}, {64, 0.1, 0.35, 70}, {67, 0.3, 0.45, 120}};
+    int sounding = 0;
+    for (const auto& e : factoryPresets)
+    {
+        SCOPED_TRACE(e.name);
+        ZimlaAudioProcessor original;
+        original.prepareToPlay(44100.0, 256);
+        original.load(true, e.index);
+        juce::MemoryBlock hostState;
+        original.getStateInformation(hostState);
+
+        ZimlaAudioProcessor restored;
+        restored.prepareToPlay(44100.0, 256);
+        restored.setStateInformation(hostState.getData(), (int)hostState.getSize());
+
+        const auto a = renderNotes(original, phrase, 0.6, 44100.0, 256);
+        const auto b = renderNotes(restored, phrase, 0.6, 44100.0, 256);
+        ASSERT_EQ(a, b);
+        sounding += std::any_of(a.begin(), a.end(), [](float s) { return std::abs(s) > 1e-3f; }) ? 1 : 0;
+    }
+    EXPECT_EQ(sounding, ZimlaAudioProcessor::numFactoryPresets - 1); // all but "Empty"
 }
