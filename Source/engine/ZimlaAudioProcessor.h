@@ -146,7 +146,8 @@ public:
     void processReplacing(int v);
     /** Timer buffers over [from, to): the primary restarts at 0 when `restart` is set (which is
         then cleared), the others continue from their previous sample. */
-    void initElapsedTimeForEnv(bool& restart, int from, int to, double* primary, double* second, double* third);
+    void initElapsedTimeForEnv(bool& restart, int from, int to, double* primary, double* second,
+                               double* third);
     /** Formulas in dependency order, the filter and the voice gain for one segment of voice v. */
     void calculateModulesAndEvaluate(int v, int from, int to);
     /** Sample position - 1 of a buffer, or the previous block's last sample at position 0. */
@@ -159,6 +160,8 @@ public:
     double filterX[voiceCount][3] = {}, filterY[voiceCount][3] = {}, filterS[voiceCount][3] = {};
     int filterRing[voiceCount] = {};
     bool envelopeHold[voiceCount][numSlots] = {};
+    std::vector<double> envelopeTimeScratch[voiceCount][2]; // log time axes of a segment, per time base
+    bool envelopeTimeReady[voiceCount][2] = {};
     bool velocityFilledWholeBlock[voiceCount] = {};
     bool pitchBendUniform = false, modWheelUniform = false, aftertouchUniform = false;
 
@@ -428,6 +431,7 @@ private:
     void consumeFilterReset(int v);
     void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
     void evaluateSlot(CFormulEdit& slot, int v, int from, int to);
+    const double* envelopeLogTime(int v, int base, const double* time, int from, int to);
 
     juce::MidiBuffer pieceMidi;
 

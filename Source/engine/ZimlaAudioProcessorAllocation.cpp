@@ -19,8 +19,7 @@ double ZimlaAudioProcessor::sampleBefore(const std::vector<double>& buffer, int 
 {
     if (buffer.empty())
         return 0.0;
-    const int k = position > 0 ? position - 1 : previousSampleCount - 1;
-    return buffer[(size_t)std::clamp(k, 0, (int)buffer.size() - 1)];
+    return previousSample(buffer.data(), std::clamp(position, 0, (int)buffer.size()));
 }
 
 void ZimlaAudioProcessor::insertNote(int note, int velocity, int position)

@@ -57,7 +57,8 @@ void ZimlaAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     for (int start = 0; start < n; start += maxHostBlock)
     {
         const int length = std::min(maxHostBlock, n - start);
-        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                       length);
         pieceMidi.clear();
         for (const auto metadata : midi)
             if (metadata.samplePosition >= start && metadata.samplePosition < start + length)
@@ -98,7 +99,8 @@ void ZimlaAudioProcessor::handleMidiEvent(const juce::uint8* data, int size, int
     else if (size <= 8) // longer (system exclusive) messages would be copied to the heap
         byPassMidiMessage(juce::MidiMessage(data, size, 0.0), hostPosition);
 
-    auto append = [this](std::vector<std::pair<int, double>>& events, int position, double value) {
+    auto append = [this](std::vector<std::pair<int, double>>& events, int position, double value)
+    {
         // The lists hold one entry per internal sample; beyond that the latest value wins.
         if (events.size() < events.capacity())
             events.emplace_back(position, value);

@@ -115,6 +115,8 @@ void ZimlaAudioProcessor::allocateBuffers()
         make(filterOmega2[v], 0.0);
         make(filterDamping[v], 0.0);
         make(filterDamping1[v], 0.0);
+        make(envelopeTimeScratch[v][0], 0.0);
+        make(envelopeTimeScratch[v][1], 0.0);
     }
     make(mixBuffer, 0.0);
     for (int k = 0; k < numSlots; ++k)
@@ -136,7 +138,8 @@ void ZimlaAudioProcessor::freeBuffers()
             release(envOutput[v][k]);
         }
         for (auto* b : {&frequencyBuffer[v], &keyTrackBuffer[v], &velocityBuffer[v], &noteTime[v],
-                        &releaseTime[v], &filterOmega2[v], &filterDamping[v], &filterDamping1[v]})
+                        &releaseTime[v], &filterOmega2[v], &filterDamping[v], &filterDamping1[v],
+                        &envelopeTimeScratch[v][0], &envelopeTimeScratch[v][1]})
             release(*b);
     }
     for (auto& b : sliderBuffers)

@@ -53,10 +53,11 @@ void ZimlaAudioProcessor::processReplacing(int v)
     events.clear();
 }
 
-void ZimlaAudioProcessor::initElapsedTimeForEnv(bool& restart, int from, int to, double* primary, double* second,
-                                                double* third)
+void ZimlaAudioProcessor::initElapsedTimeForEnv(bool& restart, int from, int to, double* primary,
+                                                double* second, double* third)
 {
-    auto run = [this, from, to](double* b, bool startAtZero) {
+    auto run = [this, from, to](double* b, bool startAtZero)
+    {
         double t = startAtZero ? 0.0 : previousSample(b, from) + samplePeriod;
         for (int i = from; i < to; ++i, t += samplePeriod)
             b[i] = t;
@@ -86,9 +87,25 @@ void ZimlaAudioProcessor::consumeFilterReset(int v)
         filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
 }
 
-void ZimlaAudioProcessor::renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2])
+const double* ZimlaAudioProcessor::envelopeLogTime(int v, int base, const double* time, int from, int to)
+{
+    // Every envelope on the same time base reads the same point of its curve's log axis:
+    // compute it once per segment.
+    double* logTime = envelopeTimeScratch[v][base].data();
+    if (!envelopeTimeReady[v][base])
+    {
+        for (int i = from; i < to; ++i)
+            logTime[i] = std::log(envelopeCurveScale * time[i] + 1.0);
+        envelopeTimeReady[v][base] = true;
+    }
+    return logTime;
+}
+
+void ZimlaAudioProcessor::renderEnvelopes(int v, int from, int to, bool released,
+                                          const double* const timeBase[2])
 {
     const voiceState& state = voiceStates[v];
+    envelopeTimeReady[v][0] = envelopeTimeReady[v][1] = false;
     for (int k = numSlots - 1; k >= 0; --k)
     {
         const CFuncDrawer* env = envCurves[k].get();
@@ -100,13 +117,16 @@ void ZimlaAudioProcessor::renderEnvelopes(int v, int from, int to, bool released
             const CFuncDrawer* rel = relCurves[k].get();
             const double* rt = releaseTime[v].data();
             for (int i = from; i < to; ++i)
-                out[i] = rel != nullptr ? rel->func(std::log(releaseCurveScale * rt[i] + 1.0)) * releaseLevel[v][k]
-                                        : 0.0;
+                out[i] = rel != nullptr
+                             ? rel->func(std::log(releaseCurveScale * rt[i] + 1.0)) * releaseLevel[v][k]
+                             : 0.0;
             continue;
         }
 
         // Odd envelopes (ENV1, ENV3, ...) follow timeBase[0], even ones timeBase[1].
-        const double* t = timeBase[(k + 1) % 2 == 1 ? 0 : 1];
+        const int base = (k + 1) % 2 == 1 ? 0 : 1;
+        const double* t = timeBase[base];
+        const double* logTime = envelopeLogTime(v, base, t, from, to);
         const bool blendOverlap = timeBase[0] != timeBase[1] && (k % 2 == 0) && state.overlapBlend > 0.0f;
         const double p = previousSample(out, from);
         bool& hold = envelopeHold[v][k];
@@ -114,11 +134,12 @@ void ZimlaAudioProcessor::renderEnvelopes(int v, int from, int to, bool released
             hold = true;
         for (int i = from; i < to; ++i)
         {
-            double a = env->func(std::log(envelopeCurveScale * t[i] + 1.0));
+            double a = env->func(logTime[i]);
             if (blendOverlap)
             {
                 const double w = state.overlapBlend;
-                const double b = env->func(std::log(envelopeCurveScale * (keyTime[(size_t)i] - state.overlapTime) + 1.0));
+                const double b =
+                    env->func(std::log(envelopeCurveScale * (keyTime[(size_t)i] - state.overlapTime) + 1.0));
                 if (b > a)
                     a = a * (1.0 - w) + b * w;
             }
@@ -149,7 +170,8 @@ void ZimlaAudioProcessor::processReplacingExecute(int v, int from, int to)
 
     const bool released = state.state == 3;
     if (released)
-        initElapsedTimeForEnv(restartReleaseTime[v], from, to, releaseTime[v].data(), noteTime[v].data(), nullptr);
+        initElapsedTimeForEnv(restartReleaseTime[v], from, to, releaseTime[v].data(), noteTime[v].data(),
+                              nullptr);
     else
         initElapsedTimeForEnv(restartNoteTime[v], from, to, noteTime[v].data(), nullptr, nullptr);
 
@@ -273,7 +295,7 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
         for (int i = from; i < to; ++i)
         {
             const double f = fq[i] >= 40.0 ? std::min(fq[i], 20000.0) : 40.0; // NaN gives 40
-            const double u = rs[i] >= 0.0 ? std::min(rs[i], 1.0) : 0.0;         // NaN gives 0
+            const double u = rs[i] >= 0.0 ? std::min(rs[i], 1.0) : 0.0;       // NaN gives 0
             omega2[i] = 39.476089 * f * f;
             damping[i] = (1.0 - u) * 8.885503812390157 * f;
             damping1[i] = (1.0 - std::min(u, 0.9)) * 8.885503812390157 * f;
@@ -288,7 +310,8 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     double* out = voiceOutput[v].data();
     const double* releaseT = releaseTime[v].data();
 
-    auto limit = [](double d, double g, double h1, double h2) {
+    auto limit = [](double d, double g, double h1, double h2)
+    {
         if (d * d < 0.0008 * g && (h1 - h2) * (h1 - h2) / g + h1 * h1 > 0.01)
             return std::sqrt(0.0008 * g);
         return d;

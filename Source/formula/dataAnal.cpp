@@ -115,7 +115,18 @@ void divideFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice
 
 void powFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    binaryLoop(p, node, nodes, voice, first, end, [](double l, double r) { return std::pow(l, r); });
+    dataAnal& n = nodes[node];
+    evaluateOperands(p, n, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    const double* l = nodes[n.operand1].outputs[voice];
+    const double* r = nodes[n.operand2].outputs[voice];
+    double* out = n.ownBuffers[voice];
+    // Powers mostly raise a constant to a stepped control (1.1225 ^ ptb): reuse the last
+    // result while neither operand moves.
+    out[first] = std::pow(l[first], r[first]);
+    for (int i = first + 1; i < end; ++i)
+        out[i] = (l[i] == l[i - 1] && r[i] == r[i - 1]) ? out[i - 1] : std::pow(l[i], r[i]);
 }
 
 void smooth_operator(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
@@ -143,6 +154,12 @@ void smooth_operator(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voic
     const double step = p->rampStep;
     for (int i = first; i < end; ++i)
     {
+        // A settled smoother just follows a steady input: the limit cannot bind.
+        if (in[i] == prev)
+        {
+            out[i] = prev;
+            continue;
+        }
         double x = in[i];
         const double lim = step * (std::abs(x) + std::abs(prev) + 1.0);
         // Written as negated comparisons so that a NaN input propagates.

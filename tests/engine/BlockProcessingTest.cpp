@@ -46,12 +46,22 @@ Script denseScript(int seed, int totalSamples)
         {
             case 0:
             case 1:
-            case 2: s.push_back({t, juce::MidiMessage::noteOn(1, note, (juce::uint8)(1 + random() % 127))}); break;
+            case 2:
+                s.push_back({t, juce::MidiMessage::noteOn(1, note, (juce::uint8)(1 + random() % 127))});
+                break;
             case 3:
-            case 4: s.push_back({t, juce::MidiMessage::noteOff(1, note)}); break;
-            case 5: s.push_back({t, juce::MidiMessage::controllerEvent(1, 64, (int)(random() % 128))}); break;
-            case 6: s.push_back({t, juce::MidiMessage::pitchWheel(1, (int)(random() % 16384))}); break;
-            default: s.push_back({t, juce::MidiMessage::controllerEvent(1, 1, (int)(random() % 128))}); break;
+            case 4:
+                s.push_back({t, juce::MidiMessage::noteOff(1, note)});
+                break;
+            case 5:
+                s.push_back({t, juce::MidiMessage::controllerEvent(1, 64, (int)(random() % 128))});
+                break;
+            case 6:
+                s.push_back({t, juce::MidiMessage::pitchWheel(1, (int)(random() % 16384))});
+                break;
+            default:
+                s.push_back({t, juce::MidiMessage::controllerEvent(1, 1, (int)(random() % 128))});
+                break;
         }
     }
     return s;
@@ -97,7 +107,9 @@ TEST(BlockProcessing, PitchBendModWheelAndAftertouchBecomeSignals)
         EXPECT_EQ(p.pitchBendBuffer[20], b.bend) << b.value;
         EXPECT_EQ(p.pitchBendBuffer[127], b.bend);
     }
-    play(p, {{0, juce::MidiMessage::controllerEvent(1, 1, 127)}, {5, juce::MidiMessage::aftertouchChange(1, 60, 64)}},
+    play(p,
+         {{0, juce::MidiMessage::controllerEvent(1, 1, 127)},
+          {5, juce::MidiMessage::aftertouchChange(1, 60, 64)}},
          64, 64);
     EXPECT_EQ(p.modWheelBuffer[0], 1.0);
     EXPECT_NEAR(p.aftertouchBuffer[20], 64.0 / 127.0, 1e-12);
@@ -115,14 +127,18 @@ TEST(BlockProcessing, AllNotesOffAndPedal)
     p.prepareToPlay(44100, 64);
     setSound(p, "0.5");
     play(p,
-         {{0, juce::MidiMessage::noteOn(1, 60, (juce::uint8)100)}, {0, juce::MidiMessage::noteOn(1, 64, (juce::uint8)100)},
-          {10, juce::MidiMessage::controllerEvent(1, 64, 100)}, {20, juce::MidiMessage::noteOff(1, 60)}},
+         {{0, juce::MidiMessage::noteOn(1, 60, (juce::uint8)100)},
+          {0, juce::MidiMessage::noteOn(1, 64, (juce::uint8)100)},
+          {10, juce::MidiMessage::controllerEvent(1, 64, 100)},
+          {20, juce::MidiMessage::noteOff(1, 60)}},
          64, 64);
     EXPECT_EQ(p.voiceStates[0].state, 2); // sustained by the pedal
     EXPECT_EQ(p.voiceStates[1].state, 1);
     play(p, {{5, juce::MidiMessage::controllerEvent(1, 123, 0)}}, 64, 64);
     EXPECT_EQ(p.voiceStates[1].state, 2); // all-notes-off acts as note-offs: the pedal holds them
-    play(p, {{5, juce::MidiMessage::controllerEvent(1, 64, 0)}, {6, juce::MidiMessage::controllerEvent(1, 64, 0)}},
+    play(p,
+         {{5, juce::MidiMessage::controllerEvent(1, 64, 0)},
+          {6, juce::MidiMessage::controllerEvent(1, 64, 0)}},
          64, 64);
     EXPECT_EQ(p.voiceStates[0].state, 3);
     EXPECT_EQ(p.voiceStates[1].state, 3);
@@ -136,7 +152,9 @@ TEST(BlockProcessing, TransportChangesResetControllersOnce)
     p.setPlayHead(&head);
     p.prepareToPlay(44100, 64);
     setSound(p, "ptb + mdw + cos(LFO) * 0");
-    play(p, {{3, juce::MidiMessage::pitchWheel(1, 16383)}, {4, juce::MidiMessage::controllerEvent(1, 1, 127)}}, 64, 64);
+    play(p,
+         {{3, juce::MidiMessage::pitchWheel(1, 16383)}, {4, juce::MidiMessage::controllerEvent(1, 1, 127)}},
+         64, 64);
     EXPECT_EQ(p.pitchBendBuffer[100], 1.0);
 
     head.playing = true;
@@ -288,21 +306,24 @@ TEST(BlockProcessing, EditsUnderTheEngineLockWhileRendering)
     p.prepareToPlay(44100, 128);
     richSound(p, 1);
     std::atomic<bool> done{false};
-    std::thread audio([&] {
-        const Script script = denseScript(9, 40000);
-        int start = 0;
-        while (!done)
+    std::thread audio(
+        [&]
         {
-            Script slice;
-            for (const auto& e : script)
-                if (e.first >= start && e.first < start + 128)
-                    slice.push_back({e.first - start, e.second});
-            play(p, slice, 128, 128);
-            start = (start + 128) % 40000;
-        }
-    });
+            const Script script = denseScript(9, 40000);
+            int start = 0;
+            while (!done)
+            {
+                Script slice;
+                for (const auto& e : script)
+                    if (e.first >= start && e.first < start + 128)
+                        slice.push_back({e.first - start, e.second});
+                play(p, slice, 128, 128);
+                start = (start + 128) % 40000;
+            }
+        });
 
-    const char* waves[] = {"sin(VCO1) * ENV1", "WAVE2(VCO3) * vel + Y4", "G2(sin(VCO1)) * ENV3 * X2", "noise * 0.1"};
+    const char* waves[] = {"sin(VCO1) * ENV1", "WAVE2(VCO3) * vel + Y4", "G2(sin(VCO1)) * ENV3 * X2",
+                           "noise * 0.1"};
     for (int i = 0; i < 60; ++i)
     {
         p.setFormula(p.waveformSlot.get(), -1, waves[i % 4]);

@@ -56,7 +56,7 @@ TEST(Rendering, RestruckReleasingVoiceFadesInFromItsGain)
     const size_t on = (size_t)(2.0 * 44100);
     EXPECT_NEAR(out[on - 1], 0.025 * 0.4, 1e-4);
     EXPECT_NEAR(out[on + 100], 0.025 * (0.4 + 0.001 * 201.5), 1e-4); // 0.001 per internal sample
-    EXPECT_NEAR(out[on + 300], 0.025, 1e-7);                          // full after 600 internal samples
+    EXPECT_NEAR(out[on + 300], 0.025, 1e-7);                         // full after 600 internal samples
 }
 
 TEST(Rendering, EnvelopeHoldsItsLevelUntilTheNewAttackReachesIt)
