@@ -389,6 +389,36 @@ public:
     /** Set when a block saturated; the editor polls and clears it. Never blocks. */
     std::atomic<bool> saturationSignal{false};
 
+    //==============================================================================
+    // Presets (ZimlaAudioProcessorState.cpp: the block; ZimlaAudioProcessorPresets.cpp: the
+    // factory and user stores). Message thread.
+
+    /** Appends the sound to `block`: name, category and factory flag only withIdentity, the
+        volume only withVolume. Takes no lock. */
+    void getStateInformation(juce::MemoryBlock& block, bool withIdentity, bool withVolume);
+
+    static constexpr int numFactoryPresets = 86;
+
+    /** The file of user preset `index`, creating the user-store folder if needed. */
+    static juce::File openZimlaFile(int index);
+    /** The folder of the user store: "Zimla" in the user's application data, unless
+        setUserPresetFolder chose another (a non-existent juce::File restores the default). */
+    static juce::File getUserPresetFolder();
+    static void setUserPresetFolder(const juce::File& folder);
+    /** Name and category of preset (factory, index); true only when the block begins with a
+        PGNM chunk directly followed by a complete CATG chunk (name is set when PGNM is). */
+    static bool getNameAndCategory(bool factory, int index, juce::String& name, int& category);
+    /** Reads preset (factory, index), then marks where it came from; nothing happens when it
+        cannot be read. The file is read before the engine lock is taken. */
+    void load(bool factory, int index);
+    /** Replaces user preset `index` with `block`, through a temporary file in the same folder:
+        on failure the old file is left as it was and the result is false. */
+    static bool writeToZimlaFile(const juce::MemoryBlock& block, int index);
+
+private:
+    bool readsOnlyHigherSlots(const juce::String& text, int k);
+    // End of presets.
+
 private:
     void startVoiceThreads();
     void stopVoiceThreads();

@@ -1,0 +1,32 @@
+// Reading preset files and the tombstone block of a deleted user preset.
+#include "presets/PresetFiles.h"
+
+#include "presets/readAndWriteDataChunk.h"
+
+#include <limits>
+
+juce::MemoryBlock makeDeletedPresetBlock()
+{
+    juce::MemoryBlock block;
+    writeDataChunkWithTextEdit(block, "PGNM", "DELETED PRESET");
+    writeDataChunkInt(block, "CATG", deletedPresetCategory);
+    return block;
+}
+
+std::unique_ptr<char[]> createFileBuffer(const juce::File& file, int& size)
+{
+    if (file == juce::File() || !file.existsAsFile())
+        return nullptr;
+    juce::FileInputStream stream(file);
+    if (!stream.openedOk())
+        return nullptr;
+    const juce::int64 length = stream.getTotalLength();
+    if (length < 0 || length > std::numeric_limits<int>::max())
+        return nullptr;
+
+    auto buffer = std::make_unique<char[]>((size_t)std::max<juce::int64>(length, 1));
+    if (length > 0 && stream.read(buffer.get(), (int)length) != (int)length)
+        return nullptr;
+    size = (int)length;
+    return buffer;
+}

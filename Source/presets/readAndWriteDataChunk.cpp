@@ -1,0 +1,211 @@
+// Chunk writing and bounded chunk reading for preset blocks.
+#include "presets/readAndWriteDataChunk.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+void appendTag(juce::MemoryBlock& block, const char* tag)
+{
+    block.append(tag, 4);
+}
+
+void appendInt(juce::MemoryBlock& block, int32_t value)
+{
+    const uint32_t le = juce::ByteOrder::swapIfBigEndian((uint32_t)value);
+    block.append(&le, 4);
+}
+
+int32_t readInt32(const char* at)
+{
+    uint32_t raw;
+    std::memcpy(&raw, at, 4);
+    return (int32_t)juce::ByteOrder::swapIfBigEndian(raw);
+}
+
+/** Length of the well-formed UTF-8 sequence at s (n bytes available), or 0. */
+int sequenceLength(const unsigned char* s, int n)
+{
+    const unsigned char c = s[0];
+    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || len > n)
+        return 0;
+    uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (int i = 1; i < len; ++i)
+    {
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (s[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not text.
+    static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+} // namespace
+
+void writeDataChunkWithTextEdit(juce::MemoryBlock& block, const char* tag, juce::String text)
+{
+    const auto bytes = (int)text.getNumBytesAsUTF8();
+    appendTag(block, tag);
+    appendInt(block, bytes + 1);
+    block.append(text.toRawUTF8(), (size_t)bytes + 1); // the zero byte comes with it
+}
+
+void writeDataChunkInt(juce::MemoryBlock& block, const char* tag, int value)
+{
+    appendTag(block, tag);
+    appendInt(block, value);
+}
+
+void writeDataChunkFloat(juce::MemoryBlock& block, const char* tag, float value)
+{
+    uint32_t raw;
+    std::memcpy(&raw, &value, 4);
+    appendTag(block, tag);
+    appendInt(block, (int32_t)raw);
+}
+
+void writeDataChunkCurve(juce::MemoryBlock& block, const char* tag,
+                         const std::vector<juce::Point<int>>& points)
+{
+    appendTag(block, tag);
+    appendInt(block, (int32_t)(8 * points.size()));
+    for (const auto& p : points)
+    {
+        appendInt(block, p.x);
+        appendInt(block, p.y);
+    }
+}
+
+juce::String textFromChunkBytes(const char* bytes, int length)
+{
+    if (bytes == nullptr || length <= 0)
+        return {};
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+    const void* zero = std::memchr(s, 0, (size_t)length);
+    const int n = zero != nullptr ? (int)(static_cast<const unsigned char*>(zero) - s) : length;
+
+    // Rebuilt as well-formed UTF-8 in a zero-terminated copy, so that JUCE's decoder never
+    // meets a sequence that runs past the chunk.
+    std::string clean;
+    clean.reserve((size_t)n);
+    for (int i = 0; i < n;)
+    {
+        if (const int len = sequenceLength(s + i, n - i); len > 0)
+        {
+            clean.append(bytes + i, (size_t)len);
+            i += len;
+        }
+        else
+        {
+            clean.append("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    return juce::String::fromUTF8(clean.c_str(), (int)clean.size());
+}
+
+ChunkReader::ChunkReader(const void* data, int size)
+    : bytes(static_cast<const char*>(data)), length(data != nullptr && size > 0 ? size : 0)
+{
+}
+
+void ChunkReader::setCursor(const char* c)
+{
+    if (c < bytes)
+        pos = 0;
+    else
+        pos = (int)std::min<std::ptrdiff_t>(c - bytes, length);
+}
+
+bool ChunkReader::tagIs(const char* tag) const
+{
+    return remaining() >= 4 && std::memcmp(cursor(), tag, 4) == 0;
+}
+
+int ChunkReader::indexedTag(const char* prefix) const
+{
+    if (remaining() < 4 || std::memcmp(cursor(), prefix, 3) != 0)
+        return 0;
+    const char d = cursor()[3];
+    return d >= '1' && d <= '9' ? d - '0' : 0;
+}
+
+int32_t ChunkReader::headValue() const
+{
+    return readInt32(cursor() + 4);
+}
+
+bool ChunkReader::textFits() const
+{
+    if (!headFits())
+        return false;
+    const int32_t stated = headValue();
+    return stated >= 0 && stated <= remaining() - 8;
+}
+
+juce::String ChunkReader::takeText()
+{
+    const int32_t stated = headValue();
+    auto text = textFromChunkBytes(cursor() + 8, stated);
+    pos += 8 + stated;
+    return text;
+}
+
+bool ChunkReader::readText(const char* tag, juce::String& text)
+{
+    if (!tagIs(tag) || !textFits())
+        return false;
+    text = takeText();
+    return true;
+}
+
+bool ChunkReader::readInt(const char* tag, int& value)
+{
+    if (!tagIs(tag) || !headFits())
+        return false;
+    value = headValue();
+    pos += 8;
+    return true;
+}
+
+bool ChunkReader::readFloat(const char* tag, float& value)
+{
+    if (!tagIs(tag) || !headFits())
+        return false;
+    const uint32_t raw = (uint32_t)headValue();
+    std::memcpy(&value, &raw, 4);
+    pos += 8;
+    return true;
+}
+
+void ChunkReader::skipChunk()
+{
+    if (!headFits())
+    {
+        pos = length;
+        return;
+    }
+    const int64_t stated = std::max<int32_t>(0, headValue());
+    pos = (int)std::min<int64_t>((int64_t)pos + 8 + stated, length);
+}
+
+BlockIdentity readBlockIdentity(const void* data, int size)
+{
+    BlockIdentity id;
+    ChunkReader reader(data, size);
+    if (reader.size() < 8 || !reader.tagIs("PGNM") || !reader.textFits())
+        return id;
+    id.name = reader.takeText();
+    id.hasName = true;
+    if (reader.tagIs("CATG") && reader.headFits())
+    {
+        id.category = reader.headValue();
+        id.hasCategory = true;
+        id.end = reader.position() + 8;
+    }
+    return id;
+}

@@ -1,0 +1,82 @@
+// How long a preset load holds the engine lock: setStateInformation takes the lock for the
+// whole read (formulas compiled, curves loaded, wave tables rebuilt, buffers re-planned), so
+// its duration is the longest the audio thread can wait when the user picks a preset. Each
+// iteration loads all 86 factory presets in turn into a prepared processor; the counters give,
+// over the presets, the largest and the middle of each preset's median load time, and the
+// middle of the time one more allocation pass (setBlocks) takes on the loaded sound: the share
+// of a load that goes to giving every node its buffers.
+//
+// Argument 1 runs the same loads with the C library told to keep freed memory instead of
+// returning it to the system: the difference is what the page faults of fresh node buffers
+// cost, since a load frees the old sound's buffers just before allocating the new ones.
+#include "engine/ZimlaAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <BinaryData.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+static void BM_FactoryPresetLoadUnderLock(benchmark::State& state)
+{
+    const bool keepHeap = state.range(0) != 0;
+    if (keepHeap)
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100.0, 512);
+
+    struct Block
+    {
+        const char* bytes;
+        int size;
+    };
+    std::vector<Block> blocks;
+    for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets; ++i)
+    {
+        int size = 0;
+        const char* bytes =
+            BinaryData::getNamedResource(("user" + juce::String(i) + "_zmv").toRawUTF8(), size);
+        blocks.push_back({bytes, size});
+    }
+
+    std::vector<std::vector<double>> micros(blocks.size()), allocationMicros(blocks.size());
+    auto since = [](std::chrono::steady_clock::time_point start)
+    { return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count(); };
+    for (auto _ : state)
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            auto start = std::chrono::steady_clock::now();
+            p.setStateInformation(blocks[i].bytes, blocks[i].size);
+            micros[i].push_back(since(start));
+
+            state.PauseTiming();
+            start = std::chrono::steady_clock::now();
+            p.setBlocks(-1);
+            allocationMicros[i].push_back(since(start));
+            state.ResumeTiming();
+        }
+
+    auto median = [](std::vector<double> v)
+    {
+        std::nth_element(v.begin(), v.begin() + (long)v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> perPreset, allocationPerPreset;
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        perPreset.push_back(median(micros[i]));
+        allocationPerPreset.push_back(median(allocationMicros[i]));
+    }
+    const auto slowest = std::max_element(perPreset.begin(), perPreset.end());
+    state.counters["max_us"] = *slowest;
+    state.counters["slowest_index"] = (double)(slowest - perPreset.begin());
+    state.counters["median_us"] = median(perPreset);
+    state.counters["setBlocks_median_us"] = median(allocationPerPreset);
+    state.counters["setBlocks_of_slowest_us"] = allocationPerPreset[(size_t)(slowest - perPreset.begin())];
+    if (keepHeap)
+        mallopt(M_TRIM_THRESHOLD, 128 << 10); // the library's default, for the benchmarks after this one
+}
+BENCHMARK(BM_FactoryPresetLoadUnderLock)->ArgName("keepHeap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

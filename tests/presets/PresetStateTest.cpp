@@ -1,0 +1,445 @@
+// The preset block: what the writer emits, what the reader restores, the defaults of missing
+// chunks, and damaged blocks that must load partially without reading outside the block.
+#include "presets/PresetTestSupport.h"
+
+#include <BinaryData.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+using Points = CFuncDrawer::Points;
+
+struct State : ::testing::Test
+{
+    State() { p.prepareToPlay(44100.0, 64); }
+
+    bool wvfm(const char* text) { return p.setFormula(p.waveformSlot.get(), -1, text); }
+
+    /** A sound that uses every kind of chunk: patterns, all main formulas, VCO and Y slots,
+        every kind of curve with edited points, and settings away from their defaults. */
+    static juce::String richName() { return juce::String::fromUTF8("Ünïcødé Lead ∑ 音"); }
+
+    static void makeRichSound(ZimlaAudioProcessor& q)
+    {
+        q.presetName = richName();
+        q.presetCategory = 3;
+        q.isFactoryPreset = false;
+        q.helpText = juce::String::fromUTF8("X1 Süße — ½");
+        q.setFormula(q.waveformSlot.get(), -1, "g(WAVE1(VCO1), ENV2, 0) * 0.5 + G3(Y2) * 0.1");
+        ASSERT_TRUE(q.changeSubstitutePattern(true, "x * y"));
+        q.setFormula(q.freqSlot.get(), -1, "h(X1, 0, 0) * 10000");
+        ASSERT_TRUE(q.changeSubstitutePattern(false, "x + 0.1"));
+        q.setFormula(q.resoSlot.get(), -1, "X2");
+        ASSERT_TRUE(q.setFormula(q.vcoSlots[0].get(), 0, "f * 2"));
+        ASSERT_TRUE(q.setFormula(q.ySlots[1].get(), 10, "X3 * 2 + Y5"));
+        ASSERT_TRUE(q.setFormula(q.ySlots[4].get(), 13, "sin(VCO6)"));
+        ASSERT_TRUE(q.setFormula(q.vcoSlots[5].get(), 5, "f * 3"));
+
+        for (auto* curve :
+             {q.waveCurves[0].get(), q.gCurves[2].get(), q.envCurves[1].get(), q.relCurves[1].get()})
+        {
+            ASSERT_NE(curve, nullptr);
+            auto where = curve->points.begin();
+            curve->insertAndUpdate(where, {curve->gridSize.x / 3, curve->gridSize.y / 4});
+        }
+        q.filterType = 2;
+        q.polyMode = 0;
+        q.portamento = 0.25;
+        q.sustainPedalMono = 0;
+        q.retrigger = 0;
+        q.releasePortamento = 0;
+        q.polySens = 0.75;
+        q.volume = 0.625;
+        for (int k = 0; k < ZimlaAudioProcessor::numSlots; ++k)
+            q.sliderValues[k] = 0.0625 * (k + 1);
+    }
+
+    ZimlaAudioProcessor p;
+};
+
+void expectSameSound(ZimlaAudioProcessor& a, ZimlaAudioProcessor& b)
+{
+    EXPECT_EQ(a.waveformSlot->text, b.waveformSlot->text);
+    EXPECT_EQ(a.freqSlot->text, b.freqSlot->text);
+    EXPECT_EQ(a.resoSlot->text, b.resoSlot->text);
+    EXPECT_EQ(a.patternG, b.patternG);
+    EXPECT_EQ(a.patternH, b.patternH);
+    EXPECT_EQ(a.helpText, b.helpText);
+    for (int k = 0; k < ZimlaAudioProcessor::numSlots; ++k)
+    {
+        SCOPED_TRACE(k + 1);
+        ASSERT_EQ(a.vcoSlots[k] != nullptr, b.vcoSlots[k] != nullptr);
+        ASSERT_EQ(a.ySlots[k] != nullptr, b.ySlots[k] != nullptr);
+        if (a.vcoSlots[k])
+            EXPECT_EQ(a.vcoSlots[k]->text, b.vcoSlots[k]->text);
+        if (a.ySlots[k])
+            EXPECT_EQ(a.ySlots[k]->text, b.ySlots[k]->text);
+        EXPECT_EQ(a.sliderValues[k], b.sliderValues[k]);
+        for (auto kind : {&ZimlaAudioProcessor::waveCurves, &ZimlaAudioProcessor::gCurves,
+                          &ZimlaAudioProcessor::envCurves, &ZimlaAudioProcessor::relCurves})
+        {
+            const auto& ca = (a.*kind)[k];
+            const auto& cb = (b.*kind)[k];
+            ASSERT_EQ(ca != nullptr, cb != nullptr);
+            if (ca)
+            {
+                EXPECT_EQ(ca->points, cb->points);
+                EXPECT_EQ(ca->values, cb->values);
+            }
+        }
+    }
+    EXPECT_EQ(a.filterType, b.filterType);
+    EXPECT_EQ(a.polyMode, b.polyMode);
+    EXPECT_EQ(a.portamento, b.portamento);
+    EXPECT_EQ(a.sustainPedalMono, b.sustainPedalMono);
+    EXPECT_EQ(a.retrigger, b.retrigger);
+    EXPECT_EQ(a.releasePortamento, b.releasePortamento);
+    EXPECT_EQ(a.polySens, b.polySens);
+}
+} // namespace
+
+TEST(ChunkWriter, TextChunkIsTagLengthUtf8AndZero)
+{
+    juce::MemoryBlock b;
+    writeDataChunkWithTextEdit(b, "HELPxyz", juce::String::fromUTF8("é1"));
+    const unsigned char expected[] = {'H', 'E', 'L', 'P', 4, 0, 0, 0, 0xC3, 0xA9, '1', 0};
+    ASSERT_EQ(b.getSize(), sizeof expected);
+    EXPECT_EQ(std::memcmp(b.getData(), expected, sizeof expected), 0);
+
+    writeDataChunkWithTextEdit(b, "PTNG", {});
+    EXPECT_EQ(b.getSize(), sizeof expected + 9); // L = 1, just the zero byte
+}
+
+TEST(ChunkReader, TextStopsAtItsFirstZeroAndNeverLeavesTheChunk)
+{
+    // A zero inside the chunk ends the text; a chunk without zero ends at its stated length;
+    // bytes that are not UTF-8 become replacement characters.
+    EXPECT_EQ(textFromChunkBytes("ab\0cd", 5), "ab");
+    EXPECT_EQ(textFromChunkBytes("abcd", 2), "ab");
+    EXPECT_EQ(textFromChunkBytes("a\xC3", 2), juce::String::fromUTF8("a\xEF\xBF\xBD"));
+    EXPECT_EQ(textFromChunkBytes("\xF0\x9F\x8E\xB9", 4), juce::String::fromUTF8("\xF0\x9F\x8E\xB9"));
+
+    const auto block = BlockBuilder().raw("WVFM").int32(-5).raw("xyz").block;
+    ChunkReader in(block.getData(), (int)block.getSize());
+    juce::String text;
+    EXPECT_FALSE(in.readText("WVFM", text)); // negative length: not taken
+    EXPECT_EQ(in.position(), 0);
+    in.skipChunk(); // counts as no payload
+    EXPECT_EQ(in.position(), 8);
+    in.skipChunk(); // no head left: to the end
+    EXPECT_EQ(in.position(), (int)block.getSize());
+}
+
+TEST_F(State, WriteThenReadGivesBackTheWholeSound)
+{
+    makeRichSound(p);
+    const auto block = stateOf(p, true, true);
+
+    ZimlaAudioProcessor q;
+    q.prepareToPlay(48000.0, 128);
+    read(q, block);
+    expectSameSound(p, q);
+    EXPECT_EQ(q.presetName, p.presetName);
+    EXPECT_EQ(q.presetCategory, 3);
+    EXPECT_FALSE(q.isFactoryPreset);
+    EXPECT_EQ(q.volume, 0.625);
+    EXPECT_EQ(q.pendingMessage, "");
+    // Nothing is lost or added: the restored sound writes the same bytes.
+    EXPECT_EQ(stateOf(q, true, true), block);
+
+    // The writer appends; the host form carries both flags.
+    juce::MemoryBlock host("ab", 2);
+    p.getStateInformation(host);
+    EXPECT_EQ(host.getSize(), block.getSize() + 2);
+    EXPECT_EQ(std::memcmp(static_cast<const char*>(host.getData()) + 2, block.getData(), block.getSize()), 0);
+}
+
+TEST_F(State, IdentityAndVolumeTravelOnlyWithTheirFlags)
+{
+    makeRichSound(p);
+    const struct
+    {
+        bool withIdentity, withVolume;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.withIdentity ? "identity " : "") + (c.withVolume ? "volume" : ""));
+        ZimlaAudioProcessor q;
+        q.presetName = "Before";
+        q.presetCategory = 7;
+        q.isFactoryPreset = true;
+        q.volume = 0.25;
+        read(q, stateOf(p, c.withIdentity, c.withVolume));
+        expectSameSound(p, q);
+        EXPECT_EQ(q.presetName, c.withIdentity ? p.presetName : "Before");
+        EXPECT_EQ(q.presetCategory, c.withIdentity ? 3 : 7);
+        EXPECT_EQ(q.isFactoryPreset, !c.withIdentity);
+        EXPECT_EQ(q.volume, c.withVolume ? 0.625 : 0.25);
+    }
+}
+
+TEST_F(State, SinWaveIsTheListedBlockAndReadsWithTheDefaultsOfOlderBlocks)
+{
+    int size = 0;
+    const char* bytes = BinaryData::getNamedResource("user16_zmv", size);
+    ASSERT_NE(bytes, nullptr);
+
+    const auto expected = BlockBuilder()
+                              .text("PGNM", "Sin Wave")
+                              .integer("CATG", 9)
+                              .text("WVFM", "sin(VCO1)*ENV1")
+                              .text("FREQ", "0")
+                              .text("RESO", "0")
+                              .text("HELP", "")
+                              .integer("FTYP", 4)
+                              .integer("POLY", 1)
+                              .real("PORT", 0.0f)
+                              .text("VCO1", "f * 1.1225 ^ ptb")
+                              .raw("SLD1\xA4\x70\xBD\x3E")
+                              .curve("ENV1", {{0, 94}, {24, 0}, {172, 0}})
+                              .curve("REL1", {{0, 0}, {3, 94}, {37, 94}})
+                              .raw("SLD2\x3E\x0A\xD7\x3E")
+                              .real("SLD3", 0.5f)
+                              .raw("SLD4\x3D\x0A\xD7\x3E")
+                              .real("SLD5", 1.0f)
+                              .real("SLD6", 1.0f)
+                              .real("SLD7", 1.0f)
+                              .real("SLD8", 0.5f)
+                              .real("SLD9", 0.5f)
+                              .block;
+    ASSERT_EQ(size, 262);
+    EXPECT_EQ(juce::MemoryBlock(bytes, (size_t)size), expected);
+
+    p.sustainPedalMono = p.retrigger = p.releasePortamento = 0;
+    p.polySens = 0.9;
+    p.isFactoryPreset = false;
+    p.setStateInformation(bytes, size);
+    EXPECT_EQ(p.presetName, "Sin Wave");
+    EXPECT_EQ(p.presetCategory, 9);
+    EXPECT_FALSE(p.isFactoryPreset); // no FACT chunk: only load() says where it came from
+    EXPECT_EQ(p.sustainPedalMono, 1);
+    EXPECT_EQ(p.retrigger, 1);
+    EXPECT_EQ(p.releasePortamento, 1);
+    EXPECT_EQ(p.polySens, 0.5);
+    EXPECT_EQ(p.filterType, 4);
+    EXPECT_EQ(p.waveformSlot->text, "sin(VCO1)*ENV1");
+    ASSERT_NE(p.envCurves[0], nullptr);
+    EXPECT_EQ(p.envCurves[0]->points, (Points{{0, 94}, {24, 0}, {172, 0}}));
+    EXPECT_FLOAT_EQ((float)p.sliderValues[0], 0.37f);
+}
+
+TEST_F(State, ABlockWithoutPatternsKeepsTheCurrentOnes)
+{
+    ASSERT_TRUE(wvfm("g(X1, 0, 0)"));
+    ASSERT_TRUE(p.changeSubstitutePattern(true, "x * 2"));
+    read(p, BlockBuilder().text("PGNM", "G").integer("CATG", 0).text("WVFM", "g(X2, 0, 0) + 1").block);
+    EXPECT_EQ(p.patternG, "x * 2");
+    EXPECT_FALSE(p.waveformSlot->expandedText.contains("g"));
+    EXPECT_TRUE(p.waveformSlot->expandedText.contains("2"));
+
+    // Stored patterns replace them; a pattern no formula calls is dropped.
+    read(p, BlockBuilder().text("PTNG", "x + 3").text("PTNH", "x").text("WVFM", "g(X2, 0, 0)").block);
+    EXPECT_EQ(p.patternG, "x + 3");
+    EXPECT_EQ(p.patternH, "");
+}
+
+TEST_F(State, ShortOrNamelessBlocksResetTheFormulasAndNothingElse)
+{
+    // Fewer than 8 bytes, or a name without a category right after it: the formulas go back
+    // to "0" and the four switches to their defaults; nothing else in the block is read.
+    const struct
+    {
+        juce::MemoryBlock block;
+        bool named;
+    } cases[] = {
+        {BlockBuilder().raw("PGNM\x05").block, false},
+        {BlockBuilder().block, false},
+        {BlockBuilder().text("PGNM", "Named").text("WVFM", "X1").real("SLD1", 0.0f).block, true},
+        {BlockBuilder().text("PGNM", "Named").raw("CAT").block, true},
+    };
+    for (const auto& [block, named] : cases)
+    {
+        SCOPED_TRACE(block.toBase64Encoding());
+        ZimlaAudioProcessor q;
+        makeRichSound(q);
+        read(q, block);
+        EXPECT_EQ(q.waveformSlot->text, "0");
+        EXPECT_EQ(q.freqSlot->text, "0");
+        EXPECT_EQ(q.resoSlot->text, "0");
+        EXPECT_EQ(q.vcoSlots[0], nullptr);
+        EXPECT_EQ(q.waveCurves[0], nullptr);
+        EXPECT_EQ(q.sustainPedalMono, 1);
+        EXPECT_EQ(q.retrigger, 1);
+        EXPECT_EQ(q.releasePortamento, 1);
+        EXPECT_EQ(q.polySens, 0.5);
+        EXPECT_EQ(q.presetName, named ? "Named" : richName());
+        EXPECT_EQ(q.presetCategory, 3);
+        EXPECT_EQ(q.helpText, juce::String::fromUTF8("X1 Süße — ½"));
+        EXPECT_EQ(q.filterType, 2);
+        EXPECT_EQ(q.polyMode, 0);
+        EXPECT_EQ(q.portamento, 0.25);
+        EXPECT_EQ(q.sliderValues[0], 0.0625);
+    }
+}
+
+TEST_F(State, ReadingStopsAtTheFirstChunkThatDoesNotFit)
+{
+    const auto head = BlockBuilder().text("PGNM", "Cut").integer("CATG", 2).text("WVFM", "sin(VCO1)");
+    p.filterType = 1;
+
+    // FREQ claims more bytes than remain: it is not taken, and nothing after it either.
+    read(p, BlockBuilder(head).raw("FREQ").int32(40).raw("X1*9").block);
+    EXPECT_EQ(p.waveformSlot->text, "sin(VCO1)");
+    EXPECT_EQ(p.freqSlot->text, "0");
+    EXPECT_EQ(p.filterType, 1);
+
+    // A chunk nobody expects at that place ends the fixed part.
+    read(p, BlockBuilder(head).integer("FTYP", 3).raw("ZZZZ").int32(0).integer("POLY", 2).block);
+    EXPECT_EQ(p.filterType, 3);
+    EXPECT_EQ(p.polyMode, 1);
+    EXPECT_EQ(p.sustainPedalMono, 1);
+}
+
+TEST_F(State, LoopChunksFillOnlySlotsAndCurvesThatExist)
+{
+    const auto block = BlockBuilder()
+                           .text("WVFM", "sin(VCO1) * ENV2")
+                           .text("VCO3", "f * 3")               // no VCO3 yet: skipped by its length
+                           .text("VCO1", "Y9")                  // brings in Y9 with its default ...
+                           .text("EXP9", "X1 * 100 + 50")       // ... which this then replaces
+                           .curve("WAV4", {{0, 0}, {224, 200}}) // no WAVE4: skipped
+                           .real("SLD2", 0.25f)
+                           .curve("ENV2", {{0, 94}, {10, 0}, {172, 20}})
+                           .block;
+    read(p, block);
+    ASSERT_NE(p.vcoSlots[0], nullptr);
+    EXPECT_EQ(p.vcoSlots[0]->text, "Y9");
+    ASSERT_NE(p.ySlots[8], nullptr);
+    EXPECT_EQ(p.ySlots[8]->text, "X1 * 100 + 50");
+    ASSERT_NE(p.ySlots[8]->anal, nullptr);
+    EXPECT_NE(p.ySlots[8]->anal->typeFlags, 0);
+    EXPECT_EQ(p.vcoSlots[2], nullptr);
+    EXPECT_EQ(p.waveCurves[3], nullptr);
+    EXPECT_EQ(p.sliderValues[1], 0.25);
+    ASSERT_NE(p.envCurves[1], nullptr);
+    EXPECT_EQ(p.envCurves[1]->points, (Points{{0, 94}, {10, 0}, {172, 20}}));
+}
+
+TEST_F(State, DamagedValuesNeverReachTheEngine)
+{
+    // Values no editor could have written: a slot reading itself (which would make a formula
+    // its own input), unknown modes and filter types, NaN and out-of-range controls.
+    p.filterType = 1;
+    p.polyMode = 1;
+    p.sliderValues[0] = 0.5;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    read(p, BlockBuilder()
+                .text("PGNM", "Bad")
+                .integer("CATG", 99)
+                .text("WVFM", "Y1 + Y2")
+                .integer("FTYP", 9)
+                .integer("POLY", -3)
+                .real("PORT", 7.0f)
+                .real("POLS", nan)
+                .text("EXP1", "Y1 + 1")
+                .text("EXP2", "Y1 * 2")
+                .real("SLD1", nan)
+                .real("SLD2", -4.0f)
+                .block);
+    EXPECT_EQ(p.presetName, "Bad");
+    EXPECT_EQ(p.presetCategory, 0);
+    EXPECT_EQ(p.filterType, 1);
+    EXPECT_EQ(p.polyMode, 1);
+    EXPECT_EQ(p.portamento, 1.0);
+    EXPECT_EQ(p.polySens, 0.5);
+    EXPECT_EQ(p.ySlots[0]->text, "1");
+    EXPECT_EQ(p.ySlots[1]->text, "1");
+    EXPECT_EQ(p.sliderValues[0], 0.5);
+    EXPECT_EQ(p.sliderValues[1], 0.0);
+}
+
+TEST_F(State, AnyPrefixOrMutationOfABlockReadsWithinTheBlock)
+{
+    // Run under the address sanitizer this shows that no stored length leads the reader
+    // outside the block; here it shows that every damaged block still gives a sound.
+    makeRichSound(p);
+    const auto good = stateOf(p, true, true);
+    const auto* bytes = static_cast<const char*>(good.getData());
+
+    ZimlaAudioProcessor q;
+    q.prepareToPlay(44100.0, 64);
+    for (size_t n = 0; n <= good.getSize(); ++n)
+    {
+        // An exact copy, so that the sanitizer sees any read past the prefix.
+        std::vector<char> prefix(bytes, bytes + n);
+        q.setStateInformation(prefix.data(), (int)n);
+        ASSERT_NE(q.waveformSlot->anal, nullptr);
+    }
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round)
+    {
+        std::vector<char> damaged(bytes, bytes + good.getSize());
+        for (int k = 0; k < 3; ++k)
+        {
+            const size_t at = random() % damaged.size();
+            const int32_t extremes[] = {-1, 0x7FFFFFFF, (int32_t)0x80000000, 1 << 20, 3};
+            if (random() % 2 == 0 && at + 4 <= damaged.size())
+                std::memcpy(&damaged[at], &extremes[random() % 5], 4);
+            else
+                damaged[at] = (char)random();
+        }
+        q.setStateInformation(damaged.data(), (int)damaged.size());
+        ASSERT_NE(q.waveformSlot->anal, nullptr);
+        ASSERT_NE(q.waveformSlot->anal->typeFlags, 0);
+    }
+}
+
+TEST_F(State, AReadLeavesNothingOfTheOldSoundsSlots)
+{
+    // Slots that only other dropped slots read (Y1 reading VCO2 and Y3, Y3 reading VCO5 and
+    // WAVE4) go with them, so the loaded sound is the block's sound and nothing else.
+    ASSERT_TRUE(wvfm("Y1 * ENV3"));
+    ASSERT_TRUE(p.setFormula(p.ySlots[0].get(), 9, "sin(VCO2) + Y3"));
+    ASSERT_TRUE(p.setFormula(p.ySlots[2].get(), 11, "WAVE4(VCO5)"));
+    ASSERT_NE(p.vcoSlots[4], nullptr);
+
+    const auto sinWave = BlockBuilder().text("PGNM", "S").integer("CATG", 9).text("WVFM", "sin(VCO1)").block;
+    read(p, sinWave);
+    ZimlaAudioProcessor fresh;
+    read(fresh, sinWave);
+    EXPECT_EQ(stateOf(p, true, false), stateOf(fresh, true, false));
+    for (int k = 1; k < ZimlaAudioProcessor::numSlots; ++k)
+        EXPECT_TRUE(!p.vcoSlots[k] && !p.ySlots[k] && !p.waveCurves[k] && !p.envCurves[k]) << k + 1;
+}
+
+TEST_F(State, LoadingReleasesTheSoundingNotesAndClearsTheFilters)
+{
+    p.filterType = 0;
+    ASSERT_TRUE(wvfm("sin(VCO1) * ENV1"));
+    ASSERT_TRUE(p.setFormula(p.freqSlot.get(), -1, "800"));
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+    for (int i = 0; i < 4; ++i, midi.clear())
+        p.processBlock(buffer, midi);
+    const auto held =
+        std::count_if(std::begin(p.voiceStates), std::end(p.voiceStates),
+                      [](const voiceState& s) { return s.state == ZimlaAudioProcessor::voiceHeld; });
+    ASSERT_EQ(held, 1);
+    double ringing = 0.0;
+    for (int v = 0; v < ZimlaAudioProcessor::voiceCount; ++v)
+        for (int i = 0; i < 3; ++i)
+            ringing += std::abs(p.filterY[v][i]);
+    ASSERT_GT(ringing, 0.0);
+
+    read(p, BlockBuilder().text("WVFM", "sin(VCO1)").integer("POLY", 1).block);
+    for (int v = 0; v < ZimlaAudioProcessor::voiceCount; ++v)
+    {
+        EXPECT_NE(p.voiceStates[v].state, ZimlaAudioProcessor::voiceHeld);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(p.filterX[v][i] + p.filterY[v][i] + p.filterS[v][i], 0.0);
+    }
+}
