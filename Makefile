@@ -18,8 +18,9 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: build
-	./$(BUILD)/tools/zimla-cli info 44100 512
-	./$(BUILD)/tools/zimla-cli check "sin(VCO1) * 0.5"
+	./$(BUILD)/tools/zimla-cli render --factory "Space Invaders Lead" \
+		--notes "60:0-0.8,64:0.4-1.2,67:0.8-1.6:90,72:1.2-2.4" --out demo.wav --stats -
+	@echo "Wrote demo.wav"
 
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DZIMLA_SANITIZE=address -DZIMLA_BUILD_BENCH=OFF"

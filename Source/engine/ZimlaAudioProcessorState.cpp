@@ -201,17 +201,17 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 
         CFuncDrawer* curve = nullptr;
         bool isWave = false;
-        if (const int k = in.indexedTag("WAV"))
+        if (const int w = in.indexedTag("WAV"))
         {
-            curve = waveCurves[k - 1].get();
+            curve = waveCurves[w - 1].get();
             isWave = true;
         }
-        else if (const int k = in.indexedTag("GGG"))
-            curve = gCurves[k - 1].get();
-        else if (const int k = in.indexedTag("ENV"))
-            curve = envCurves[k - 1].get();
-        else if (const int k = in.indexedTag("REL"))
-            curve = relCurves[k - 1].get();
+        else if (const int gk = in.indexedTag("GGG"))
+            curve = gCurves[gk - 1].get();
+        else if (const int e = in.indexedTag("ENV"))
+            curve = envCurves[e - 1].get();
+        else if (const int r = in.indexedTag("REL"))
+            curve = relCurves[r - 1].get();
         else
             break;
 

@@ -168,7 +168,8 @@ const ZimlaAudioProcessor::Buffer* timerSource(ZimlaAudioProcessor* p, int voice
             return &p->noteTime[voice];
         case 2:
             // Voices 2..7 never carry the line: do not read the line state others may change.
-            return voice < 2 && voice == p->renderedMonoVoice && !p->monoHandedOver ? &mono : &p->noteTime[voice];
+            return voice < 2 && voice == p->renderedMonoVoice && !p->monoHandedOver ? &mono
+                                                                                    : &p->noteTime[voice];
         default:
             return nullptr;
     }
