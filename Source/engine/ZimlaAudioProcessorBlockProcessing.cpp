@@ -3,20 +3,12 @@
 // saturation signal, clipping and volume, and the conversion back to the host rate.
 #include "engine/ZimlaAudioProcessor.h"
 
+#include "engine/PhaseWrap.h"
+
 #include <cmath>
 
 namespace
 {
-inline double wrapBarPhase(double x)
-{
-    double whole;
-    if (x < 0.0)
-        x = 1.0 - std::modf(-x, &whole);
-    if (x > 1.0)
-        x = std::modf(x, &whole);
-    return x;
-}
-
 /** The four messages that reset the controllers when the host transport starts or stops. */
 const juce::uint8 transportResetMessages[4][3] = {
     {0xE0, 0x00, 0x40}, // pitch bend to the centre
@@ -213,7 +205,7 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     double phase = playing ? denominator * ppq / (4.0 * numerator) : previousSample(bar, 0) + step;
     for (int i = 0; i < sampleCount; ++i, phase += step)
     {
-        phase = wrapBarPhase(phase);
+        phase = wrapPhase(phase);
         bar[i] = phase;
     }
 

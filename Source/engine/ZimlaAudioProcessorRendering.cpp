@@ -5,21 +5,12 @@
 // and state (and, for the monophonic renderer, the shared phrase and key timers).
 #include "engine/ZimlaAudioProcessor.h"
 
+#include "engine/PhaseWrap.h"
+
 #include <cmath>
 
 namespace
 {
-/** Keeps a phase in [0, 1]: a negative x becomes 1 - frac(-x), then x > 1 becomes frac(x). */
-inline double wrapPhase(double x)
-{
-    double whole;
-    if (x < 0.0)
-        x = 1.0 - std::modf(-x, &whole);
-    if (x > 1.0)
-        x = std::modf(x, &whole);
-    return x;
-}
-
 constexpr double releaseCurveScale = 15.5555556; // 0..2 s onto the release curve's 0..ln 32.11
 constexpr double envelopeCurveScale = 60.0;      // 0..30 s onto the envelope's 0..ln 1801
 } // namespace

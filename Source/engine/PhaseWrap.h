@@ -1,0 +1,15 @@
+// Keeping a phase on the circle, as oscillator phases and the bar phase are written.
+#pragma once
+
+#include <cmath>
+
+/** A negative x becomes 1 - frac(-x); then x above 1 becomes frac(x). 1 itself stays. */
+inline double wrapPhase(double x)
+{
+    double whole;
+    if (x < 0.0)
+        x = 1.0 - std::modf(-x, &whole);
+    if (x > 1.0)
+        x = std::modf(x, &whole);
+    return x;
+}
