@@ -9,3 +9,12 @@ elseif(ZIMLA_SANITIZE STREQUAL "thread")
 elseif(NOT ZIMLA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "ZIMLA_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+
+# Fuzz builds instrument everything for coverage, with ASan and UBSan.
+if(ZIMLA_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZIMLA_BUILD_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,30 @@
+// Any text into any formula slot: a message or a formula that renders.
+#include "engine/ZimlaAudioProcessor.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static ZimlaAudioProcessor* processor = [] {
+        auto* p = new ZimlaAudioProcessor();
+        p->prepareToPlay(44100.0, 64);
+        return p;
+    }();
+    if (size < 1)
+        return 0;
+    const int which = data[0] % 21;
+    CFormulEdit* slot = which == 0   ? processor->waveformSlot.get()
+                        : which == 1 ? processor->freqSlot.get()
+                        : which == 2 ? processor->resoSlot.get()
+                                     : processor->slotFor(which - 3);
+    if (slot == nullptr)
+        slot = processor->waveformSlot.get();
+    const int slotIndex = which < 3 || slot == processor->waveformSlot.get() ? -1 : which - 3;
+    const juce::String text = juce::String::fromUTF8((const char*)data + 1, (int)size - 1);
+    processor->setFormula(slot, slotIndex, text);
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+    processor->processBlock(buffer, midi);
+    return 0;
+}
