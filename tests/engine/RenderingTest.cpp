@@ -188,3 +188,27 @@ TEST(Rendering, PitchAndEnvelopeTimeDoNotDependOnTheRate)
         EXPECT_NEAR(peak, 0.05 * (1.0 - 0.75 / 3.0), 1e-3);
     }
 }
+
+TEST(Rendering, EventsSplitTheBlockAndEventsAtZeroComeFirst)
+{
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100, 64);
+    setSound(p, "f / 1000");
+    // Two note events at 0 (the second wins before any sample) and a release at 10.
+    voiceState a, b;
+    p.setVoiceState(a, 57, 100, 0, 0);
+    p.setVoiceState(b, 69, 100, 0, 0);
+    voiceState release = b;
+    release.position = 10;
+    release.state = 3;
+    for (const auto& e : {a, b, release})
+        p.pendingEvents[0].push_back(e);
+    p.sampleCount = p.previousSampleCount = p.blockSize;
+    p.processReplacing(0);
+    EXPECT_TRUE(p.pendingEvents[0].empty());
+    EXPECT_NEAR(p.voiceOutput[0][0], 0.44 * 0.05, 1e-12); // note 69 from the first sample
+    EXPECT_NEAR(p.voiceOutput[0][9], 0.44 * 0.05, 1e-12);
+    EXPECT_EQ(p.releaseTime[0][10], 0.0); // the release starts at 10
+    EXPECT_NEAR(p.releaseTime[0][11], p.samplePeriod, 1e-15);
+    EXPECT_EQ(p.voiceStates[0].state, 3);
+}
