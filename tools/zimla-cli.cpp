@@ -1,6 +1,6 @@
 // zimla-cli: drives Zimla's engine from the command line.
 //
-//   zimla-cli render --factory NAME --notes SPEC --out FILE.wav [--rate HZ] [--block N]
+//   zimla-cli render --factory NAME --notes LIST --out FILE.wav [--rate HZ] [--block N]
 //                    [--tail S] [--seed N] [--multithread] [--stats FILE|-]
 //   zimla-cli check [--slot wvfm|freq|reso] FORMULA   compile a formula, print its type or message
 //   zimla-cli info [RATE BLOCK]                        prepare the engine and print its rates
@@ -20,7 +20,7 @@ namespace
 int usage()
 {
     std::fprintf(
-        stderr, "usage: zimla-cli render --factory NAME --notes SPEC --out FILE.wav [--rate HZ] [--block N]\n"
+        stderr, "usage: zimla-cli render --factory NAME --notes LIST --out FILE.wav [--rate HZ] [--block N]\n"
                 "                        [--tail S] [--seed N] [--multithread] [--stats FILE|-]\n"
                 "       zimla-cli check [--slot wvfm|freq|reso] FORMULA\n"
                 "       zimla-cli info [RATE BLOCK]\n");
@@ -66,7 +66,7 @@ bool parseNotes(const juce::String& spec, std::vector<Note>& notes)
 
 int render(int argc, char** argv)
 {
-    juce::String factory, notesSpec, outPath, statsPath;
+    juce::String factory, noteList, outPath, statsPath;
     double rate = 44100.0, tail = 3.0;
     int block = 512;
     juce::int64 seed = 1;
@@ -79,7 +79,7 @@ int render(int argc, char** argv)
         if (a == "--factory")
             factory = value();
         else if (a == "--notes")
-            notesSpec = value();
+            noteList = value();
         else if (a == "--out")
             outPath = value();
         else if (a == "--rate")
@@ -100,8 +100,8 @@ int render(int argc, char** argv)
     std::vector<Note> notes;
     if (factory.isEmpty() || outPath.isEmpty())
         return usage();
-    if (!parseNotes(notesSpec, notes))
-        return fail("malformed --notes \"" + notesSpec.toStdString() +
+    if (!parseNotes(noteList, notes))
+        return fail("malformed --notes \"" + noteList.toStdString() +
                     "\" (expected NOTE:START-END[:VELOCITY],...)");
     if (!(rate >= 8000.0 && rate <= 768000.0) || block < 1 || block > 65536 ||
         !(tail >= 0.0 && tail < 3600.0))
