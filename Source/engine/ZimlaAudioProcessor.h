@@ -74,7 +74,7 @@ public:
     bool isInputChannelStereoPair(int) const override { return true; }
     bool isOutputChannelStereoPair(int) const override { return true; }
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-    bool silenceInProducesSilenceOut() const { return false; }
+    bool silenceInProducesSilenceOut() const override { return false; }
 
     /** Forwards to setParameterNotifyingHost. Message thread. */
     virtual void setParameterAndNotifyingHostIfItHasToBe(int index, float value);
