@@ -5,7 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ZimlaAudioProcessor* processor = [] {
+    static ZimlaAudioProcessor* processor = []
+    {
         auto* p = new ZimlaAudioProcessor();
         p->prepareToPlay(44100.0, 64);
         return p;
@@ -20,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (slot == nullptr)
         slot = processor->waveformSlot.get();
     const int slotIndex = which < 3 || slot == processor->waveformSlot.get() ? -1 : which - 3;
+    // Formula texts reach the engine as valid text (the editor, and the preset reader, which
+    // replaces malformed bytes); raw bytes would be misread by the string class itself.
+    if (!juce::CharPointer_UTF8::isValidString((const char*)data + 1, (int)size - 1))
+        return 0;
     const juce::String text = juce::String::fromUTF8((const char*)data + 1, (int)size - 1);
     processor->setFormula(slot, slotIndex, text);
     juce::AudioBuffer<float> buffer(2, 64);

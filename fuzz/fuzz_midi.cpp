@@ -5,7 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ZimlaAudioProcessor* processor = [] {
+    static ZimlaAudioProcessor* processor = []
+    {
         auto* p = new ZimlaAudioProcessor();
         p->prepareToPlay(44100.0, 128);
         p->setFormula(p->waveformSlot.get(), -1, "sin(VCO1) * ENV1 * vel + mdw * aft * ptb");

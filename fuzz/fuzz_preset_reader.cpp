@@ -5,7 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ZimlaAudioProcessor* processor = [] {
+    static ZimlaAudioProcessor* processor = []
+    {
         auto* p = new ZimlaAudioProcessor();
         p->prepareToPlay(44100.0, 64);
         return p;

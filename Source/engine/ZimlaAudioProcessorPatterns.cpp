@@ -19,9 +19,8 @@ void replaceAll(std::string& s, const std::string& what, const std::string& with
 
 bool hasStandaloneCall(const std::string& s)
 {
-    const juce::String text(juce::CharPointer_UTF8(s.c_str()));
-    return index_of_letter_without_another_letter_before_or_after(text, 'g') >= 0 ||
-           index_of_letter_without_another_letter_before_or_after(text, 'h') >= 0;
+    return index_of_letter_without_another_letter_before_or_after(s, 'g') >= 0 ||
+           index_of_letter_without_another_letter_before_or_after(s, 'h') >= 0;
 }
 
 /** One substitution of the first standalone call of `letter` in `result`. Returns 1 when a call
@@ -30,12 +29,11 @@ int substituteFirstCall(std::string& result, char letter, const juce::String& pa
 {
     static const std::vector<juce::String> variable_symbols = {"x", "y", "z"};
 
-    const juce::String current(juce::CharPointer_UTF8(result.c_str()));
-    const int found = index_of_letter_without_another_letter_before_or_after(current, (wchar_t)letter);
+    // Work on the UTF-8 bytes: every delimiter is ASCII, so no character is ever split.
+    const int found = index_of_letter_without_another_letter_before_or_after(result, letter);
     if (found < 0)
         return 0;
-    // Positions in juce::String count characters; work on the UTF-8 bytes instead.
-    const size_t pos = (size_t)(current.substring(0, found).getNumBytesAsUTF8());
+    const size_t pos = (size_t)found;
 
     size_t i = pos + 1;
     while (i < result.size() && result[i] == ' ')

@@ -40,3 +40,19 @@ int index_of_letter_without_another_letter_before_or_after(const juce::String& t
     }
     return -1;
 }
+
+int index_of_letter_without_another_letter_before_or_after(const std::string& text, char letter)
+{
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (text[i] != letter)
+            continue;
+        if (i > 0 && isAsciiLetter((unsigned char)text[i - 1]))
+            continue;
+        if (i + 1 < n && isAsciiLetter((unsigned char)text[i + 1]))
+            continue;
+        return (int)i;
+    }
+    return -1;
+}
