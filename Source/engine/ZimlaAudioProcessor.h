@@ -65,6 +65,8 @@ public:
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
     // Host parameters 0 "volume", 1 "portamento", 2..10 "X1".."X9". Any thread, no lock.
     int getNumParameters() override { return numParameters; }
+    using juce::AudioProcessor::getParameterName;
+    using juce::AudioProcessor::getParameterText;
     const juce::String getParameterName(int index) override;
     float getParameter(int index) override;
     const juce::String getParameterText(int index) override;
