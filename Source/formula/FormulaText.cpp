@@ -27,18 +27,12 @@ static bool isAsciiLetter(juce::juce_wchar c)
 
 int index_of_letter_without_another_letter_before_or_after(const juce::String& text, wchar_t letter)
 {
-    const int n = text.length();
-    for (int i = 0; i < n; ++i)
-    {
-        if (text[i] != (juce::juce_wchar)letter)
-            continue;
-        if (i > 0 && isAsciiLetter(text[i - 1]))
-            continue;
-        if (i + 1 < n && isAsciiLetter(text[i + 1]))
-            continue;
-        return i;
-    }
-    return -1;
+    // One search, over the UTF-8 bytes; the byte offset is turned back into a character index.
+    if (letter <= 0 || letter > 127)
+        return -1;
+    const std::string bytes = text.toStdString();
+    const int at = index_of_letter_without_another_letter_before_or_after(bytes, (char)letter);
+    return at < 0 ? -1 : juce::String::fromUTF8(bytes.data(), at).length();
 }
 
 int index_of_letter_without_another_letter_before_or_after(const std::string& text, char letter)
