@@ -66,7 +66,7 @@ bool parseNotes(const juce::String& spec, std::vector<Note>& notes)
 
 int render(int argc, char** argv)
 {
-    juce::String factory, noteList, outPath, statsPath;
+    juce::String factory, presetPath, noteList, outPath, statsPath;
     double rate = 44100.0, tail = 3.0;
     int block = 512;
     juce::int64 seed = 1;
@@ -78,6 +78,8 @@ int render(int argc, char** argv)
         { return i + 1 < argc ? juce::String(argv[++i]) : juce::String(); };
         if (a == "--factory")
             factory = value();
+        else if (a == "--preset")
+            presetPath = value();
         else if (a == "--notes")
             noteList = value();
         else if (a == "--out")
@@ -98,7 +100,7 @@ int render(int argc, char** argv)
             return fail("unknown option \"" + a.toStdString() + "\"");
     }
     std::vector<Note> notes;
-    if (factory.isEmpty() || outPath.isEmpty())
+    if (factory.isEmpty() == presetPath.isEmpty() || outPath.isEmpty())
         return usage();
     if (!parseNotes(noteList, notes))
         return fail("malformed --notes \"" + noteList.toStdString() +
@@ -109,18 +111,25 @@ int render(int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     ZimlaAudioProcessor p;
+    juce::MemoryBlock presetBytes;
+    if (presetPath.isNotEmpty() &&
+        !juce::File::getCurrentWorkingDirectory().getChildFile(presetPath).loadFileAsData(presetBytes))
+        return fail("cannot read \"" + presetPath.toStdString() + "\"");
     int index = -1;
-    for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets && index < 0; ++i)
+    for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets && index < 0 && factory.isNotEmpty(); ++i)
     {
         juce::String name;
         int category = 0;
         if (ZimlaAudioProcessor::getNameAndCategory(true, i, name, category) && name == factory)
             index = i;
     }
-    if (index < 0)
+    if (index < 0 && factory.isNotEmpty())
         return fail("no factory preset named \"" + factory.toStdString() + "\"");
     p.setRandomSeed((uint64_t)seed);
-    p.load(true, index);
+    if (index >= 0)
+        p.load(true, index);
+    else
+        p.setStateInformation(presetBytes.getData(), (int)presetBytes.getSize());
     p.prepareToPlay(rate, block);
     {
         const juce::ScopedLock engineLock(p);
