@@ -5,16 +5,12 @@
 // over the presets, the largest and the middle of each preset's median load time, and the
 // middle of the time one more allocation pass (setBlocks) takes on the loaded sound: the share
 // of a load that goes to giving every node its buffers.
-//
-// Argument 1 runs the same loads with the C library told to keep freed memory instead of
-// returning it to the system: the difference is what the page faults of fresh node buffers
-// cost, since a load frees the old sound's buffers just before allocating the new ones.
+// Target: under 2 ms for every factory preset, so that switching presets while playing does
+// not make the audio thread miss a small buffer.
 #include "engine/ZimlaAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <BinaryData.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,9 +18,6 @@
 
 static void BM_FactoryPresetLoadUnderLock(benchmark::State& state)
 {
-    const bool keepHeap = state.range(0) != 0;
-    if (keepHeap)
-        mallopt(M_TRIM_THRESHOLD, 256 << 20);
     ZimlaAudioProcessor p;
     p.prepareToPlay(44100.0, 512);
 
@@ -76,7 +69,5 @@ static void BM_FactoryPresetLoadUnderLock(benchmark::State& state)
     state.counters["median_us"] = median(perPreset);
     state.counters["setBlocks_median_us"] = median(allocationPerPreset);
     state.counters["setBlocks_of_slowest_us"] = allocationPerPreset[(size_t)(slowest - perPreset.begin())];
-    if (keepHeap)
-        mallopt(M_TRIM_THRESHOLD, 128 << 10); // the library's default, for the benchmarks after this one
 }
-BENCHMARK(BM_FactoryPresetLoadUnderLock)->ArgName("keepHeap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FactoryPresetLoadUnderLock)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "formula/dataAnal.h"
 
 #include "engine/ZimlaAudioProcessor.h"
+#include "formula/NodeBufferPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +14,8 @@ void dataAnal::defaultBlockAllocator(ZimlaAudioProcessor* p, dataAnal* node, int
         length = p->blockSize;
     for (int v = 0; v < numVoices; ++v)
     {
-        delete[] node->ownBuffers[v];
-        node->ownBuffers[v] = new double[(size_t)std::max(length, 1)]();
+        NodeBufferPool::give(node->ownBuffers[v]);
+        node->ownBuffers[v] = NodeBufferPool::take((size_t)std::max(length, 1));
         node->outputs[v] = node->ownBuffers[v];
     }
 }
@@ -25,7 +26,7 @@ void dataAnal::deleteBuffers()
         return;
     for (auto& b : ownBuffers)
     {
-        delete[] b;
+        NodeBufferPool::give(b);
         b = nullptr;
     }
 }
@@ -35,7 +36,7 @@ void floatAllocate(ZimlaAudioProcessor* p, dataAnal* node, int length)
     node->deleteBuffers();
     if (length == 0)
         length = p->blockSize;
-    node->ownBuffers[0] = new double[(size_t)std::max(length, 1)];
+    node->ownBuffers[0] = NodeBufferPool::take((size_t)std::max(length, 1));
     std::fill(node->ownBuffers[0], node->ownBuffers[0] + std::max(length, 1), node->constant);
     for (auto& o : node->outputs)
         o = node->ownBuffers[0];
