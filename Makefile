@@ -22,8 +22,10 @@ run: build
 		--notes "60:0-0.8,64:0.4-1.2,67:0.8-1.6:90,72:1.2-2.4" --out demo.wav --stats -
 	@echo "Wrote demo.wav"
 
+# Built with clang so that the fuzz targets get libFuzzer and a short run each among the tests.
 asan:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DZIMLA_SANITIZE=address -DZIMLA_BUILD_BENCH=OFF"
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DZIMLA_BUILD_FUZZ=ON -DZIMLA_BUILD_BENCH=OFF"
 
 tsan:
 	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DZIMLA_SANITIZE=thread -DZIMLA_BUILD_BENCH=OFF"
