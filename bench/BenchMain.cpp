@@ -1,0 +1,136 @@
+// The bench's own main: runs the benchmarks as usual, then prints the figures that matter as
+// ratios and targets in one table, from the medians when repetitions are asked for (`make
+// bench` asks for five) and from the single runs otherwise.
+#include "engine/ZimlaAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace
+{
+struct Figure
+{
+    double realNs = 0.0, cpuNs = 0.0;
+    std::map<std::string, double> counters;
+    std::string label;
+};
+
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+        {
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median)
+                continue;
+            const std::string name = plainName(run.run_name.str());
+            if (!median && medians.count(name) != 0)
+                continue;
+            if (median)
+                medians[name] = true;
+            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            Figure& f = figures[name];
+            f.realNs = run.GetAdjustedRealTime() * toNs;
+            f.cpuNs = run.GetAdjustedCPUTime() * toNs;
+            f.label = run.report_label;
+            for (const auto& [key, counter] : run.counters)
+                f.counters[key] = counter.value;
+        }
+    }
+
+    void printSummary() const
+    {
+        std::printf("\nSummary (medians; a ratio is the first time over the second)\n");
+        std::printf("%-58s %12s  %s\n", "figure", "value", "target");
+        for (int i = 0; i < 4; ++i)
+            ratio("formula " + std::to_string(i) + " / same expression as a C++ loop",
+                  "BM_Formula/" + std::to_string(i), "BM_Loop/" + std::to_string(i), false, "");
+        ratio("start sound 8 voices: engine / hand-written loop", "BM_StartSoundEngine/0/real_time",
+              "BM_StartSoundHandWritten/real_time", true, "<= 1.25");
+        ratio("start sound 8 voices: serial / threaded (speed-up)", "BM_StartSoundEngine/0/real_time",
+              "BM_StartSoundEngine/1/real_time", true, ">= 1.8");
+        ratio("wavForm / plain interpolated table read", "BM_WavForm", "BM_PlainTableRead", false, "");
+        time("one formula edit under the lock (us)", "BM_EditUnderLock", "< 200");
+        time("rebuilding one wave, 9 tables (us)", "BM_RebuildOneWave", "");
+        counter("preset load under the lock, median over presets (us)", "BM_FactoryPresetLoadUnderLock",
+                "median_us", "< 2000");
+        counter("preset load under the lock, slowest preset (us)", "BM_FactoryPresetLoadUnderLock", "max_us",
+                "< 2000");
+
+        std::printf("\nFactory presets, 8 held keys at 44.1 kHz: times real time\n");
+        std::printf("%4s  %-52s %9s %9s %8s\n", "#", "preset", "serial", "threaded", "speed-up");
+        for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets; ++i)
+        {
+            const auto serial =
+                find("BM_FactoryPreset/preset:" + std::to_string(i) + "/threaded:0/real_time");
+            const auto threaded =
+                find("BM_FactoryPreset/preset:" + std::to_string(i) + "/threaded:1/real_time");
+            if (serial == nullptr || threaded == nullptr)
+                continue;
+            const double blockNs = 512.0 / 44100.0 * 1e9; // the bench's host block
+            std::printf("%4d  %-52s %8.1fx %8.1fx %7.2fx\n", i, serial->label.c_str(),
+                        blockNs / serial->realNs, blockNs / threaded->realNs,
+                        serial->realNs / threaded->realNs);
+        }
+    }
+
+private:
+    /** The name without the run-length settings, which say how long, not what, was measured. */
+    static std::string plainName(std::string name)
+    {
+        for (const char* setting : {"/min_time:", "/iterations:"})
+            if (const auto at = name.find(setting); at != std::string::npos)
+                name.erase(at, name.find('/', at + 1) == std::string::npos ? std::string::npos
+                                                                           : name.find('/', at + 1) - at);
+        return name;
+    }
+
+    const Figure* find(const std::string& name) const
+    {
+        const auto f = figures.find(name);
+        return f == figures.end() ? nullptr : &f->second;
+    }
+    void ratio(const std::string& what, const std::string& a, const std::string& b, bool realTime,
+               const char* target) const
+    {
+        const auto fa = find(a), fb = find(b);
+        if (fa != nullptr && fb != nullptr)
+            std::printf("%-58s %11.2fx  %s\n", what.c_str(),
+                        realTime ? fa->realNs / fb->realNs : fa->cpuNs / fb->cpuNs, target);
+    }
+    void time(const std::string& what, const std::string& name, const char* target) const
+    {
+        if (const auto f = find(name))
+            std::printf("%-58s %12.1f  %s\n", what.c_str(), f->cpuNs / 1000.0, target);
+    }
+    void counter(const std::string& what, const std::string& name, const std::string& key,
+                 const char* target) const
+    {
+        if (const auto f = find(name); f != nullptr && f->counters.count(key) != 0)
+            std::printf("%-58s %12.1f  %s\n", what.c_str(), f->counters.at(key), target);
+    }
+
+    std::map<std::string, Figure> figures;
+    std::map<std::string, bool> medians;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary();
+    benchmark::Shutdown();
+    return 0;
+}
