@@ -38,6 +38,53 @@ struct RenderOptions
 
 constexpr double maxRenderSeconds = 24.0 * 3600.0;
 
+/** The options whose value is read as a number or a setting, with what they expect. */
+const char* expectedValueOf(const std::string& option)
+{
+    static const char* const expected[][2] = {
+        {"--user", "a user preset index 0, 1, 2, ..."},
+        {"--rate", "a whole number of hertz from 8000 to 768000"},
+        {"--block", "a whole number of samples from 1 to 65536"},
+        {"--tail", "a number of seconds, 0 or more"},
+        {"--seed", "a whole number from 0 to 18446744073709551615"},
+        {"--set", "NAME=VALUE"},
+    };
+    for (const auto& e : expected)
+        if (option == e[0])
+            return e[1];
+    return nullptr;
+}
+
+/** Reads the value of one of the options expectedValueOf knows; false when it is malformed. */
+bool readValue(const std::string& option, const std::string& value, RenderOptions& o)
+{
+    long long integer = 0;
+    if (option == "--user" || option == "--rate" || option == "--block")
+    {
+        // Whole numbers only; for the rate because a WAV header holds whole hertz.
+        const bool ok = option == "--user"   ? parseInteger(value, 0, 1'000'000'000, integer)
+                        : option == "--rate" ? parseInteger(value, 8000, 768000, integer)
+                                             : parseInteger(value, 1, 65536, integer);
+        if (ok && option == "--user")
+            o.userIndex = (int)integer;
+        else if (ok && option == "--rate")
+            o.rate = (double)integer;
+        else if (ok)
+            o.block = (int)integer;
+        return ok;
+    }
+    if (option == "--tail")
+        return parseFiniteNumber(value, o.tail) && o.tail >= 0.0 && o.tail <= maxRenderSeconds;
+    if (option == "--seed")
+        return parseUnsigned64(value, o.seed);
+    const size_t equals = value.find('='); // --set
+    double v = 0.0;
+    if (equals == std::string::npos || !parseFiniteNumber(value.substr(equals + 1), v))
+        return false;
+    o.settings.push_back({value.substr(0, equals), v});
+    return true;
+}
+
 bool parseOptions(Arguments& args, RenderOptions& o, std::string& error)
 {
     std::vector<std::string> seen;
@@ -63,10 +110,8 @@ bool parseOptions(Arguments& args, RenderOptions& o, std::string& error)
                                            : option == "--out"     ? &o.out
                                            : option == "--stats"   ? &o.stats
                                                                    : nullptr;
-        const bool known = text != nullptr || option == "--user" || option == "--rate" ||
-                           option == "--block" || option == "--tail" || option == "--seed" ||
-                           option == "--set";
-        if (!known)
+        const char* expected = expectedValueOf(option);
+        if (text == nullptr && expected == nullptr)
         {
             error = "unknown option " + quote(option) + " for render";
             return false;
@@ -75,54 +120,10 @@ bool parseOptions(Arguments& args, RenderOptions& o, std::string& error)
         if (!args.valueOf(option, value, error))
             return false;
         if (text != nullptr)
-        {
             *text = value;
-            continue;
-        }
-
-        long long integer = 0;
-        bool ok = true;
-        if (option == "--user")
+        else if (!readValue(option, value, o))
         {
-            ok = parseInteger(value, 0, 1'000'000'000, integer);
-            o.userIndex = (int)integer;
-        }
-        else if (option == "--rate")
-        {
-            // The WAV header holds a whole number of hertz.
-            ok = parseInteger(value, 8000, 768000, integer);
-            o.rate = (double)integer;
-        }
-        else if (option == "--block")
-        {
-            ok = parseInteger(value, 1, 65536, integer);
-            o.block = (int)integer;
-        }
-        else if (option == "--tail")
-            ok = parseFiniteNumber(value, o.tail) && o.tail >= 0.0 && o.tail <= maxRenderSeconds;
-        else if (option == "--seed")
-            ok = parseUnsigned64(value, o.seed);
-        else // --set
-        {
-            const size_t equals = value.find('=');
-            double v = 0.0;
-            ok = equals != std::string::npos && parseFiniteNumber(value.substr(equals + 1), v);
-            if (ok)
-                o.settings.push_back({value.substr(0, equals), v});
-        }
-        if (!ok)
-        {
-            static const char* const expected[][2] = {
-                {"--user", "a user preset index 0, 1, 2, ..."},
-                {"--rate", "a whole number of hertz from 8000 to 768000"},
-                {"--block", "a whole number of samples from 1 to 65536"},
-                {"--tail", "a number of seconds, 0 or more"},
-                {"--seed", "a whole number from 0 to 18446744073709551615"},
-                {"--set", "NAME=VALUE"},
-            };
-            for (const auto& e : expected)
-                if (option == e[0])
-                    error = "bad value " + quote(value) + " for " + option + ": expected " + e[1];
+            error = "bad value " + quote(value) + " for " + option + ": expected " + expected;
             return false;
         }
     }
