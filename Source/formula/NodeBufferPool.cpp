@@ -26,10 +26,12 @@ struct Pool
     size_t keptBytes = 0;
 };
 
+// Never destroyed: nodes of static objects may give buffers back after other statics are
+// gone, and the kept buffers stay reachable, so leak checkers do not count them.
 Pool& pool()
 {
-    static Pool p;
-    return p;
+    static Pool* p = new Pool;
+    return *p;
 }
 
 size_t bytesOf(size_t length)
