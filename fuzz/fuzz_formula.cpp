@@ -13,20 +13,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     if (size < 1)
         return 0;
+    // 0 waveform, 1 cutoff, 2 resonance, 3..11 VCO1..9, 12..20 Y1..9. A VCO or Y slot exists only
+    // while a formula reads it, so the waveform first reads the chosen one.
     const int which = data[0] % 21;
+    const int slotIndex = which - 3;
+    if (slotIndex >= 0 && processor->slotFor(slotIndex) == nullptr)
+        processor->setFormula(processor->waveformSlot.get(), -1,
+                              juce::String("sin(") + (slotIndex < 9 ? "VCO" : "Y") +
+                                  juce::String(slotIndex % 9 + 1) + ")");
     CFormulEdit* slot = which == 0   ? processor->waveformSlot.get()
                         : which == 1 ? processor->freqSlot.get()
                         : which == 2 ? processor->resoSlot.get()
-                                     : processor->slotFor(which - 3);
+                                     : processor->slotFor(slotIndex);
     if (slot == nullptr)
-        slot = processor->waveformSlot.get();
-    const int slotIndex = which < 3 || slot == processor->waveformSlot.get() ? -1 : which - 3;
+        return 0;
     // Formula texts reach the engine as valid text (the editor, and the preset reader, which
     // replaces malformed bytes); raw bytes would be misread by the string class itself.
     if (!juce::CharPointer_UTF8::isValidString((const char*)data + 1, (int)size - 1))
         return 0;
     const juce::String text = juce::String::fromUTF8((const char*)data + 1, (int)size - 1);
-    processor->setFormula(slot, slotIndex, text);
+    processor->setFormula(slot, which < 3 ? -1 : slotIndex, text);
     juce::AudioBuffer<float> buffer(2, 64);
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
