@@ -37,33 +37,13 @@ std::string hexBytes(const unsigned char* p, size_t n)
     return s;
 }
 
-/** Length of the well-formed UTF-8 sequence at s (n bytes available), or 0. */
-size_t utf8Length(const unsigned char* s, size_t n)
-{
-    const unsigned char c = s[0];
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || len > n)
-        return 0;
-    uint32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (size_t i = 1; i < len; ++i)
-    {
-        if ((s[i] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (s[i] & 0x3F);
-    }
-    static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-
 std::string quoted(const unsigned char* p, size_t n)
 {
     std::string s = "\"";
     for (size_t i = 0; i < n;)
     {
         const unsigned char c = p[i];
-        const size_t len = utf8Length(p + i, n - i);
+        const size_t len = utf8SequenceLength(p + i, n - i);
         if (c == '"' || c == '\\')
             s += std::string("\\") + (char)c;
         else if (c == '\n')
@@ -433,3 +413,23 @@ bool textToBlock(const std::string& text, Bytes& block, TextError& error)
     return true;
 }
 } // namespace zimla_presets
+
+size_t zimla_presets::utf8SequenceLength(const unsigned char* s, size_t n)
+{
+    const unsigned char c = s[0];
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || len > n)
+        return 0;
+    uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (size_t i = 1; i < len; ++i)
+    {
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (s[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not text.
+    static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}

@@ -37,4 +37,8 @@ struct TextError
 /** Appends the bytes `text` stands for to `block`. On a fault the result is false, `error`
     says which line and why, and `block` holds what the lines before it gave. */
 bool textToBlock(const std::string& text, Bytes& block, TextError& error);
+
+/** Length of the well-formed UTF-8 sequence at `s` (`n` bytes available), or 0 for bytes that are
+    not text: malformed, overlong, a surrogate or past U+10FFFF. */
+size_t utf8SequenceLength(const unsigned char* s, size_t n);
 } // namespace zimla_presets

@@ -1,5 +1,6 @@
 // Chunk writing and bounded chunk reading for preset blocks.
 #include "presets/readAndWriteDataChunk.h"
+#include "presets/PresetText.h"
 
 #include <cstring>
 #include <string>
@@ -24,26 +25,6 @@ int32_t readInt32(const char* at)
     return (int32_t)juce::ByteOrder::swapIfBigEndian(raw);
 }
 
-/** Length of the well-formed UTF-8 sequence at s (n bytes available), or 0. */
-int sequenceLength(const unsigned char* s, int n)
-{
-    const unsigned char c = s[0];
-    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || len > n)
-        return 0;
-    uint32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (int i = 1; i < len; ++i)
-    {
-        if ((s[i] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (s[i] & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not text.
-    static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
 } // namespace
 
 void writeDataChunkWithTextEdit(juce::MemoryBlock& block, const char* tag, juce::String text)
@@ -94,7 +75,7 @@ juce::String textFromChunkBytes(const char* bytes, int length)
     clean.reserve((size_t)n);
     for (int i = 0; i < n;)
     {
-        if (const int len = sequenceLength(s + i, n - i); len > 0)
+        if (const int len = (int)zimla_presets::utf8SequenceLength(s + i, (size_t)(n - i)); len > 0)
         {
             clean.append(bytes + i, (size_t)len);
             i += len;
