@@ -88,8 +88,10 @@ private:
     {
         for (const char* setting : {"/min_time:", "/iterations:"})
             if (const auto at = name.find(setting); at != std::string::npos)
-                name.erase(at, name.find('/', at + 1) == std::string::npos ? std::string::npos
-                                                                           : name.find('/', at + 1) - at);
+            {
+                const auto end = name.find('/', at + 1);
+                name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+            }
         return name;
     }
 

@@ -9,8 +9,8 @@
 // not make the audio thread miss a small buffer.
 #include "engine/ZimlaAudioProcessor.h"
 
+#include "presets/PresetFiles.h"
 #include <benchmark/benchmark.h>
-#include <BinaryData.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,8 +30,7 @@ static void BM_FactoryPresetLoadUnderLock(benchmark::State& state)
     for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets; ++i)
     {
         int size = 0;
-        const char* bytes =
-            BinaryData::getNamedResource(("user" + juce::String(i) + "_zmv").toRawUTF8(), size);
+        const char* bytes = factoryPresetBytes(i, size);
         blocks.push_back({bytes, size});
     }
 

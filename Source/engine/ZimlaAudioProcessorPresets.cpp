@@ -6,8 +6,6 @@
 #include "presets/PresetFiles.h"
 #include "presets/readAndWriteDataChunk.h"
 
-#include <BinaryData.h>
-
 namespace
 {
 juce::File& userPresetFolderOverride()
@@ -24,8 +22,7 @@ const char* presetBytes(bool factory, int index, int& size, std::unique_ptr<char
     {
         if (index < 0 || index >= ZimlaAudioProcessor::numFactoryPresets)
             return nullptr;
-        const juce::String name = "user" + juce::String(index) + "_zmv";
-        return BinaryData::getNamedResource(name.toRawUTF8(), size);
+        return factoryPresetBytes(index, size);
     }
     if (index < 0)
         return nullptr;

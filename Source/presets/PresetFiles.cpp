@@ -3,7 +3,23 @@
 
 #include "presets/readAndWriteDataChunk.h"
 
+#include <BinaryData.h>
+
 #include <limits>
+
+const char* factoryPresetBytes(int index, int& size)
+{
+    // Factory preset i is the resource "user" + i + "_zmv"; any other name is unknown.
+    const juce::String name = "user" + juce::String(index) + "_zmv";
+    return BinaryData::getNamedResource(name.toRawUTF8(), size);
+}
+
+juce::MemoryBlock factoryPresetBlock(int index)
+{
+    int size = 0;
+    const char* bytes = factoryPresetBytes(index, size);
+    return bytes != nullptr ? juce::MemoryBlock(bytes, (size_t)size) : juce::MemoryBlock();
+}
 
 juce::MemoryBlock makeDeletedPresetBlock()
 {

@@ -1,5 +1,5 @@
 // What the preset stores share: the category list, the tombstone of a deleted user preset,
-// and reading a whole file into memory.
+// the compiled-in factory blocks, and reading a whole file into memory.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -20,3 +20,10 @@ juce::MemoryBlock makeDeletedPresetBlock();
     path is empty, the file is missing, is a folder, cannot be read whole, or is too large for
     a block. Message thread. */
 std::unique_ptr<char[]> createFileBuffer(const juce::File& file, int& size);
+
+/** The compiled-in block of factory preset `index`, with `size` set; null (size untouched) for
+    an index without one. The bytes belong to the program. Any thread. */
+const char* factoryPresetBytes(int index, int& size);
+
+/** A copy of factory preset `index`'s block; empty for an index without one. */
+juce::MemoryBlock factoryPresetBlock(int index);

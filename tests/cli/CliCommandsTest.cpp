@@ -5,8 +5,6 @@
 #include "presets/PresetFiles.h"
 #include "presets/PresetText.h"
 
-#include <BinaryData.h>
-
 namespace
 {
 juce::MemoryBlock blockFromText(const std::string& text)
@@ -68,7 +66,7 @@ TEST_F(CliTest, CheckCompilesIntoTheSlotWithEverySlotRule)
 TEST_F(CliTest, DumpThenPackGivesBackTheFactoryBlockByteForByte)
 {
     int size = 0;
-    const char* bytes = BinaryData::getNamedResource("user4_zmv", size);
+    const char* bytes = factoryPresetBytes(4, size);
     ASSERT_NE(bytes, nullptr);
     ASSERT_TRUE(file("lead.zmv").replaceWithData(bytes, (size_t)size));
 

@@ -5,18 +5,10 @@
 #include "engine/ZimlaAudioProcessor.h"
 #include "presets/PresetText.h"
 
-#include <BinaryData.h>
+#include "presets/PresetFiles.h"
 
 namespace
 {
-juce::MemoryBlock factoryBlock(int index)
-{
-    int size = 0;
-    const char* bytes =
-        BinaryData::getNamedResource(("user" + juce::String(index) + "_zmv").toRawUTF8(), size);
-    return bytes != nullptr ? juce::MemoryBlock(bytes, (size_t)size) : juce::MemoryBlock();
-}
-
 constexpr int sinWave = 16;
 
 /** Upward zero crossings per second over [from, to) seconds. */
@@ -114,7 +106,7 @@ TEST_F(CliTest, RenderPlaysAMidiFileWithItsTempoMapAndControllers)
 
 TEST_F(CliTest, RenderPlaysTheSameSoundFromAFactoryNameAPresetFileOrAUserIndex)
 {
-    const auto block = factoryBlock(sinWave);
+    const auto block = factoryPresetBlock(sinWave);
     ASSERT_TRUE(file("sin.zmv").replaceWithData(block.getData(), block.getSize()));
     ASSERT_TRUE(userStore().createDirectory());
     ASSERT_TRUE(userStore().getChildFile("user0.zmv").replaceWithData(block.getData(), block.getSize()));

@@ -3,7 +3,7 @@
 #include "engine/RenderTestUtil.h"
 #include "presets/PresetTestSupport.h"
 
-#include <BinaryData.h>
+#include "presets/PresetFiles.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,14 +93,6 @@ std::vector<float> lowPassed(const std::vector<float>& x, double cutoff)
         }
     }
     return y;
-}
-
-juce::MemoryBlock factoryBlock(int index)
-{
-    int size = 0;
-    const char* bytes =
-        BinaryData::getNamedResource(("user" + juce::String(index) + "_zmv").toRawUTF8(), size);
-    return bytes != nullptr ? juce::MemoryBlock(bytes, (size_t)size) : juce::MemoryBlock();
 }
 
 struct PresetUnderTest
@@ -201,7 +193,7 @@ TEST(FactoryLibraryAsAWhole, ShowsTheWholeLanguageAndExplainsItsControls)
     for (const auto& p : factoryLibrary())
     {
         SCOPED_TRACE(p.name);
-        const auto chunks = chunksOf(factoryBlock(p.index));
+        const auto chunks = chunksOf(factoryPresetBlock(p.index));
         std::string help;
         std::set<std::string> slidersRead;
         for (const auto& [tag, payload] : chunks)

@@ -2,7 +2,7 @@
 // chunks, and damaged blocks that must load partially without reading outside the block.
 #include "presets/PresetTestSupport.h"
 
-#include <BinaryData.h>
+#include "presets/PresetFiles.h"
 #include <gtest/gtest.h>
 
 #include <random>
@@ -183,7 +183,7 @@ TEST_F(State, IdentityAndVolumeTravelOnlyWithTheirFlags)
 TEST_F(State, SinWaveIsTheListedBlockAndReadsWithTheDefaultsOfOlderBlocks)
 {
     int size = 0;
-    const char* bytes = BinaryData::getNamedResource("user16_zmv", size);
+    const char* bytes = factoryPresetBytes(16, size);
     ASSERT_NE(bytes, nullptr);
 
     const auto expected = BlockBuilder()

@@ -4,7 +4,6 @@
 #include "presets/PresetFiles.h"
 #include "presets/PresetTestSupport.h"
 
-#include <BinaryData.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -293,13 +292,6 @@ const FactoryEntry factoryPresets[] = {
     {85, "Chinese Lead", 1},
 };
 
-juce::MemoryBlock factoryBlock(int index)
-{
-    int size = 0;
-    const char* bytes =
-        BinaryData::getNamedResource(("user" + juce::String(index) + "_zmv").toRawUTF8(), size);
-    return bytes != nullptr ? juce::MemoryBlock(bytes, (size_t)size) : juce::MemoryBlock();
-}
 } // namespace
 
 TEST(FactoryPresets, EveryIndexHasItsNameAndCategory)
@@ -328,7 +320,7 @@ TEST(FactoryPresets, EveryPresetLoadsCompiledAndWritesBackItsOwnChunks)
     for (const auto& e : factoryPresets)
     {
         SCOPED_TRACE(e.name);
-        const auto block = factoryBlock(e.index);
+        const auto block = factoryPresetBlock(e.index);
         p.load(true, e.index);
         EXPECT_EQ(p.presetName, e.name);
         EXPECT_EQ(p.pendingMessage, "");
@@ -418,7 +410,7 @@ TEST(FactoryPresets, EmptyAndSpaceInvadersLeadAreAsListed)
             .real("SLD8", 0.5f)
             .real("SLD9", 0.5f)
             .block;
-    EXPECT_EQ(factoryBlock(4), expected);
+    EXPECT_EQ(factoryPresetBlock(4), expected);
 }
 
 TEST(FactoryPresets, ConverterTurnsEveryBlockIntoTextAndBackUnchanged)
@@ -430,7 +422,7 @@ TEST(FactoryPresets, ConverterTurnsEveryBlockIntoTextAndBackUnchanged)
     ASSERT_TRUE(dir.createDirectory());
     std::vector<juce::MemoryBlock> blocks;
     for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets; ++i)
-        blocks.push_back(factoryBlock(i));
+        blocks.push_back(factoryPresetBlock(i));
     blocks.push_back(BlockBuilder()
                          .text("PGNM", juce::String::fromUTF8("\"quoted\" \\ é\n"))
                          .raw("HELP\x03\x00\x00\x00"
