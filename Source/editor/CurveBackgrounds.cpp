@@ -19,6 +19,8 @@ const juce::Colour gridLine(0xffe0dbe6);
 const juce::Colour markLine(0xffc4bccb);
 const juce::Colour axisLine(0xff8b8193);
 const juce::Colour labelInk(0xff6a6172);
+// Small letters need more contrast to read as well.
+const juce::Colour smallLabelInk(0xff5a5260);
 const juce::Colour titleInk(0xff2b2231);
 
 // Envelope time runs on a logarithmic axis: x = ln(60 t + 1) over 0...ln 1801 (30 s); release
@@ -69,7 +71,8 @@ struct Picture
     void label(const juce::String& text, juce::Rectangle<float> box, juce::Justification j, bool bold = false,
                float heightScale = 1.0f) const
     {
-        const auto font = EditorFonts::font(labelHeight() * heightScale, bold);
+        // Small letters are set in bold: thin strokes below 9 pixels blur into grey.
+        const auto font = EditorFonts::font(labelHeight() * heightScale, bold || small);
         // Paper behind the letters, so that no grid line runs through them.
         const float w = font.getStringWidthFloat(text) + 2.0f;
         const float h = font.getHeight();
@@ -85,7 +88,7 @@ struct Picture
             y = box.getCentreY() - h / 2;
         g.setColour(paper);
         g.fillRect(x, y, w, h);
-        g.setColour(bold ? titleInk : (small ? labelInk.darker(0.35f) : labelInk));
+        g.setColour(bold ? titleInk : (small ? smallLabelInk : labelInk));
         g.setFont(font);
         g.drawText(text, box, j, false);
     }
@@ -196,17 +199,18 @@ void drawEnvelope(const Picture& p, int index)
     p.horizontal(zero, axisLine);
     p.vertical(0.0, axisLine);
 
-    // Time marks along the time axis, each written just right of its line: under the axis when
-    // it runs through the middle, above it when it is the bottom edge.
+    // Time marks along the time axis, each written on its line: under the axis when it runs
+    // through the middle, above it when it is the bottom edge.
     const float axisRow = p.row(zero);
     const bool above = !bipolar;
     const float y = above ? axisRow - 1.0f : axisRow + 2.0f;
     const float w = p.small ? 24.0f : 34.0f;
     const auto leftJ = above ? juce::Justification::bottomLeft : juce::Justification::topLeft;
+    const auto centreJ = above ? juce::Justification::centredBottom : juce::Justification::centredTop;
     const float gap = p.small ? 1.0f : 2.0f;
     p.label("0", p.textBox((float)inset + gap + 1.0f, y, w, above), leftJ);
-    p.label("0.2s", p.textBox(p.column(envelopeFraction(0.2)) + gap, y, w, above), leftJ);
-    p.label("1s", p.textBox(p.column(envelopeFraction(1.0)) + gap, y, w, above), leftJ);
+    p.label("0.2s", p.textBox(p.column(envelopeFraction(0.2)) + 0.5f - w / 2, y, w, above), centreJ);
+    p.label("1s", p.textBox(p.column(envelopeFraction(1.0)) + 0.5f - w / 2, y, w, above), centreJ);
     p.label("30s", p.textBox(p.right() - w - gap, y, w, above),
             above ? juce::Justification::bottomRight : juce::Justification::topRight);
 

@@ -106,7 +106,7 @@ juce::Image drawSheet(float scale)
 
     const float area = (float)(symbolSheetHeight - 2 * margin);
     // The largest type with which the whole list fits the page.
-    Typeset t = typeset(16.0f);
+    Typeset t = typeset(17.0f);
     while (t.total() > area && t.fontHeight > 9.0f)
         t = typeset(t.fontHeight - 0.25f);
 

@@ -163,7 +163,7 @@ StatesGallery::StatesGallery()
     makeFormulaField(editing, 13.0f, "Y1 * ENV3");
     addAndMakeVisible(editing.caption);
     editing.showEditor();
-    legend("being typed in", {left + 400, 318, 320, 12});
+    legend("being typed in", {left + 470, 318, 250, 12});
     auto& small = add(new juce::Label("new label", "velocity sensitive"), {left + 470, 340, 100, 10});
     small.setFont(EditorFonts::font(10.0f));
     small.setJustificationType(juce::Justification::centredRight);
@@ -190,14 +190,8 @@ StatesGallery::StatesGallery()
          false,
          true,
          {left + 220, 400, 120, 24},
-         "portamento"},
-        {"poly sens",
-         juce::Slider::LinearHorizontal,
-         0.6,
-         false,
-         true,
-         {left + 380, 400, 78, 24},
-         "poly sens"},
+         "horizontal"},
+        {"poly sens", juce::Slider::LinearHorizontal, 0.6, false, true, {left + 380, 400, 78, 24}, "short"},
         {"portamento",
          juce::Slider::LinearHorizontal,
          0.5,
