@@ -176,7 +176,7 @@ TEST(LydLookAndFeel, EditableLabelsAreRecessesOthersShowThePlate)
     }
 }
 
-TEST(LydLookAndFeel, SmallFieldsLoseTheirTopAndBottomBorder)
+TEST(LydLookAndFeel, SmallFieldsAndTheirTextEditorsLoseTheirTopAndBottomBorder)
 {
     for (int height : {15, 24})
     {
@@ -190,6 +190,18 @@ TEST(LydLookAndFeel, SmallFieldsLoseTheirTopAndBottomBorder)
         EXPECT_EQ(border.getBottom(), height < 24 ? 0 : 3);
         EXPECT_EQ(border.getLeft(), 5);
         EXPECT_EQ(border.getRight(), 6);
+
+        // The text editor it opens for typing does the same, on its black ground.
+        label.setColour(juce::TextEditor::backgroundColourId, juce::Colours::black);
+        label.showEditor();
+        auto* editor = label.getCurrentTextEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setBorder({2, 4, 2, 4});
+        const auto image = snapshot(label);
+        EXPECT_EQ(editor->getBorder().getTop(), height < 24 ? 0 : 2);
+        EXPECT_EQ(editor->getBorder().getLeft(), 4);
+        EXPECT_TRUE(near(image.getPixelAt(label.getWidth() - 3, height / 2), juce::Colours::black));
+        label.hideEditor(true);
     }
 }
 
