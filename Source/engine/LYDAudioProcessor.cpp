@@ -40,7 +40,10 @@ void LYDAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
     do
     {
         m = (maxF - topRate) / h;
-        h = (int)(topRate / m);
+        // The exact count is h times topRate / (maxF - topRate), which is 2/11 or 4/9 in every
+        // rate band, so its fraction is a multiple of 1/9 or 1/11. Rounding in the division
+        // must not drop an exact whole count to the one below (33 * 2/11 is 6, not 5.99...).
+        h = (int)(topRate / m + 1e-6);
         waveLevels.push_back({m, h});
     } while (!(m > 0.5 * topRate) && h > 0 && waveLevels.size() < 64);
 

@@ -19,12 +19,12 @@ TEST(ProcessorCore, RateBandsGiveInternalRateBlockAndWaveLevels)
         std::vector<int> harmonics;
     } cases[] = {
         {44100, 512, 88200, 1024, {455, 202, 89, 39, 17, 7, 3, 1}},
-        {48000, 480, 96000, 960, {}},
-        {88000, 256, 88000, 256, {}}, // the band starts at 88 000: no doubling
+        {48000, 480, 96000, 960, {455, 202, 89, 39, 17, 7, 3, 1}},
+        {88000, 256, 88000, 256, {186, 33, 6, 1}}, // the band starts at 88 000: no doubling
         {96000, 512, 96000, 512, {186, 33, 6, 1}},
-        {176000, 512, 88000, 256, {}}, // from 176 000 the engine runs at half the host rate
-        {192000, 512, 96000, 256, {}},
-        {192000, 3, 96000, 2, {}}, // an odd host block carries one sample more than half of it
+        {176000, 512, 88000, 256, {186, 33, 6, 1}}, // from 176 000 the engine runs at half the host rate
+        {192000, 512, 96000, 256, {186, 33, 6, 1}},
+        {192000, 3, 96000, 2, {186, 33, 6, 1}}, // an odd host block carries one sample more than half of it
     };
     for (const auto& c : cases)
     {
@@ -37,13 +37,12 @@ TEST(ProcessorCore, RateBandsGiveInternalRateBlockAndWaveLevels)
         EXPECT_EQ(p.sampleCount, c.blockSize);
         EXPECT_EQ(p.previousSampleCount, c.blockSize);
         EXPECT_EQ(p.mixBuffer.size(), (size_t)c.blockSize);
-        if (!c.harmonics.empty())
-        {
-            std::vector<int> h;
-            for (const auto& l : p.waveLevels)
-                h.push_back(l.harmonics);
-            EXPECT_EQ(h, c.harmonics);
-        }
+        // Every rate in a band has the same counts: 33 * 2/11 is exactly 6, which a truncated
+        // division can make 5 at some rates (88 000 and 176 000 among them).
+        std::vector<int> h;
+        for (const auto& l : p.waveLevels)
+            h.push_back(l.harmonics);
+        EXPECT_EQ(h, c.harmonics);
         // Every level's harmonics stay under the same ceiling at the top of its range.
         const double ceiling = std::min(c.rate, (double)c.internalRate) - c.internalRate * 2.0 / 13.0;
         for (size_t j = 0; j + 1 < p.waveLevels.size(); ++j)
