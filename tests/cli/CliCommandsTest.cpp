@@ -112,6 +112,8 @@ TEST_F(CliTest, FailuresExitWithTwoAndOneLineAndLeaveOutputFilesAlone)
     ASSERT_TRUE(file("keep.json").replaceWithText("earlier stats"));
     ASSERT_TRUE(file("bad.txt").replaceWithText("PGNM \"Fine\"\nCATG nine\n"));
     ASSERT_TRUE(file("not-midi.mid").replaceWithText("MThd? no"));
+    ASSERT_TRUE(file("empty.txt").create());
+    ASSERT_TRUE(file("blank.txt").replaceWithText("\n\n"));
 
     using Args = std::vector<std::string>;
     auto render = [](Args extra)
@@ -180,6 +182,8 @@ TEST_F(CliTest, FailuresExitWithTwoAndOneLineAndLeaveOutputFilesAlone)
         Args{"pack", "missing.txt", "-o", "keep.zmv"},
         Args{"pack", "bad.txt"},
         Args{"pack", "bad.txt", "-o"},
+        Args{"pack", "empty.txt", "-o", "keep.zmv"}, // no chunks: keep.zmv must not be emptied
+        Args{"pack", "blank.txt", "-o", "keep.zmv"},
         Args{"list", "extra"},
         Args{"play"},
     };

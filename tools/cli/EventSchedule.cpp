@@ -41,13 +41,17 @@ bool parseNote(const std::string& item, Note& note)
     const auto fields = split(item, ':');
     if (fields.size() < 2 || fields.size() > 3)
         return false;
-    const size_t dash = fields[1].find('-');
-    if (dash == std::string::npos)
-        return false;
-    long long key = 0, velocity = 100;
+    // START-END: the dash between them is the first one with a number on either side, so that
+    // times written with an exponent ("1.04e-05") read as they do everywhere else.
+    const std::string& times = fields[1];
     double start = 0.0, end = 0.0;
-    if (!parseInteger(fields[0], 0, 127, key) || !parseFiniteNumber(fields[1].substr(0, dash), start) ||
-        !parseFiniteNumber(fields[1].substr(dash + 1), end) ||
+    bool timesRead = false;
+    for (size_t dash = times.find('-'); dash != std::string::npos && !timesRead;
+         dash = times.find('-', dash + 1))
+        timesRead =
+            parseFiniteNumber(times.substr(0, dash), start) && parseFiniteNumber(times.substr(dash + 1), end);
+    long long key = 0, velocity = 100;
+    if (!timesRead || !parseInteger(fields[0], 0, 127, key) ||
         (fields.size() == 3 && !parseInteger(fields[2], 1, 127, velocity)))
         return false;
     // A note must sound: one that ended as it began would leave its note-off before its note-on.

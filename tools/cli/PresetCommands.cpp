@@ -65,6 +65,9 @@ int pack(int argc, char** argv, int first)
     if (!zimla_presets::textToBlock(std::string(static_cast<const char*>(text.getData()), text.getSize()),
                                     block, textError))
         return fail(*input + ":" + std::to_string(textError.line) + ": " + textError.message);
+    // An empty block is no preset, and writing it would delete the file it replaces.
+    if (block.empty())
+        return fail(*input + " holds no chunks: nothing to pack");
 
     // replaceWithData goes through a temporary file beside the target.
     const juce::File target = fileFromArgument(*output);
