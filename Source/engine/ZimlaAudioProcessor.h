@@ -17,6 +17,7 @@
 #include "engine/RandomGenerator.h"
 #include "engine/SyncEvent.h"
 #include "formula/CFormulEdit.h"
+#include "formula/SlotOrder.h"
 
 #include <array>
 #include <atomic>
@@ -58,6 +59,8 @@ public:
     void changeProgramName(int, const juce::String&) override {}
 
     void getStateInformation(juce::MemoryBlock& destData) override;
+    /** Reads a preset block under the engine lock. Afterwards pendingMessage is empty, or names
+        the first formula of the block that was refused (its slot keeps its default) and why. */
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
@@ -237,22 +240,37 @@ public:
         in dependency order. Takes the engine lock. */
     void setBlocks(int n);
 
-    /** Calls f(slot) for every present slot in allocation and evaluation order:
-        VCO9, Y9, ..., VCO1, Y1, then WVFM, FREQ, RESO. */
+    /** Calls f(slot) for every present slot in allocation and evaluation order: the VCO and
+        Y slots as slotOrder lists them, then WVFM, FREQ, RESO. */
     template <typename F>
     void forEachSlotInOrder(F&& f)
     {
-        for (int k = numSlots - 1; k >= 0; --k)
-        {
-            if (vcoSlots[k])
-                f(*vcoSlots[k]);
-            if (ySlots[k])
-                f(*ySlots[k]);
-        }
+        for (int i = 0; i < slotOrderCount; ++i)
+            if (CFormulEdit* s = slotFor(slotOrder[i]))
+                f(*s);
         for (auto* s : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})
             if (s != nullptr)
                 f(*s);
     }
+
+    // ---- Slot order ----------------------------------------------------------------------
+    /** The present VCO and Y slots (numbered as slotIndex) in the order a voice computes them
+        and setBlocks allocates them: Y9, VCO9, ..., Y1, VCO1, except that a slot a preset
+        made read lower-numbered slots comes after those. Written under the engine lock. */
+    int slotOrder[orderedSlotCount] = {};
+    int slotOrderCount = 0;
+    /** Recomputes slotOrder from the slots' usage. Message thread, engine lock held. */
+    void updateSlotOrder();
+    /** The VCO and Y slots a slot's usage says it reads. */
+    static SlotReads readsOf(const CFormulEdit& slot);
+    /** Whether slot `slotIndex` (0..17) compiled from `expandedText` would read itself,
+        directly or through the other slots as they are. */
+    bool wouldReadItself(int slotIndex, const juce::String& expandedText) const;
+    /** What formulas read as Yk (k = 0..8) for voice v: the root's buffer, or heldY[v][k] when
+        the slot is a single symbol whose buffer is the engine's (f, t1, LFO), so that the
+        renderer can hold it over a range. Null while the slot is absent. */
+    double* yOutput(int k, int v);
+    // ---- end of slot order ---------------------------------------------------------------
 
     /** Per-sample work of the high-frequency product: both operands through the same
         twelve-pole low-pass cascade, then multiplied. Audio or voice thread. */
@@ -289,8 +307,9 @@ public:
     double carriedSample = 0.0;
     double rampStep = 0.001;
 
-    /** Recomputes chordSamples from polySens and the internal rate. */
-    void updateChordSamples() { chordSamples = (int)(polySens * 0.07 * internalRate); }
+    /** Recomputes chordSamples from polySens and the internal rate. polySens may hold any
+        finite value a preset stored; the window stays within +-maxChordSamples. */
+    void updateChordSamples();
 
     /** True between prepareToPlay and releaseResources. */
     bool isPrepared() const { return !mixBuffer.empty(); }
@@ -300,7 +319,10 @@ public:
     std::vector<std::vector<int>> chordList;
     std::vector<int> currentChordNotes;
     int chordNoteCount = 1;
-    int lastNotePosition = -1000000;
+    int lastNotePosition = noNoteYet;
+    /** Start of the chord window before any note, far outside every window; and the longest
+        window, short enough that no note ever joins a chord from there. */
+    static constexpr int noNoteYet = -1000000, maxChordSamples = 500000;
     bool chordInProgress = false;
     int monoLineVoice = 0;
     int renderedMonoVoice = 0;
@@ -361,6 +383,7 @@ public:
     Buffer barPhase;
     Buffer pitchBendBuffer, modWheelBuffer, aftertouchBuffer;
     Buffer filterOmega2[voiceCount], filterDamping[voiceCount], filterDamping1[voiceCount];
+    Buffer heldY[voiceCount][numSlots]; // see yOutput
 
     double releaseLevel[voiceCount][numSlots] = {};
 
@@ -417,8 +440,6 @@ public:
         on failure the old file is left as it was and the result is false. */
     static bool writeToZimlaFile(const juce::MemoryBlock& block, int index);
 
-private:
-    bool readsOnlyHigherSlots(const juce::String& text, int k);
     // End of presets.
 
 private:
@@ -432,7 +453,7 @@ private:
     void mixVoices();
     void consumeFilterReset(int v);
     void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
-    void evaluateSlot(CFormulEdit& slot, int v, int from, int to);
+    void evaluateYSlot(int k, int v, int from, int to);
     const double* envelopeLogTime(int v, int base, const double* time, int from, int to);
 
     juce::MidiBuffer pieceMidi;

@@ -101,6 +101,11 @@ void ZimlaAudioProcessor::SetGobhonic(int mode)
     chordInProgress = false;
     currentChordNotes.clear();
     chordNoteCount = 1;
+    // Events still waiting for a block with samples (after a one-sample host block at high
+    // rates) belong to the old mode, whose note lists are gone: a note they started could
+    // never be released.
+    for (auto& list : pendingEvents)
+        list.clear();
 
     for (int v = 0; v < voiceCount; ++v)
     {
@@ -135,5 +140,13 @@ void ZimlaAudioProcessor::shiftChordWindow(int samples)
 {
     // The start value already lies far outside any chord window; staying there instead of
     // drifting further keeps hours of playing without a note from overflowing.
-    lastNotePosition = std::max(lastNotePosition - samples, -1000000);
+    lastNotePosition = std::max(lastNotePosition - samples, noNoteYet);
+}
+
+void ZimlaAudioProcessor::updateChordSamples()
+{
+    const double window = polySens * 0.07 * internalRate;
+    chordSamples = std::isfinite(window)
+                       ? (int)std::clamp(window, (double)-maxChordSamples, (double)maxChordSamples)
+                       : 0;
 }

@@ -180,6 +180,11 @@ void ZimlaAudioProcessor::removeNoteMonopolyphonic(int note, int position)
             voiceState r;
             setVoiceState(r, notes[j], (int)(velocity * 127), position, 0);
             r.retriggered = true;
+            // The first note is the line note whatever the time since the last note: were it
+            // to join the chord of an earlier retrigger, the line voice would be handed over
+            // with its key already up and hold its note for good.
+            if (j == 0)
+                lastNotePosition = noNoteYet;
             insertMonopolyphonic(r);
         }
     }

@@ -24,7 +24,10 @@ int ZimlaAudioProcessor::internalPosition(int hostPosition) const
         return 2 * hostPosition;
     if (hostSampleRate < 176000.0)
         return hostPosition;
-    return hostPosition / 2;
+    // Each internal sample covers two host samples. After an odd block the first host sample
+    // is the second half of a sample already played; it counts from the block's first sample,
+    // so that the position does not depend on how the host cuts its blocks.
+    return (hostPosition - (oddSampleCarry ? 1 : 0)) / 2;
 }
 
 void ZimlaAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -93,8 +96,12 @@ void ZimlaAudioProcessor::handleMidiEvent(const juce::uint8* data, int size, int
 
     auto append = [this](std::vector<std::pair<int, double>>& events, int position, double value)
     {
-        // The lists hold one entry per internal sample; beyond that the latest value wins.
-        if (events.size() < events.capacity())
+        // A later value at the same sample replaces the earlier one, which would have filled
+        // nothing; so the lists need no more than one entry per internal sample, the room they
+        // have, however short the block. Beyond that (never, then) the latest value wins.
+        if (!events.empty() && events.back().first == position)
+            events.back().second = value;
+        else if (events.size() < events.capacity())
             events.emplace_back(position, value);
         else
             events.back() = {position, value};
@@ -136,8 +143,15 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     const int n = buffer.getNumSamples();
     const bool halfRate = hostSampleRate >= 176000.0;
 
-    previousSampleCount = sampleCount;
-    sampleCount = internalBlockFor(hostSampleRate, n) - (halfRate && (n % 2) == 1 ? 1 : 0); // n/2 when halved
+    // A block without internal samples (a one-sample host block that only plays the carried
+    // half) writes nothing, so the previous sample stays where the last samples were written.
+    if (sampleCount > 0)
+        previousSampleCount = sampleCount;
+    // From 176 kHz each internal sample makes two host samples. A block that begins with the
+    // carried half of the previous block's last sample needs internal samples for the rest;
+    // one that ends in the middle of a sample renders all of it and carries its second half.
+    // Counted before the MIDI, whose positions must fit the block.
+    sampleCount = halfRate ? (n + 1 - (oddSampleCarry ? 1 : 0)) / 2 : internalBlockFor(hostSampleRate, n);
 
     FilterByMidiChannelAndNoteLimits(midi);
 
@@ -187,13 +201,8 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     buffer.setNotClear();
 
     float* left = buffer.getWritePointer(0);
-    if (halfRate)
-    {
-        if (oddSampleCarry)
-            left[0] = (float)carriedSample;
-        else if (n % 2 == 1)
-            ++sampleCount;
-    }
+    if (halfRate && oddSampleCarry && n > 0)
+        left[0] = (float)carriedSample;
 
     double* at = absoluteTime.data();
     double t = previousSample(at, 0) + samplePeriod;

@@ -117,6 +117,8 @@ void ZimlaAudioProcessor::allocateBuffers()
         make(filterDamping1[v], 0.0);
         make(envelopeTimeScratch[v][0], 0.0);
         make(envelopeTimeScratch[v][1], 0.0);
+        for (auto& b : heldY[v])
+            make(b, 0.0);
     }
     make(mixBuffer, 0.0);
     for (int k = 0; k < numSlots; ++k)
@@ -141,6 +143,8 @@ void ZimlaAudioProcessor::freeBuffers()
                         &releaseTime[v], &filterOmega2[v], &filterDamping[v], &filterDamping1[v],
                         &envelopeTimeScratch[v][0], &envelopeTimeScratch[v][1]})
             release(*b);
+        for (auto& b : heldY[v])
+            release(b);
     }
     for (auto& b : sliderBuffers)
         release(b);
@@ -154,6 +158,8 @@ void ZimlaAudioProcessor::setBlocks(int n)
     const juce::ScopedLock engineLock(*this);
     if (n < 0)
         n = blockSize;
+    // A Y leaf takes the buffer of its slot's root, so slots are allocated after those they read.
+    updateSlotOrder();
     forEachSlotInOrder(
         [this, n](CFormulEdit& slot)
         {

@@ -5,10 +5,27 @@
 
 #include "formula/FormulaText.h"
 
+#include <algorithm>
+
 namespace
 {
 const char* const defaultVcoText = "f * 1.1225 ^ ptb"; // the note, bent by up to a whole tone
 const char* const defaultYText = "1";
+
+/** The slot number (as slotIndex, 0..17) of a VCO or Y slot, or -1 for the main three. */
+int slotNumberOf(const ZimlaAudioProcessor& p, const CFormulEdit* slot)
+{
+    for (int s = 0; s < orderedSlotCount; ++s)
+        if (p.slotFor(s) == slot)
+            return s;
+    return -1;
+}
+
+juce::String slotName(int slotNumber)
+{
+    return (slotNumber < ZimlaAudioProcessor::numSlots ? "VCO" : "Y") +
+           juce::String(slotNumber % ZimlaAudioProcessor::numSlots + 1);
+}
 } // namespace
 
 CFormulEdit* ZimlaAudioProcessor::slotFor(int slotIndex) const
@@ -67,19 +84,36 @@ bool ZimlaAudioProcessor::changeFormula(CFormulEdit* slot, int slotIndex, juce::
 
     slot->expandedText = InlineSubtititute(slot->text);
 
-    // VCOi and Yi may only read higher-numbered VCO and Y slots, which are evaluated first.
+    // VCOi and Yi may only read higher-numbered VCO and Y slots, which are evaluated first. A
+    // lower one that the slot read already (a preset may hold such slots) stays allowed, so
+    // that the slot can still be edited and recompiled.
     if (slotIndex != -1)
     {
         const int own = slotIndex % numSlots;
         for (const char* name : {"VCO", "Y"})
+        {
+            const std::vector<int> before = find(slot->savedExpandedText, name);
             for (int k : find(slot->expandedText, name))
-                if (k <= own)
+                if (k <= own && std::find(before.begin(), before.end(), k) == before.end())
                 {
                     pendingMessage = "Please, no \"Yj\" or \"VCOj\" in \"Yi\" or \"VCOi freq\" if j <= i";
                     slot->text = slot->savedText;
                     slot->expandedText = slot->savedExpandedText;
                     return false;
                 }
+        }
+    }
+
+    // Whatever its number, a slot must not read itself, directly or through other slots: no
+    // order of computing them could serve it. (Lower-numbered slots that do not lead back are
+    // fine; presets may hold them.)
+    if (const int self = slotNumberOf(*this, slot); self >= 0 && wouldReadItself(self, slot->expandedText))
+    {
+        pendingMessage =
+            "Please, no \"" + slotName(self) + "\" that reads itself, directly or through other slots";
+        slot->text = slot->savedText;
+        slot->expandedText = slot->savedExpandedText;
+        return false;
     }
 
     compileSlotText(*slot);
@@ -125,29 +159,93 @@ const char* ZimlaAudioProcessor::phaseValuedSlotMessage() const
 
 bool ZimlaAudioProcessor::recompileDependents(CFormulEdit& changed, int i)
 {
-    const int yByte = CFormulEdit::usageY + i - 1;
-    auto fail = [&](CFormulEdit* dependent)
+    // Every formula that reads Yi, or a Y slot recompiled here, is compiled again in the order
+    // the slots are computed, so each sees the new types of what it reads. Usually these are
+    // the lower-numbered slots; a preset may also have higher ones read Yi. Their texts are
+    // unchanged and were accepted before, so the order rule is not applied to them again.
+    // Slots are named by number (18..20 for WVFM, FREQ, RESO), since compiling one may create
+    // or drop others.
+    CFormulEdit* const fixedSlots[3] = {waveformSlot.get(), freqSlot.get(), resoSlot.get()};
+    auto slotAt = [&](int n) { return n < orderedSlotCount ? slotFor(n) : fixedSlots[n - orderedSlotCount]; };
+    int recompiled[orderedSlotCount + 3];
+    int recompiledCount = 0;
+    auto fail = [&]
     {
+        // Everything compiled against the new Yi is rebuilt against the restored one.
         revertSlot(changed);
-        changeFormula(dependent, -1, {}, {}); // rebuilt against the restored Yi
+        for (int r = 0; r < recompiledCount; ++r)
+            if (CFormulEdit* slot = slotAt(recompiled[r]))
+                changeFormula(slot, -1, {}, {});
         changed.setOccurence();
         pendingMessage = "type not compatible";
         return false;
     };
-
-    for (int j = i - 1; j >= 1; --j)
+    auto recompile = [&](int n)
     {
-        if (auto* vco = vcoSlots[j - 1].get();
-            vco != nullptr && vco->usage[yByte] && !changeFormula(vco, j - 1, {}, {}))
-            return fail(vco);
-        if (auto* y = ySlots[j - 1].get();
-            y != nullptr && y->usage[yByte] && !changeFormula(y, j + 8, {}, {}))
-            return fail(y);
+        recompiled[recompiledCount++] = n;
+        return changeFormula(slotAt(n), -1, {}, {});
+    };
+
+    SlotReads retyped = 1u << (i + numSlots - 1);
+    int order[orderedSlotCount];
+    const int count = slotOrderCount;
+    std::copy_n(slotOrder, count, order); // commits of the dependents update slotOrder
+    for (int o = 0; o < count; ++o)
+    {
+        CFormulEdit* dependent = slotFor(order[o]);
+        if (dependent == nullptr || dependent == &changed || (readsOf(*dependent) & retyped) == 0)
+            continue;
+        if (!recompile(order[o]))
+            return fail();
+        if (order[o] >= numSlots)
+            retyped |= 1u << order[o];
     }
-    for (auto* fixed : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})
-        if (fixed->usage[yByte] && !changeFormula(fixed, -1, {}, {}))
-            return fail(fixed);
+    for (int f = 0; f < 3; ++f)
+        if ((readsOf(*fixedSlots[f]) & retyped) != 0 && !recompile(orderedSlotCount + f))
+            return fail();
     return true;
+}
+
+SlotReads ZimlaAudioProcessor::readsOf(const CFormulEdit& slot)
+{
+    SlotReads reads = 0;
+    for (int k = 0; k < numSlots; ++k)
+    {
+        if (slot.usage[CFormulEdit::usageVco + k])
+            reads |= 1u << k;
+        if (slot.usage[CFormulEdit::usageY + k])
+            reads |= 1u << (k + numSlots);
+    }
+    return reads;
+}
+
+bool ZimlaAudioProcessor::wouldReadItself(int slotIndex, const juce::String& expandedText) const
+{
+    SlotReads reads[orderedSlotCount] = {};
+    for (int s = 0; s < orderedSlotCount; ++s)
+        if (const CFormulEdit* slot = slotFor(s))
+            reads[s] = readsOf(*slot);
+    reads[slotIndex] = 0;
+    for (int k : find(expandedText, "VCO"))
+        if (k >= 0)
+            reads[slotIndex] |= 1u << k;
+    for (int k : find(expandedText, "Y"))
+        if (k >= 0)
+            reads[slotIndex] |= 1u << (k + numSlots);
+    return readsItself(slotIndex, reads);
+}
+
+void ZimlaAudioProcessor::updateSlotOrder()
+{
+    SlotReads reads[orderedSlotCount] = {};
+    bool present[orderedSlotCount] = {};
+    for (int s = 0; s < orderedSlotCount; ++s)
+        if (const CFormulEdit* slot = slotFor(s))
+        {
+            present[s] = true;
+            reads[s] = readsOf(*slot);
+        }
+    slotOrderCount = slotEvaluationOrder(reads, present, slotOrder);
 }
 
 void ZimlaAudioProcessor::commitSlot(CFormulEdit& slot)
@@ -219,16 +317,15 @@ void ZimlaAudioProcessor::commitSlot(CFormulEdit& slot)
     for (int i = 0; i < 4; ++i)
         symbolUsage[numSlots + i] = isUsedByAnySlot(CFormulEdit::usageVel + i);
 
-    for (int k = numSlots - 1; k >= 0; --k)
-    {
-        setAllTheSameTime(vcoSlots[k].get(), k);
-        setAllTheSameTime(ySlots[k].get(), k);
-    }
+    // In the order the slots are computed: a slot's flag depends on those of the slots it reads.
+    updateSlotOrder();
+    for (int o = 0; o < slotOrderCount; ++o)
+        setAllTheSameTime(slotFor(slotOrder[o]), slotOrder[o] % numSlots);
     setAllTheSameTime(freqSlot.get(), -1);
     setAllTheSameTime(resoSlot.get(), -1);
 }
 
-void ZimlaAudioProcessor::setAllTheSameTime(CFormulEdit* slot, int index)
+void ZimlaAudioProcessor::setAllTheSameTime(CFormulEdit* slot, [[maybe_unused]] int index)
 {
     if (slot == nullptr)
         return;
@@ -246,8 +343,10 @@ void ZimlaAudioProcessor::setAllTheSameTime(CFormulEdit* slot, int index)
         if (slot->usage[CFormulEdit::usageEnv + k] || slot->usage[CFormulEdit::usageX + k])
             slot->allSameTime = false;
 
-    // Reading a VCO phase, or a higher Y that itself changes per sample, makes it per sample.
-    for (int p = index + 1; p < numSlots; ++p)
+    // Reading a VCO phase, or a Y that itself changes per sample, makes it per sample. The
+    // editor lets a slot read only higher-numbered ones (above `index`); a preset may also
+    // make it read lower ones, which count the same.
+    for (int p = 0; p < numSlots; ++p)
     {
         if (slot->usage[CFormulEdit::usageVco + p])
             slot->allSameTime = false;

@@ -18,28 +18,29 @@ constexpr double envelopeCurveScale = 60.0;      // 0..30 s onto the envelope's 
 void ZimlaAudioProcessor::processReplacing(int v)
 {
     auto& events = pendingEvents[v];
-    if (sampleCount > 0)
+    // A block without samples has no place for its events: they wait for the first sample of
+    // the next block, where they belong in time.
+    if (sampleCount <= 0)
+        return;
+    int a = 0;
+    const int eventCount = (int)events.size();
+    for (int j = 0; j <= eventCount; ++j)
     {
-        int a = 0;
-        const int eventCount = (int)events.size();
-        for (int j = 0; j <= eventCount; ++j)
+        const bool endMark = j == eventCount;
+        const int d = std::clamp(endMark ? sampleCount : events[(size_t)j].position, a, sampleCount);
+        if (d > a)
         {
-            const bool endMark = j == eventCount;
-            const int d = std::clamp(endMark ? sampleCount : events[(size_t)j].position, a, sampleCount);
-            if (d > a)
-            {
-                if (rendersMonophonically(v))
-                    processReplacingExecuteMono(a, d);
-                else
-                    processReplacingExecute(v, a, d);
-            }
-            if (endMark)
-                break;
-            applyVoiceEvent(v, j);
-            if (d >= sampleCount)
-                break;
-            a = d;
+            if (rendersMonophonically(v))
+                processReplacingExecuteMono(a, d);
+            else
+                processReplacingExecute(v, a, d);
         }
+        if (endMark)
+            break;
+        applyVoiceEvent(v, j);
+        if (d >= sampleCount)
+            break;
+        a = d;
     }
     events.clear();
 }
@@ -195,7 +196,9 @@ void ZimlaAudioProcessor::processReplacingExecuteMono(int from, int to)
             if (!arrived)
             {
                 f += state.glideRate;
-                arrived = rising ? f > target : f < target;
+                // Written so that a step that is not finite (a stored portamento far below 0
+                // makes it so) arrives at once instead of leaving NaN behind.
+                arrived = !(rising ? f <= target : f >= target);
             }
             freq[i] = arrived ? target : f;
         }
@@ -219,22 +222,53 @@ void ZimlaAudioProcessor::processReplacingExecuteMono(int from, int to)
     calculateModulesAndEvaluate(m, from, to);
 }
 
-void ZimlaAudioProcessor::evaluateSlot(CFormulEdit& slot, int v, int from, int to)
+namespace
 {
+/** A root with a buffer of its own per voice; a leaf or a number reads a buffer shared with
+    other voices or the engine, which a slot must not overwrite. */
+bool ownsVoiceBuffer(const dataAnal& root, int v)
+{
+    return root.ownBuffers[v] != nullptr && root.outputs[v] == root.ownBuffers[v] &&
+           root.ownBuffers[1] != nullptr;
+}
+
+/** Whether formulas read a Y slot with this root from the root's own buffer: one of its own,
+    or a number's, which holds its value anyway. Any other root (a single symbol) is read from
+    a copy that the renderer can hold. */
+bool readFromRoot(const dataAnal& root, int v)
+{
+    return ownsVoiceBuffer(root, v) || root.allocator == &floatAllocate;
+}
+} // namespace
+
+double* ZimlaAudioProcessor::yOutput(int k, int v)
+{
+    const CFormulEdit* slot = ySlots[k].get();
+    const dataAnal* root = slot != nullptr && slot->anal ? slot->anal->root() : nullptr;
+    if (root == nullptr)
+        return nullptr;
+    if (readFromRoot(*root, v) || heldY[v][k].empty())
+        return root->outputs[v];
+    return heldY[v][k].data();
+}
+
+void ZimlaAudioProcessor::evaluateYSlot(int k, int v, int from, int to)
+{
+    CFormulEdit& slot = *ySlots[k];
     Anal& anal = *slot.anal;
     dataAnal* root = anal.root();
-    if (!slot.allSameTime)
-    {
-        anal.evaluate(v, from, to);
+    anal.evaluate(v, from, slot.allSameTime ? from + 1 : to);
+    // A held slot keeps the value of the range's first sample. A single symbol ("f", "t1",
+    // "LFO") is copied into the slot's buffer, so that it is held as the same symbol in a
+    // longer formula is; a number needs nothing.
+    const double* value = root->outputs[v];
+    double* out = yOutput(k, v);
+    if (out == nullptr || root->allocator == &floatAllocate)
         return;
-    }
-    anal.evaluate(v, from, from + 1);
-    // Hold the value over the segment, but only in the slot's own per-voice buffer: a root that
-    // is a leaf or a number reads a buffer shared with other voices or the engine.
-    const bool ownsVoiceBuffer = root->ownBuffers[v] != nullptr && root->outputs[v] == root->ownBuffers[v] &&
-                                 root->ownBuffers[1] != nullptr;
-    if (ownsVoiceBuffer)
-        std::fill(root->ownBuffers[v] + from + 1, root->ownBuffers[v] + to, root->ownBuffers[v][from]);
+    if (slot.allSameTime)
+        std::fill(out + from + (out == value ? 1 : 0), out + to, value[from]);
+    else if (out != value)
+        std::copy(value + from, value + to, out + from);
 }
 
 void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
@@ -242,16 +276,22 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     const voiceState& state = voiceStates[v];
     double* vel = velocityBuffer[v].data();
     const bool wholeBlock = from == 0 && to == sampleCount;
+    // A whole block fills the whole buffer: blocks differ in length (at high rates with odd
+    // host blocks), and a longer next block may then skip the fill.
     if (!(wholeBlock && velocityFilledWholeBlock[v] && vel[0] == state.velocity))
-        std::fill(vel + from, vel + to, state.velocity);
+        std::fill(vel + from, vel + (wholeBlock ? blockSize : to), state.velocity);
     velocityFilledWholeBlock[v] = wholeBlock;
 
     const double rate = internalRate;
-    for (int k = numSlots - 1; k >= 0; --k)
+    for (int o = 0; o < slotOrderCount; ++o)
     {
-        if (ySlots[k] && ySlots[k]->anal && ySlots[k]->anal->nodes)
-            evaluateSlot(*ySlots[k], v, from, to);
-        if (vcoSlots[k] && vcoSlots[k]->anal && vcoSlots[k]->anal->nodes)
+        const int k = slotOrder[o] % numSlots;
+        if (slotOrder[o] >= numSlots)
+        {
+            if (ySlots[k] && ySlots[k]->anal && ySlots[k]->anal->nodes)
+                evaluateYSlot(k, v, from, to);
+        }
+        else if (vcoSlots[k] && vcoSlots[k]->anal && vcoSlots[k]->anal->nodes)
         {
             CFormulEdit& slot = *vcoSlots[k];
             double* phase = vcoPhase[v][k].data();

@@ -3,9 +3,9 @@
 // chunk layout is in presets/readAndWriteDataChunk.h.
 #include "engine/ZimlaAudioProcessor.h"
 
-#include "formula/FormulaText.h"
 #include "presets/readAndWriteDataChunk.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -22,12 +22,22 @@ struct IndexedTag
     char tag[5];
 };
 
-/** A host-parameter value from a block: they all run from 0 to 1; NaN is no value. */
-bool parameterValue(float stored, float& value)
+// What the reader does with stored values. Settings and host parameters are taken as read,
+// also outside the range the editor offers (a host may set them so too), wherever the engine
+// handles them safely:
+// - a number that is not finite is no value: the field keeps its value, as without its chunk;
+// - a filter type outside 0..4 or a voice mode outside 0..2 means nothing: likewise ignored;
+// - a slider below 0 reads as 0, since formulas are type-checked on X1..X9 never being
+//   negative (a divisor "X1 + 1" must stay positive);
+// - the chord window a large POLS gives is bounded by the engine, not here;
+// - the category is kept as read; the stores treat one outside their list as a free slot.
+
+/** A stored setting or host parameter: finite, or no value at all. */
+bool finiteValue(float stored, float& value)
 {
-    if (std::isnan(stored))
+    if (!std::isfinite(stored))
         return false;
-    value = juce::jlimit(0.0f, 1.0f, stored);
+    value = stored;
     return true;
 }
 } // namespace
@@ -115,9 +125,7 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
         presetName = identity.name;
     if (identity.hasCategory)
     {
-        // A category outside the list cannot be shown; a damaged one is left as it was.
-        if (identity.category >= 0 && identity.category <= 10)
-            presetCategory = identity.category;
+        presetCategory = identity.category;
         in.setCursor(in.block() + identity.end);
     }
     if (int fact; in.readInt("FACT", fact))
@@ -129,11 +137,21 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (!in.readText("PTNH", h))
         h = currentH;
 
+    // A formula the block holds but that does not compile is reported: the first such message
+    // is left in pendingMessage, which later successful compilations would otherwise clear.
+    juce::String refusal;
+    auto compile = [&](CFormulEdit* slot, const juce::String& name)
+    {
+        const juce::String stored = slot->text;
+        if (!changeFormula(slot, -1, g, h) && refusal.isEmpty())
+            refusal = name + " \"" + stored + "\": " + pendingMessage;
+    };
+
     for (const auto& [tag, slot] : {std::pair{"WVFM", waveformSlot.get()}, std::pair{"FREQ", freqSlot.get()},
                                     std::pair{"RESO", resoSlot.get()}})
     {
         in.readText(tag, slot->text);
-        changeFormula(slot, -1, g, h);
+        compile(slot, tag);
     }
 
     in.readText("HELP", helpText);
@@ -149,7 +167,7 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     float port = (float)portamento;
     if (float stored; in.readFloat("PORT", stored))
-        parameterValue(stored, port);
+        finiteValue(stored, port);
     setParameterAndNotifyingHostIfItHasToBe(1, port);
 
     int flag = 1;
@@ -157,15 +175,16 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     retrigger = in.readInt("RTRG", flag) ? (flag != 0) : 1;
     releasePortamento = in.readInt("RELP", flag) ? (flag != 0) : 1;
     polySens = 0.5;
-    if (float sens; in.readFloat("POLS", sens) && sens >= 0.0f && sens <= 1.0f)
+    if (float stored, sens; in.readFloat("POLS", stored) && finiteValue(stored, sens))
         polySens = sens;
     updateChordSamples();
 
-    if (float stored, vol; in.readFloat("VOLU", stored) && parameterValue(stored, vol))
+    if (float stored, vol; in.readFloat("VOLU", stored) && finiteValue(stored, vol))
         setParameterAndNotifyingHostIfItHasToBe(0, vol);
 
     // Formula slots. A chunk may only fill a slot some formula read so far has brought in;
-    // each compilation may bring in higher-numbered slots for later chunks.
+    // each compilation may bring in further slots for later chunks. A slot may read lower-
+    // numbered ones too; compiling refuses only a slot that would read itself.
     while (in.remaining() >= 8 && in.textFits())
     {
         const int vco = in.indexedTag("VCO");
@@ -178,12 +197,8 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
             in.skipChunk();
             continue;
         }
-        const juce::String text = in.takeText();
-        if (readsOnlyHigherSlots(text, vco != 0 ? vco : y))
-        {
-            slot->text = text;
-            changeFormula(slot, -1, g, h);
-        }
+        slot->text = in.takeText();
+        compile(slot, vco != 0 ? "VCO" + juce::String(vco) : "Y" + juce::String(y));
     }
 
     // Sliders and curves.
@@ -194,8 +209,8 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
             float stored, value;
             if (!in.readFloat(IndexedTag("SLD", k).tag, stored))
                 break;
-            if (parameterValue(stored, value))
-                setParameterAndNotifyingHostIfItHasToBe(k + 1, value);
+            if (finiteValue(stored, value))
+                setParameterAndNotifyingHostIfItHasToBe(k + 1, std::max(value, 0.0f));
             continue;
         }
 
@@ -227,17 +242,6 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
             updateWaveForm(curve);
     }
 
+    pendingMessage = refusal;
     setBlocks(-1);
-}
-
-bool ZimlaAudioProcessor::readsOnlyHigherSlots(const juce::String& text, int k)
-{
-    // What the editor's order rule guarantees: a slot reads only higher-numbered VCO and Y
-    // slots, so no slot can ever read itself, directly or through others.
-    const juce::String expanded = InlineSubtititute(text);
-    for (const char* name : {"VCO", "Y"})
-        for (int index : find(expanded, name))
-            if (index < k)
-                return false;
-    return true;
 }

@@ -220,15 +220,11 @@ void envAllocate(ZimlaAudioProcessor* p, dataAnal* node, int length)
 void exprAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
 {
     node->deleteBuffers();
+    if (p == nullptr)
+        return;
     for (int v = 0; v < numVoices; ++v)
-    {
-        if (p == nullptr || !p->ySlots[node->symbolIndex] || !p->ySlots[node->symbolIndex]->anal)
-            return;
-        const dataAnal* root = p->ySlots[node->symbolIndex]->anal->root();
-        if (root == nullptr)
-            return;
-        node->outputs[v] = root->outputs[v];
-    }
+        if (double* b = p->yOutput(node->symbolIndex, v))
+            node->outputs[v] = b;
 }
 
 void sldrAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)

@@ -51,6 +51,21 @@ TEST_F(CliTest, RenderPlaysEachNoteFromItsSampleIntoAStereoFloatWav)
     EXPECT_LT(peakOver(wav.left, 48000, 0.27, 0.37), peakOver(wav.left, 48000, 0.38, 0.49));
 }
 
+TEST_F(CliTest, RenderPlaysANoteOnAnOddSampleAt192kHzWithOneSampleBlocks)
+{
+    // Every other one-sample block holds no internal sample at this rate; a note-on there
+    // waits for the next one, and the sound goes on across the empty blocks. The time is
+    // written with an exponent, as another program would print it.
+    const auto r = run({"render", "--factory", "Sin Wave", "--notes", "60:1.5625e-05-0.05", "--tail", "0",
+                        "--rate", "192000", "--block", "1", "--out", "odd.wav"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Wav wav = readWav(file("odd.wav"));
+    const int onset = firstSoundAt(wav.left, 0.0f);
+    EXPECT_GE(onset, 3);
+    EXPECT_LE(onset, 8);
+    EXPECT_GT(peakOver(wav.left, 192000, 0.0, 0.05), 0.04f);
+}
+
 TEST_F(CliTest, RenderPlaysAMidiFileWithItsTempoMapAndControllers)
 {
     // A sound silent until the modulation wheel moves, with the default pitch-bendable VCO1, at
@@ -127,6 +142,24 @@ TEST_F(CliTest, RenderPlaysTheSameSoundFromAFactoryNameAPresetFileOrAUserIndex)
     EXPECT_EQ(bytesOf(file("factory.wav")), bytesOf(file("file.wav")));
     EXPECT_EQ(bytesOf(file("factory.wav")), bytesOf(file("user.wav")));
     EXPECT_NE(bytesOf(file("factory.wav")), bytesOf(file("other.wav")));
+}
+
+TEST_F(CliTest, RenderSaysWhichFormulaOfThePresetWasRefused)
+{
+    // Y2 reads the lower Y1 (fine) and Y3, which is then refused for reading Y2 back: the sound
+    // plays with Y3 at its default, and stderr says why. (EXP1 comes last: only reading Y2
+    // brings in slot Y1.)
+    ASSERT_TRUE(file("loop.txt")
+                    .replaceWithText("PGNM \"Loop\"\nCATG 9\nWVFM \"Y2 * 0.1\"\nFTYP 4\nPOLY 1\n"
+                                     "EXP2 \"Y3 + Y1\"\nEXP3 \"Y2 * 2\"\nEXP1 \"2\"\n"));
+    ASSERT_EQ(run({"pack", "loop.txt", "-o", "loop.zmv"}).exitCode, 0);
+    const auto r =
+        run({"render", "--preset", "loop.zmv", "--notes", "60:0-0.05", "--tail", "0", "--out", "loop.wav"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "zimla-cli: Y3 \"Y2 * 2\": Please, no \"Y3\" that reads itself, directly or through other "
+              "slots\n");
+    EXPECT_NEAR(readWav(file("loop.wav")).left[100], 0.3 * 0.05, 1e-6); // Y2 = 1 + 2
 }
 
 TEST_F(CliTest, SetChangesHostParametersAfterThePresetIsLoaded)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -219,6 +220,55 @@ TEST(BlockProcessing, HostBlocksOfAnySizeGiveTheSameSamples)
         else
             for (size_t i = 0; i < out.size(); ++i)
                 ASSERT_EQ(out[i], reference[i]) << i;
+    }
+}
+
+TEST(BlockProcessing, HostBlocksOfAnySizeGiveTheSameSamplesAtHalfTheHostRate)
+{
+    // From 176 kHz one internal sample makes two host samples, so a one-sample host block
+    // holds no internal sample every other time: timers, envelopes and phases must run on
+    // across it and its events wait for the next sample. Events lie on even host samples, the
+    // engine's time grid at these rates (one on the second half of a sample already played
+    // can only take effect at the next).
+    Script script = denseScript(5, 12000);
+    for (auto& e : script)
+        e.first *= 2;
+    // (Doradirar mode is left out: voice 0 renders its whole block before voice 1 sees the
+    // line it hands over, so where blocks end matters there at any rate.)
+    for (int mode : {0, 1})
+    {
+        SCOPED_TRACE(mode);
+        std::vector<float> reference;
+        for (int block : {512, 1, 2, 3, 7})
+        {
+            SCOPED_TRACE(block);
+            ZimlaAudioProcessor p;
+            p.prepareToPlay(192000, block);
+            p.setRandomSeed(3);
+            richSound(p, mode);
+            auto out = play(p, script, 24000, block);
+            if (reference.empty())
+            {
+                reference = out;
+                ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 0.01f);
+            }
+            else
+                for (size_t i = 0; i < out.size(); ++i)
+                    ASSERT_EQ(out[i], reference[i]) << i;
+        }
+    }
+
+    // An event on the second half of a played sample is late by that half, never lost.
+    for (int block : {1, 3})
+    {
+        SCOPED_TRACE(block);
+        ZimlaAudioProcessor p;
+        p.prepareToPlay(192000, block);
+        setSound(p, "0.5");
+        const auto out = play(p, {{3, juce::MidiMessage::noteOn(1, 60, (juce::uint8)100)}}, 12, block);
+        EXPECT_EQ(out[3], 0.0f);
+        EXPECT_EQ(out[4], 0.025f);
+        EXPECT_EQ(out[11], 0.025f);
     }
 }
 

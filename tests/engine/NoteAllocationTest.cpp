@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -585,6 +588,125 @@ TEST_F(NoteAllocation, DoradirarRetriggerBringsBackTheHeldChord)
         for (int i = 0; i < 300 && voices() != ". . . . . . . ."; ++i)
             playBlock({});
     }
+}
+
+TEST_F(NoteAllocation, DoradirarRetriggeredNoteIsAlwaysTheNewLineNote)
+{
+    // Three line notes released newest first within the chord time: each release brings the
+    // previous key back as the line note. None of them may join a chord, which would hand the
+    // line voice over with its key already up and leave it sounding for good.
+    p.SetGobhonic(2);
+    p.retrigger = 1;
+    const int n = p.blockSize;
+    runScript({
+        {{on(74, 0)}, "74h . . . . . . ."},
+        {{}, "74h . . . . . . ."},
+        {{}, "74h . . . . . . ."},
+        {{}, "74h . . . . . . ."},
+        {{on(43, 0)}, "43h . . . . . . ."},
+        {{}, "43h . . . . . . ."},
+        {{}, "43h . . . . . . ."},
+        {{}, "43h . . . . . . ."},
+        {{on(41, 0)}, "41h . . . . . . ."},
+        {{off(41, 0)}, "43h . . . . . . ."},           // retriggered: 43 is the line note again
+        {{off(43, (int)ms(10))}, "74h . . . . . . ."}, // within the chord time: still the line
+        {{off(74, (int)ms(20) - n)}, "74r . . . . . . ."},
+    });
+    EXPECT_TRUE(p.rendersMonophonically(0));
+    EXPECT_TRUE(p.chordList.empty());
+    for (int i = 0; i < 300 && voices() != ". . . . . . . ."; ++i)
+        playBlock({});
+    EXPECT_EQ(voices(), ". . . . . . . .");
+}
+
+TEST_F(NoteAllocation, RandomPlayingNeverLeavesAVoiceHeldWhoseKeyIsUp)
+{
+    // Random keys and pedal in all three modes and every combination of the switches. After
+    // each block no voice may hold a note whose key is up; once every key and the pedal are
+    // up, every voice falls idle within the release time.
+    const int keys[] = {36, 41, 43, 48, 55, 60, 64, 67, 72, 74};
+    for (int mode : {0, 1, 2})
+        for (int seed = 1; seed <= 60; ++seed)
+        {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " seed " + std::to_string(seed));
+            std::mt19937 random((unsigned)(seed * 3 + mode));
+            p.SetGobhonic(mode);
+            p.retrigger = (int)(random() % 4 != 0); // mostly on, as in the start sound
+            p.sustainPedalMono = (int)(random() % 2);
+            p.releasePortamento = (int)(random() % 2);
+            p.portamento = random() % 2 == 0 ? 0.0 : 0.3;
+
+            struct Timed
+            {
+                long long time;
+                Action action;
+            };
+            std::vector<Timed> stream;
+            std::set<int> down;
+            bool pedal = false;
+            long long t = 0;
+            auto toggle = [&](int key)
+            {
+                if (down.erase(key) != 0)
+                    stream.push_back({t, off(key)});
+                else
+                {
+                    down.insert(key);
+                    stream.push_back({t, on(key, 0, 1 + (int)(random() % 127))});
+                }
+            };
+            for (int step = 0; step < 60; ++step)
+            {
+                // Same instant, inside the chord time, or well after it.
+                const int gap = (int)(random() % 3);
+                t += gap == 0   ? 0
+                     : gap == 1 ? (long long)(random() % (unsigned)ms(40))
+                                : (long long)ms(60 + random() % 300);
+                if (random() % 8 == 0)
+                {
+                    pedal = !pedal;
+                    stream.push_back({t, pedal ? pedalDown() : pedalUp()});
+                }
+                else
+                    toggle(keys[random() % std::size(keys)]);
+            }
+            // Let go of everything, newest keys first now and then, as the fault needed.
+            std::vector<int> rest(down.begin(), down.end());
+            std::shuffle(rest.begin(), rest.end(), random);
+            for (int key : rest)
+            {
+                t += (long long)(random() % (unsigned)ms(30));
+                toggle(key);
+            }
+            t += 1;
+            stream.push_back({t, pedalUp()});
+
+            const int n = p.blockSize;
+            size_t next = 0;
+            std::set<int> keysDown;
+            const long long end = t + (long long)ms(3200);
+            for (long long start = 0; start < end; start += n)
+            {
+                beginBlock();
+                for (; next < stream.size() && stream[next].time < start + n; ++next)
+                {
+                    Action a = stream[next].action;
+                    a.position = (int)(stream[next].time - start);
+                    if (a.kind == Action::On)
+                        keysDown.insert(a.note);
+                    else if (a.kind == Action::Off)
+                        keysDown.erase(a.note);
+                    send(a);
+                }
+                endBlock();
+                for (int v = 0; v < ZimlaAudioProcessor::voiceCount; ++v)
+                    if (p.voiceStates[v].state == ZimlaAudioProcessor::voiceHeld)
+                        ASSERT_TRUE(keysDown.count(p.voiceStates[v].note) != 0)
+                            << "voice " << v << " holds " << p.voiceStates[v].note
+                            << " with its key up, block " << start / n << ": " << voices();
+            }
+            ASSERT_EQ(voices(), ". . . . . . . .");
+        }
 }
 
 //==============================================================================

@@ -212,3 +212,32 @@ TEST(Rendering, EventsSplitTheBlockAndEventsAtZeroComeFirst)
     EXPECT_NEAR(p.releaseTime[0][11], p.samplePeriod, 1e-15);
     EXPECT_EQ(p.voiceStates[0].state, 3);
 }
+
+TEST(Rendering, ASingleSymbolYSlotIsHeldAsTheSameSymbolInALongerFormula)
+{
+    // A Y slot that needs no per-sample value is computed at the first sample of each range
+    // and held. "f" alone must be held like "f * 1", whatever its root node is: the same
+    // sound from equivalent formulas, at every block size. A glide makes f move per sample.
+    for (const char* symbol : {"f", "t1", "LFO", "noise"})
+        for (int block : {64, 7})
+        {
+            SCOPED_TRACE(std::string(symbol) + " in blocks of " + std::to_string(block));
+            std::vector<float> outs[2];
+            for (int longer = 0; longer < 2; ++longer)
+            {
+                ZimlaAudioProcessor p;
+                p.prepareToPlay(44100, block);
+                p.setRandomSeed(5);
+                setSound(p, "sin(Y1 * 3) * 0.5", 4, "0", "0", 0);
+                p.portamento = 0.5;
+                ASSERT_TRUE(
+                    p.setFormula(p.ySlots[0].get(), 9, longer ? std::string(symbol) + " * 1" : symbol))
+                    << p.pendingMessage;
+                ASSERT_TRUE(p.ySlots[0]->allSameTime);
+                outs[longer] = renderNotes(p, {{60, 0.0, 0.3}, {72, 0.1, 0.3}}, 0.3, 44100, block);
+            }
+            ASSERT_EQ(outs[0].size(), outs[1].size());
+            for (size_t i = 0; i < outs[0].size(); ++i)
+                ASSERT_EQ(outs[0][i], outs[1][i]) << i;
+        }
+}

@@ -47,9 +47,12 @@ TEST_F(Slots, OrderRuleRefusesLowerOrEqualNumbers)
     EXPECT_EQ(p.ySlots[3]->text, "1");
     EXPECT_EQ(p.ySlots[2]->savedText, "Y4 * 2");
 
-    // A fixed slot, or any compilation with slot index -1, skips the order rule.
-    p.ySlots[3]->text = "Y3 + 1";
+    // A fixed slot, or any compilation with slot index -1, skips the order rule; only a loop
+    // is refused there (Y4 reading Y3, which reads Y4).
+    p.ySlots[3]->text = "Y1 + 1";
     EXPECT_TRUE(p.changeFormula(p.ySlots[3].get(), -1, {}, {}));
+    p.ySlots[3]->text = "Y3 + 1";
+    EXPECT_FALSE(p.changeFormula(p.ySlots[3].get(), -1, {}, {}));
 }
 
 TEST_F(Slots, VcoSlotsAndCurvesFollowTheirUse)
@@ -131,6 +134,44 @@ TEST_F(Slots, ChangedYRecompilesItsDependentsOrRefuses)
     for (auto* s : {p.ySlots[4].get(), p.ySlots[0].get(), p.waveformSlot.get()})
         s->anal->evaluate(0, 0, 8);
     EXPECT_DOUBLE_EQ(p.waveformSlot->anal->root()->outputs[0][7], 0.5);
+}
+
+TEST_F(Slots, SlotsThatReadLowerOnesAsPresetsMayHaveThem)
+{
+    // Compiled as the preset reader compiles (slotIndex -1), Y3 reads the lower Y2.
+    ASSERT_TRUE(wvfm("1 / Y3"));
+    ASSERT_TRUE(ySlot(3, "4"));
+    p.ySlots[2]->text = "Y2 * 2";
+    ASSERT_TRUE(p.changeFormula(p.ySlots[2].get(), -1, {}, {}));
+    p.setBlocks(-1);
+    ASSERT_NE(p.ySlots[1], nullptr);
+    EXPECT_EQ(p.slotOrderCount, 2);
+    EXPECT_EQ(p.slotOrder[0], y(2)); // computed before the slot that reads it
+    EXPECT_EQ(p.slotOrder[1], y(3));
+
+    // Editing Y2 rechecks Y3, which the order rule alone would refuse, and WVFM through it.
+    EXPECT_TRUE(ySlot(2, "5"));
+    EXPECT_FALSE(ySlot(2, "0")); // 1 / Y3 would divide by 0
+    EXPECT_EQ(p.pendingMessage, "type not compatible");
+    EXPECT_EQ(p.ySlots[1]->text, "5");
+    EXPECT_EQ(p.ySlots[2]->text, "Y2 * 2");
+
+    // Y3 can still be edited: the lower slot it read stays allowed, a new one is refused.
+    EXPECT_TRUE(ySlot(3, "Y2 * 3"));
+    EXPECT_FALSE(ySlot(3, "Y2 * 3 + Y1"));
+    EXPECT_EQ(p.pendingMessage, "Please, no \"Yj\" or \"VCOj\" in \"Yi\" or \"VCOi freq\" if j <= i");
+    EXPECT_TRUE(p.changeSubstitutePattern(true, "x + 1")); // every slot compiles again
+
+    // Y2 may read Y3 by the order rule, but here that closes a loop.
+    EXPECT_FALSE(ySlot(2, "Y3 + 1"));
+    EXPECT_EQ(p.pendingMessage, "Please, no \"Y2\" that reads itself, directly or through other slots");
+    EXPECT_EQ(p.ySlots[1]->text, "5");
+    ASSERT_TRUE(wvfm("Y3 + Y2"));
+    p.ySlots[1]->text = "sin(VCO2) + Y1";
+    EXPECT_TRUE(p.changeFormula(p.ySlots[1].get(), -1, {}, {}));
+    p.vcoSlots[1]->text = "Y3 * 100";
+    EXPECT_FALSE(p.changeFormula(p.vcoSlots[1].get(), -1, {}, {})); // VCO2 -> Y3 -> Y2 -> VCO2
+    EXPECT_EQ(p.pendingMessage, "Please, no \"VCO2\" that reads itself, directly or through other slots");
 }
 
 TEST_F(Slots, HeldSlots)

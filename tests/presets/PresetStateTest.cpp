@@ -2,6 +2,8 @@
 // chunks, and damaged blocks that must load partially without reading outside the block.
 #include "presets/PresetTestSupport.h"
 
+#include "engine/RenderTestUtil.h"
+
 #include "presets/PresetFiles.h"
 #include <gtest/gtest.h>
 
@@ -327,37 +329,140 @@ TEST_F(State, LoopChunksFillOnlySlotsAndCurvesThatExist)
     EXPECT_EQ(p.envCurves[1]->points, (Points{{0, 94}, {10, 0}, {172, 20}}));
 }
 
-TEST_F(State, DamagedValuesNeverReachTheEngine)
+TEST_F(State, StoredValuesAreTakenAsReadWhereTheEngineHandlesThem)
 {
-    // Values no editor could have written: a slot reading itself (which would make a formula
-    // its own input), unknown modes and filter types, NaN and out-of-range controls.
-    p.filterType = 1;
-    p.polyMode = 1;
-    p.sliderValues[0] = 0.5;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    read(p, BlockBuilder()
-                .text("PGNM", "Bad")
-                .integer("CATG", 99)
-                .text("WVFM", "Y1 + Y2")
-                .integer("FTYP", 9)
-                .integer("POLY", -3)
-                .real("PORT", 7.0f)
-                .real("POLS", nan)
-                .text("EXP1", "Y1 + 1")
-                .text("EXP2", "Y1 * 2")
-                .real("SLD1", nan)
-                .real("SLD2", -4.0f)
+    // Finite settings and host parameters outside the editor's ranges are the sound's own:
+    // they are kept. Numbers that are not finite, and a filter type or voice mode with no
+    // meaning, are no values (the field stays as it was); a slider below 0 would break the
+    // type rule that X1..X9 are never negative, so it reads as 0.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        BlockBuilder block;
+        int filterType, polyMode, category;
+        double portamento, polySens, volume, slider1, slider2;
+    } cases[] = {
+        {BlockBuilder()
+             .text("PGNM", "Wide")
+             .integer("CATG", 99)
+             .integer("FTYP", 3)
+             .integer("POLY", 2)
+             .real("PORT", 2.0f)
+             .real("POLS", 2.0f)
+             .real("VOLU", 2.0f)
+             .real("SLD1", 1.5f)
+             .real("SLD2", 0.25f),
+         3, 2, 99, 2.0, 2.0, 2.0, 1.5, 0.25},
+        {BlockBuilder()
+             .text("PGNM", "Bad")
+             .integer("CATG", -4)
+             .integer("FTYP", 9)
+             .integer("POLY", -3)
+             .real("PORT", nan)
+             .real("POLS", inf)
+             .real("VOLU", -inf)
+             .real("SLD1", nan)
+             .real("SLD2", -4.0f),
+         1, 1, -4, 0.125, 0.5, 0.75, 0.5, 0.0},
+        {BlockBuilder()
+             .integer("FTYP", -1)
+             .integer("POLY", 3)
+             .real("PORT", -0.5f)
+             .real("POLS", -1.0f)
+             .real("VOLU", -1.0f),
+         1, 1, 5, -0.5, -1.0, -1.0, 0.5, 0.375},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.block.block.toBase64Encoding());
+        ZimlaAudioProcessor q;
+        q.prepareToPlay(44100.0, 64);
+        q.filterType = 1;
+        q.SetGobhonic(1);
+        q.portamento = 0.125;
+        q.volume = 0.75;
+        q.presetCategory = 5;
+        q.sliderValues[0] = 0.5;
+        q.sliderValues[1] = 0.375;
+        read(q, c.block.block);
+        EXPECT_EQ(q.filterType, c.filterType);
+        EXPECT_EQ(q.polyMode, c.polyMode);
+        EXPECT_EQ(q.presetCategory, c.category);
+        EXPECT_EQ(q.portamento, c.portamento);
+        EXPECT_EQ(q.polySens, c.polySens);
+        EXPECT_EQ(q.volume, c.volume);
+        EXPECT_EQ(q.sliderValues[0], c.slider1);
+        EXPECT_EQ(q.sliderValues[1], c.slider2);
+        // What is kept is written back as it was read.
+        ZimlaAudioProcessor again;
+        read(again, stateOf(q, true, true));
+        EXPECT_EQ(stateOf(again, true, true), stateOf(q, true, true));
+    }
+
+    // The engine bounds what such values would overflow: a chord window of 1e30 seconds, and
+    // a glide rate that no longer is a number after a portamento of -1000.
+    ZimlaAudioProcessor q;
+    q.prepareToPlay(44100.0, 64);
+    read(q, BlockBuilder()
+                .text("WVFM", "sin(VCO1)")
+                .integer("FTYP", 4)
+                .integer("POLY", 0)
+                .real("PORT", -1000.0f)
+                .real("POLS", 1e30f)
                 .block);
-    EXPECT_EQ(p.presetName, "Bad");
-    EXPECT_EQ(p.presetCategory, 0);
-    EXPECT_EQ(p.filterType, 1);
-    EXPECT_EQ(p.polyMode, 1);
-    EXPECT_EQ(p.portamento, 1.0);
-    EXPECT_EQ(p.polySens, 0.5);
-    EXPECT_EQ(p.ySlots[0]->text, "1");
-    EXPECT_EQ(p.ySlots[1]->text, "1");
-    EXPECT_EQ(p.sliderValues[0], 0.5);
-    EXPECT_EQ(p.sliderValues[1], 0.0);
+    EXPECT_EQ(q.chordSamples, ZimlaAudioProcessor::maxChordSamples);
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 40; ++i, midi.clear())
+    {
+        if (i == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+        if (i == 10) // legato onto the same pitch: no distance to cover in no time
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+        if (i == 20)
+            q.portamento = 0.5; // a host moves the parameter during the note
+        q.processBlock(buffer, midi);
+    }
+    EXPECT_EQ(q.nonFiniteSamples.load(), 0u);
+    EXPECT_EQ(q.frequencyBuffer[0][63], (double)q.noteFrequency[60]);
+}
+
+TEST_F(State, SlotsMayReadLowerNumberedSlotsButNeverThemselves)
+{
+    // A preset may have a slot read lower-numbered ones: it is computed after them. Only a
+    // slot that reads itself, directly or through others, is refused, and the first refusal
+    // is left in pendingMessage; the slot keeps its default.
+    const struct
+    {
+        BlockBuilder block;
+        const char* wave;
+        double level; // WVFM of every sample of a held note
+        const char* message;
+    } cases[] = {
+        {BlockBuilder().text("EXP2", "3").text("EXP3", "Y2*2"), "Y3*0.1+Y2*0", 0.6, ""},
+        // Both held per range, Y2 first: Y3 is twice this range's noise, not the last one's.
+        {BlockBuilder().text("EXP2", "noise").text("EXP3", "Y2 * 2"), "Y3 - Y2 * 2 + 0.5", 0.5, ""},
+        // Y3 reads the phase of VCO1 as VCO1 has just advanced it, sample by sample.
+        {BlockBuilder().text("VCO1", "f * 3.7").text("EXP3", "sin(VCO1)"), "Y3 - sin(VCO1) + 0.5", 0.5, ""},
+        {BlockBuilder().text("EXP1", "Y1 + 1"), "Y1", 1.0,
+         "Y1 \"Y1 + 1\": Please, no \"Y1\" that reads itself, directly or through other slots"},
+        {BlockBuilder().text("EXP2", "Y3 + 1").text("EXP3", "Y2 * 2").text("EXP4", "Y3 + Y4"),
+         "Y2 * 0.5 + Y4 * 0", 1.0,
+         "Y3 \"Y2 * 2\": Please, no \"Y3\" that reads itself, directly or through other slots"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.wave);
+        ZimlaAudioProcessor q;
+        q.prepareToPlay(44100.0, 64);
+        auto block = BlockBuilder().text("WVFM", c.wave).integer("FTYP", 4).integer("POLY", 1).block;
+        block.append(c.block.block.getData(), c.block.block.getSize());
+        read(q, block);
+        EXPECT_EQ(q.pendingMessage, c.message);
+        const auto out = renderNotes(q, {{60, 0.0, 0.1}}, 0.05);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_NEAR(out[i], c.level * 0.05, 1e-6) << i;
+    }
 }
 
 TEST_F(State, AnyPrefixOrMutationOfABlockReadsWithinTheBlock)

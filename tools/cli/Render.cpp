@@ -315,6 +315,9 @@ int render(int argc, char** argv, int first)
     p.setRandomSeed(o.seed);
     if (!loadSound(p, o, error))
         return fail(error);
+    // The sound plays without a formula it holds that did not compile: say which, and why.
+    if (p.pendingMessage.isNotEmpty())
+        std::fprintf(stderr, "zimla-cli: %s\n", p.pendingMessage.toRawUTF8());
 
     const int channels = std::max(2, std::max(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()));
     p.setRateAndBufferSizeDetails(o.rate, o.block);
