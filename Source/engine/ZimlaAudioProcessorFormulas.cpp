@@ -171,12 +171,13 @@ bool ZimlaAudioProcessor::recompileDependents(CFormulEdit& changed, int i)
     int recompiledCount = 0;
     auto fail = [&]
     {
-        // Everything compiled against the new Yi is rebuilt against the restored one.
+        // Everything compiled against the new Yi is rebuilt against the restored one, whose
+        // usage is restored first: the commits of the rebuilds derive flags from it.
         revertSlot(changed);
+        changed.setOccurence();
         for (int r = 0; r < recompiledCount; ++r)
             if (CFormulEdit* slot = slotAt(recompiled[r]))
                 changeFormula(slot, -1, {}, {});
-        changed.setOccurence();
         pendingMessage = "type not compatible";
         return false;
     };
