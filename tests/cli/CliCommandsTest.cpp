@@ -190,9 +190,16 @@ TEST_F(CliTest, FailuresExitWithTwoAndOneLineAndLeaveOutputFilesAlone)
 
     auto folderContent = [&]
     {
-        std::vector<std::pair<juce::String, juce::MemoryBlock>> content;
+        // As text: comparing an empty MemoryBlock (empty.txt) hands memcmp a null pointer.
+        std::vector<std::pair<juce::String, std::string>> content;
         for (const auto& f : dir.findChildFiles(juce::File::findFiles, true))
-            content.emplace_back(f.getFullPathName(), bytesOf(f));
+        {
+            const auto bytes = bytesOf(f);
+            content.emplace_back(
+                f.getFullPathName(),
+                bytes.isEmpty() ? std::string()
+                                : std::string(static_cast<const char*>(bytes.getData()), bytes.getSize()));
+        }
         return content;
     };
     const auto before = folderContent();
