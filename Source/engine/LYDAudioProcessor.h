@@ -4,19 +4,12 @@
 
 #include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "engine/FFTstream.h"
+#include "engine/SoundTypes.h"
 
 #include <memory>
 #include <vector>
 
 class CFuncDrawer;
-
-/** One band-limited table level: it serves phase frequencies above `step` Hz (up to the
-    next level's step) and keeps `harmonics` harmonics. */
-struct WaveLevel
-{
-    double step;
-    int harmonics;
-};
 
 class LYDAudioProcessor : public AudioProcessorWITHMidiInFilter
 {

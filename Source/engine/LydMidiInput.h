@@ -2,6 +2,8 @@
 // each voice and its queue of events for the current block.
 #pragma once
 
+#include "engine/SoundTypes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -9,8 +11,8 @@
 /** A voice's applied state, or an event queued for it. */
 struct voiceState
 {
-    int position = 0; // sample position of the event in the block, internal rate
-    int state = 0;    // 0 idle, 1 held, 2 sustained, 3 released
+    int position = 0;      // sample position of the event in the block, internal rate
+    int state = voiceIdle; // a VoiceStage
     bool pending = false;
     bool glide = false;        // portamento glide for this note (monophonic line)
     bool legatoUpdate = false; // starts no note: only updates glide and overlap values
@@ -29,10 +31,6 @@ struct voiceState
 class LydMidiInput
 {
 public:
-    static constexpr int voiceCount = 8;
-    // Values of voiceState::state.
-    static constexpr int voiceIdle = 0, voiceHeld = 1, voiceSustained = 2, voiceReleased = 3;
-
     virtual ~LydMidiInput() = default;
 
     /** Fills a record for a note; the base gives no frequency. Any thread. */

@@ -15,6 +15,7 @@
 #include "engine/LYDAudioProcessor.h"
 #include "engine/LydMidiInput.h"
 #include "engine/RandomGenerator.h"
+#include "engine/SoundTypes.h"
 #include "engine/SyncEvent.h"
 #include "formula/CFormulEdit.h"
 #include "formula/SlotOrder.h"
@@ -31,8 +32,8 @@ public:
     ZimlaAudioProcessor();
     ~ZimlaAudioProcessor() override;
 
-    static constexpr int numSlots = 9; // VCO1..9, Y1..9, curves and sliders of each kind
-    static constexpr int numParameters = 11;
+    static constexpr int numSlots = slotCount; // VCO1..9, Y1..9, curves and sliders of each kind
+    static constexpr int numParameters = hostParameterCount;
 
     //==============================================================================
     // juce::AudioProcessor

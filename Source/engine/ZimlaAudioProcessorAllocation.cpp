@@ -36,10 +36,10 @@ void ZimlaAudioProcessor::insertNoteWithOctaveTranspose(int note, int velocity, 
     setVoiceState(r, note, velocity, position, octaveShift);
     switch (polyMode)
     {
-        case 0:
+        case monophonicMode:
             insertMonophonic(r);
             break;
-        case 2:
+        case monopolyMode:
             insertMonopolyphonic(r);
             break;
         default:
@@ -54,10 +54,10 @@ void ZimlaAudioProcessor::removeNote(int note, int position)
         return;
     switch (polyMode)
     {
-        case 0:
+        case monophonicMode:
             removeNoteMonophonic(note, position);
             break;
-        case 2:
+        case monopolyMode:
             removeNoteMonopolyphonic(note, position);
             break;
         default:

@@ -258,13 +258,13 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     for (int c = 1; c < buffer.getNumChannels(); ++c)
         buffer.copyFrom(c, 0, buffer, 0, 0, n);
 
-    if (polyMode == 2)
+    if (polyMode == monopolyMode)
         shiftChordWindow(sampleCount);
 }
 
 void ZimlaAudioProcessor::renderVoices()
 {
-    if (polyMode == 0)
+    if (polyMode == monophonicMode)
     {
         processReplacing(renderedMonoVoice);
         return;
@@ -290,7 +290,7 @@ void ZimlaAudioProcessor::mixVoices()
     for (int i = 0; i < sampleCount; ++i)
     {
         double s;
-        if (polyMode == 0)
+        if (polyMode == monophonicMode)
             s = voiceOutput[renderedMonoVoice][(size_t)i];
         else
         {

@@ -31,7 +31,7 @@ ZimlaAudioProcessor::ZimlaAudioProcessor()
     freqSlot = std::make_unique<CFormulEdit>("0");
     resoSlot = std::make_unique<CFormulEdit>("0");
     for (auto* slot : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})
-        changeFormula(slot, -1, {}, {});
+        changeFormula(slot, mainSlotNumber, {}, {});
 }
 
 ZimlaAudioProcessor::~ZimlaAudioProcessor()

@@ -87,7 +87,7 @@ bool ZimlaAudioProcessor::changeFormula(CFormulEdit* slot, int slotIndex, juce::
     // VCOi and Yi may only read higher-numbered VCO and Y slots, which are evaluated first. A
     // lower one that the slot read already (a preset may hold such slots) stays allowed, so
     // that the slot can still be edited and recompiled.
-    if (slotIndex != -1)
+    if (slotIndex != mainSlotNumber)
     {
         const int own = slotIndex % numSlots;
         for (const char* name : {"VCO", "Y"})
@@ -177,14 +177,14 @@ bool ZimlaAudioProcessor::recompileDependents(CFormulEdit& changed, int i)
         changed.setOccurence();
         for (int r = 0; r < recompiledCount; ++r)
             if (CFormulEdit* slot = slotAt(recompiled[r]))
-                changeFormula(slot, -1, {}, {});
+                changeFormula(slot, mainSlotNumber, {}, {});
         pendingMessage = "type not compatible";
         return false;
     };
     auto recompile = [&](int n)
     {
         recompiled[recompiledCount++] = n;
-        return changeFormula(slotAt(n), -1, {}, {});
+        return changeFormula(slotAt(n), mainSlotNumber, {}, {});
     };
 
     SlotReads retyped = 1u << (i + numSlots - 1);
@@ -266,7 +266,7 @@ void ZimlaAudioProcessor::commitSlot(CFormulEdit& slot)
         if (vcoUsed && !vcoSlots[k])
         {
             vcoSlots[k] = std::make_unique<CFormulEdit>(defaultVcoText);
-            changeFormula(vcoSlots[k].get(), k, {}, {});
+            changeFormula(vcoSlots[k].get(), vcoSlotNumber(k), {}, {});
         }
         else if (!vcoUsed && vcoSlots[k])
             vcoSlots[k].reset();
@@ -277,7 +277,7 @@ void ZimlaAudioProcessor::commitSlot(CFormulEdit& slot)
         if (yUsed && !ySlots[k])
         {
             ySlots[k] = std::make_unique<CFormulEdit>(defaultYText);
-            changeFormula(ySlots[k].get(), k + numSlots, {}, {});
+            changeFormula(ySlots[k].get(), ySlotNumber(k), {}, {});
         }
         else if (!yUsed && ySlots[k])
             ySlots[k].reset();

@@ -5,23 +5,23 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 
 const juce::String ZimlaAudioProcessor::getParameterName(int index)
 {
-    if (index == 0)
+    if (index == volumeParameter)
         return "volume";
-    if (index == 1)
+    if (index == portamentoParameter)
         return "portamento";
-    if (index >= 2 && index < numParameters)
-        return "X" + juce::String(index - 1);
+    if (index >= firstSliderParameter && index < numParameters)
+        return "X" + juce::String(index - firstSliderParameter + 1);
     return {};
 }
 
 float ZimlaAudioProcessor::getParameter(int index)
 {
-    if (index == 0)
+    if (index == volumeParameter)
         return (float)volume;
-    if (index == 1)
+    if (index == portamentoParameter)
         return (float)portamento;
-    if (index >= 2 && index < numParameters)
-        return (float)sliderValues[index - 2];
+    if (index >= firstSliderParameter && index < numParameters)
+        return (float)sliderValues[index - firstSliderParameter];
     return 0.0f;
 }
 
@@ -32,13 +32,13 @@ const juce::String ZimlaAudioProcessor::getParameterText(int index)
 
 void ZimlaAudioProcessor::setParameter(int index, float value)
 {
-    if (index == 0)
+    if (index == volumeParameter)
         volume = value;
-    else if (index == 1)
+    else if (index == portamentoParameter)
         portamento = value;
-    else if (index >= 2 && index < numParameters)
+    else if (index >= firstSliderParameter && index < numParameters)
     {
-        const int k = index - 2;
+        const int k = index - firstSliderParameter;
         if ((double)value == sliderValues[k])
             return;
         sliderValues[k] = value;

@@ -125,13 +125,13 @@ bool ZimlaAudioProcessor::TryToChangeAllFormulasAfterChangingSubtitutePatern()
 {
     const juce::ScopedLock engineLock(*this);
     for (auto* fixed : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})
-        if (!changeFormula(fixed, -1, {}, {}))
+        if (!changeFormula(fixed, mainSlotNumber, {}, {}))
             return false;
     for (int k = 0; k < numSlots; ++k)
     {
-        if (vcoSlots[k] && !changeFormula(vcoSlots[k].get(), k, {}, {}))
+        if (vcoSlots[k] && !changeFormula(vcoSlots[k].get(), vcoSlotNumber(k), {}, {}))
             return false;
-        if (ySlots[k] && !changeFormula(ySlots[k].get(), k + numSlots, {}, {}))
+        if (ySlots[k] && !changeFormula(ySlots[k].get(), ySlotNumber(k), {}, {}))
             return false;
     }
     return true;

@@ -151,7 +151,7 @@ void ZimlaAudioProcessor::renderEnvelopes(int v, int from, int to, bool released
 void ZimlaAudioProcessor::processReplacingExecute(int v, int from, int to)
 {
     const voiceState& state = voiceStates[v];
-    if (state.state == 0)
+    if (state.state == voiceIdle)
     {
         std::fill(voiceOutput[v].data() + from, voiceOutput[v].data() + to, 0.0);
         return;
@@ -160,7 +160,7 @@ void ZimlaAudioProcessor::processReplacingExecute(int v, int from, int to)
     std::fill(frequencyBuffer[v].data() + from, frequencyBuffer[v].data() + to, state.frequency);
     std::fill(keyTrackBuffer[v].data() + from, keyTrackBuffer[v].data() + to, state.keyTrack);
 
-    const bool released = state.state == 3;
+    const bool released = state.state == voiceReleased;
     if (released)
         initElapsedTimeForEnv(restartReleaseTime[v], from, to, releaseTime[v].data(), noteTime[v].data(),
                               nullptr);
@@ -176,7 +176,7 @@ void ZimlaAudioProcessor::processReplacingExecuteMono(int from, int to)
 {
     const int m = renderedMonoVoice;
     const voiceState& state = voiceStates[m];
-    if (state.state == 0)
+    if (state.state == voiceIdle)
     {
         std::fill(voiceOutput[m].data() + from, voiceOutput[m].data() + to, 0.0);
         return;
@@ -207,7 +207,7 @@ void ZimlaAudioProcessor::processReplacingExecuteMono(int from, int to)
         std::fill(freq + from, freq + to, state.frequency);
     std::fill(keyTrackBuffer[m].data() + from, keyTrackBuffer[m].data() + to, state.keyTrack);
 
-    const bool released = state.state == 3;
+    const bool released = state.state == voiceReleased;
     if (released)
         initElapsedTimeForEnv(restartMonoReleaseTime, from, to, releaseTime[m].data(), phraseTime.data(),
                               keyTime.data());
@@ -319,7 +319,7 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     double* omega2 = filterOmega2[v].data();
     double* damping = filterDamping[v].data();
     double* damping1 = filterDamping1[v].data();
-    if (filterType != 4)
+    if (filterType != filterOff)
     {
         freqSlot->anal->evaluate(v, from, to);
         resoSlot->anal->evaluate(v, from, to);
@@ -357,19 +357,19 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
         const double y1 = y[p1], y2 = y[p2];
         const int type = filterType;
         double o = in;
-        if (type >= 0 && type <= 3)
+        if (type >= filterLowPass12 && type <= filterHighPass)
         {
             const double g = omega2[i] / r2;
             const double d = std::min(1.9 - 0.5 * g, damping[i] / rate);
             switch (type)
             {
-                case 0:
+                case filterLowPass12:
                 {
                     const double dl = limit(d, g, y1, y2);
                     o = g * in + (2.0 - g - dl) * y1 + (dl - 1.0) * y2;
                     break;
                 }
-                case 1:
+                case filterLowPass24:
                 {
                     const double s1 = s[p1], s2 = s[p2];
                     const double d1 = limit(std::min(1.9 - 0.5 * g, damping1[i] / rate), g, s1, s2);
@@ -379,11 +379,11 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
                     o = g * z + (2.0 - g - d2) * y1 + (d2 - 1.0) * y2;
                     break;
                 }
-                case 2:
+                case filterBandPass:
                     x[ring] = in;
                     o = (2.0 - g) * y1 - y2 + d * (in - x[p1] - y1 + y2);
                     break;
-                default:
+                default: // filterHighPass
                 {
                     x[ring] = in;
                     const double dl = limit(d, g, y1, y2);
@@ -396,20 +396,20 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
 
         switch (voiceStates[v].state)
         {
-            case 1:
-            case 2:
+            case voiceHeld:
+            case voiceSustained:
                 if (voiceGain[v] < 1.0)
                 {
                     voiceGain[v] = std::min(1.0, voiceGain[v] + rampStep);
                     o *= voiceGain[v];
                 }
                 break;
-            case 3:
+            case voiceReleased:
                 voiceGain[v] = std::max(0.0, 3.0 - releaseT[i]) / 3.0;
                 o *= voiceGain[v];
                 if (voiceGain[v] == 0.0)
                 {
-                    voiceStates[v].state = 0; // the release fade is over
+                    voiceStates[v].state = voiceIdle; // the release fade is over
                     voiceGain[v] = 1.0;
                 }
                 break;

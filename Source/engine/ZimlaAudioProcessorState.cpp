@@ -115,7 +115,7 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     for (auto* slot : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})
     {
         slot->text = "0";
-        changeFormula(slot, -1, "", "");
+        changeFormula(slot, mainSlotNumber, "", "");
     }
 
     // Identity. Without a CATG right after the name, reading starts again at the block's
@@ -143,7 +143,7 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     auto compile = [&](CFormulEdit* slot, const juce::String& name)
     {
         const juce::String stored = slot->text;
-        if (!changeFormula(slot, -1, g, h) && refusal.isEmpty())
+        if (!changeFormula(slot, mainSlotNumber, g, h) && refusal.isEmpty())
             refusal = name + " \"" + stored + "\": " + pendingMessage;
     };
 
@@ -155,13 +155,13 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     }
 
     in.readText("HELP", helpText);
-    if (int type; in.readInt("FTYP", type) && type >= 0 && type <= 4)
+    if (int type; in.readInt("FTYP", type) && type >= filterLowPass12 && type <= filterOff)
         filterType = type;
 
     // A block without POLY or PORT keeps the current mode and portamento, but the mode is
     // applied again all the same, as a new sound releases the notes still sounding.
     int mode = polyMode;
-    if (int stored; in.readInt("POLY", stored) && stored >= 0 && stored <= 2)
+    if (int stored; in.readInt("POLY", stored) && stored >= monophonicMode && stored <= monopolyMode)
         mode = stored;
     SetGobhonic(mode);
 

@@ -10,9 +10,9 @@ bool ZimlaAudioProcessor::rendersMonophonically(int voice) const
 {
     switch (polyMode)
     {
-        case 0:
+        case monophonicMode:
             return true;
-        case 2:
+        case monopolyMode:
             // Only voices 0 and 1 carry the line; the others never read the shared line state,
             // which the thread rendering voices 0 and 1 may be changing.
             return voice < 2 && voice == renderedMonoVoice && !monoHandedOver;
@@ -24,12 +24,12 @@ bool ZimlaAudioProcessor::rendersMonophonically(int voice) const
 void ZimlaAudioProcessor::applyVoiceEvent(int voice, int eventIndex)
 {
     voiceState& e = pendingEvents[voice][(size_t)eventIndex];
-    if (polyMode == 0)
+    if (polyMode == monophonicMode)
     {
         applyMonophonicRules(voice, eventIndex);
         return;
     }
-    if (polyMode != 2 || voice >= 2 || voice != renderedMonoVoice)
+    if (polyMode != monopolyMode || voice >= 2 || voice != renderedMonoVoice)
     {
         applyPolyphonicRules(voice, eventIndex);
         return;
@@ -135,7 +135,7 @@ void ZimlaAudioProcessor::applyPolyphonicRules(int voice, int eventIndex)
     {
         restartNoteTime[voice] = true;
         // Doradirar chord notes get their values here; polyphonic ones got them when inserted.
-        if (polyMode == 2)
+        if (polyMode == monopolyMode)
             for (auto& value : e.random)
                 value = drawRandomValue(voiceRandom[voice]);
         if (applied.state == voiceIdle)

@@ -25,7 +25,7 @@ void ZimlaAudioProcessor::renderVoiceOnItsThread(int v)
 {
     // In Doradirar mode voices 0 and 1 pass the line to each other inside a block: the first
     // thread renders both, in order, so the result is that of serial rendering.
-    if (polyMode == 2 && v < 2)
+    if (polyMode == monopolyMode && v < 2)
     {
         if (v == 0)
         {

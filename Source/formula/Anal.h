@@ -2,21 +2,11 @@
 // with static type flags, or a message saying why the text is refused.
 #pragma once
 
+#include "engine/SoundTypes.h" // TypeFlags
 #include "formula/dataAnal.h"
 
 #include <string_view>
 #include <vector>
-
-/** Static facts about a formula's values, derived from its parts. 0 means refused. */
-enum TypeFlags
-{
-    Valid = 1,
-    S1 = 2,              // a phase: only its position modulo 1 matters
-    HighFreq = 4,        // carries an oscillator's audio-rate motion
-    Integer = 8,         // every value is a whole number
-    PositiveOrNull = 16, // every value is >= 0
-    Positive = 32        // every value is > 0
-};
 
 class Anal
 {

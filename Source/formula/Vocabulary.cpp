@@ -116,21 +116,21 @@ void logAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int f
 void fAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
 {
     node->deleteBuffers();
-    for (int v = 0; v < numVoices; ++v)
+    for (int v = 0; v < voiceCount; ++v)
         node->outputs[v] = bufferOrNull(p->frequencyBuffer[v]);
 }
 
 void vAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
 {
     node->deleteBuffers();
-    for (int v = 0; v < numVoices; ++v)
+    for (int v = 0; v < voiceCount; ++v)
         node->outputs[v] = bufferOrNull(p->velocityBuffer[v]);
 }
 
 void ktrAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
 {
     node->deleteBuffers();
-    for (int v = 0; v < numVoices; ++v)
+    for (int v = 0; v < voiceCount; ++v)
         node->outputs[v] = bufferOrNull(p->keyTrackBuffer[v]);
 }
 
@@ -201,14 +201,14 @@ void noiseAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int
 void vcoAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
 {
     node->deleteBuffers();
-    for (int v = 0; v < numVoices; ++v)
+    for (int v = 0; v < voiceCount; ++v)
         node->outputs[v] = bufferOrNull(p->vcoPhase[v][node->symbolIndex]);
 }
 
 void envAllocate(ZimlaAudioProcessor* p, dataAnal* node, int length)
 {
     node->deleteBuffers();
-    for (int v = 0; v < numVoices; ++v)
+    for (int v = 0; v < voiceCount; ++v)
     {
         auto& b = p->envOutput[v][node->symbolIndex];
         node->outputs[v] = bufferOrNull(b);
@@ -222,7 +222,7 @@ void exprAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
     node->deleteBuffers();
     if (p == nullptr)
         return;
-    for (int v = 0; v < numVoices; ++v)
+    for (int v = 0; v < voiceCount; ++v)
         if (double* b = p->yOutput(node->symbolIndex, v))
             node->outputs[v] = b;
 }

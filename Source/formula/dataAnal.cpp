@@ -12,7 +12,7 @@ void dataAnal::defaultBlockAllocator(ZimlaAudioProcessor* p, dataAnal* node, int
 {
     if (length == 0)
         length = p->blockSize;
-    for (int v = 0; v < numVoices; ++v)
+    for (int v = 0; v < voiceCount; ++v)
     {
         NodeBufferPool::give(node->ownBuffers[v]);
         node->ownBuffers[v] = NodeBufferPool::take((size_t)std::max(length, 1));

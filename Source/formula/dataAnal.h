@@ -7,13 +7,12 @@
 // their outputs straight at the processor's buffers instead of copying them.
 #pragma once
 
+#include "engine/SoundTypes.h"
+
 #include <vector>
 
 class ZimlaAudioProcessor;
 struct dataAnal;
-
-/** Number of voices of the engine; every per-voice array of the formula code has this size. */
-constexpr int numVoices = 8;
 
 /** Computes samples [first, end) of node `node` of `nodes` for `voice`. Audio or voice thread,
     no allocation, no lock. */
@@ -46,12 +45,12 @@ struct dataAnal
     int smoothPolicy = AudioRate;
 
     // Per-voice memories; everything from here on starts at zero.
-    double hfState[numVoices][6][2][3] = {}; // section, operand, ring position
-    int hfRing[numVoices] = {};
-    int waveLevel[numVoices] = {};
-    double wavePhase[numVoices] = {};
-    double* ownBuffers[numVoices] = {};
-    double* outputs[numVoices] = {};
+    double hfState[voiceCount][6][2][3] = {}; // section, operand, ring position
+    int hfRing[voiceCount] = {};
+    int waveLevel[voiceCount] = {};
+    double wavePhase[voiceCount] = {};
+    double* ownBuffers[voiceCount] = {};
+    double* outputs[voiceCount] = {};
     ZimlaAudioProcessor* processor = nullptr;
 
     dataAnal() = default;

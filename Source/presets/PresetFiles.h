@@ -1,17 +1,12 @@
-// What the preset stores share: the category list, the tombstone of a deleted user preset,
+// What the preset stores share: the tombstone of a deleted user preset,
 // the compiled-in factory blocks, and reading a whole file into memory.
 #pragma once
+
+#include "engine/SoundTypes.h" // the category list
 
 #include <juce_core/juce_core.h>
 
 #include <memory>
-
-/** Labels of presetCategory 0..9, in the order the editor shows them. */
-inline constexpr const char* presetCategoryNames[] = {"Basses",  "Leads", "Pads", "Brasses", "Keyboards",
-                                                      "Strings", "Drums", "SFX",  "Others",  "Templates"};
-inline constexpr int numPresetCategories = 10;
-/** The category of a deleted user preset: never listed, its slot reused by the next save. */
-inline constexpr int deletedPresetCategory = 10;
 
 /** The block that overwrites a deleted user preset: PGNM "DELETED PRESET", then CATG 10. */
 juce::MemoryBlock makeDeletedPresetBlock();

@@ -209,7 +209,7 @@ protected:
         if (p.polyMode == 0)
             renderer.renderVoice(p.renderedMonoVoice);
         else
-            for (int v = 0; v < ZimlaAudioProcessor::voiceCount; ++v)
+            for (int v = 0; v < voiceCount; ++v)
                 renderer.renderVoice(v);
         if (p.polyMode == 2)
             p.shiftChordWindow(p.sampleCount);
@@ -227,7 +227,7 @@ protected:
     std::string voices()
     {
         std::string text;
-        for (int v = 0; v < ZimlaAudioProcessor::voiceCount; ++v)
+        for (int v = 0; v < voiceCount; ++v)
         {
             const voiceState& s = p.voiceStates[v];
             if (v > 0)
@@ -699,8 +699,8 @@ TEST_F(NoteAllocation, RandomPlayingNeverLeavesAVoiceHeldWhoseKeyIsUp)
                     send(a);
                 }
                 endBlock();
-                for (int v = 0; v < ZimlaAudioProcessor::voiceCount; ++v)
-                    if (p.voiceStates[v].state == ZimlaAudioProcessor::voiceHeld)
+                for (int v = 0; v < voiceCount; ++v)
+                    if (p.voiceStates[v].state == voiceHeld)
                         ASSERT_TRUE(keysDown.count(p.voiceStates[v].note) != 0)
                             << "voice " << v << " holds " << p.voiceStates[v].note
                             << " with its key up, block " << start / n << ": " << voices();
@@ -722,7 +722,7 @@ TEST_F(NoteAllocation, SetGobhonicReleasesEverySoundingVoiceAtOnce)
     });
     p.SetGobhonic(0);
     EXPECT_EQ(voices(), "60r 62r 64r 65r . . . .");
-    for (int v = 0; v < ZimlaAudioProcessor::voiceCount; ++v)
+    for (int v = 0; v < voiceCount; ++v)
     {
         EXPECT_TRUE(p.pendingEvents[v].empty());
         EXPECT_EQ(p.restartReleaseTime[v], v != 2 && v < 4) << v; // voice 2 was already releasing

@@ -68,7 +68,7 @@ TEST(ProcessorCore, BuffersStartWithTheirInitialContents)
     ZimlaAudioProcessor p;
     p.sliderValues[3] = 0.7;
     p.prepareToPlay(44100, 64);
-    for (int v = 0; v < ZimlaAudioProcessor::voiceCount; ++v)
+    for (int v = 0; v < voiceCount; ++v)
     {
         EXPECT_EQ(p.frequencyBuffer[v][5], 440.0);
         EXPECT_EQ(p.velocityBuffer[v][5], 0.0);

@@ -12,7 +12,7 @@ namespace
 /** Gives the engine signals distinct, moving contents so that every operator sees real data. */
 void fillSignals(ZimlaAudioProcessor& p)
 {
-    for (int v = 0; v < numVoices; ++v)
+    for (int v = 0; v < voiceCount; ++v)
         for (int i = 0; i < p.blockSize; ++i)
         {
             p.frequencyBuffer[v][(size_t)i] = 100.0 + 3.0 * i + v;
@@ -28,7 +28,7 @@ TEST(Nodes, AllocationGivesOwnBuffersAndNumbersShareOne)
     PreparedProcessor prepared;
     CompiledFormula sum(prepared.p, "f + 2", 4);
     const dataAnal& root = *sum.anal->root();
-    for (int v = 0; v < numVoices; ++v)
+    for (int v = 0; v < voiceCount; ++v)
     {
         EXPECT_NE(root.ownBuffers[v], nullptr);
         EXPECT_EQ(root.outputs[v], root.ownBuffers[v]);
@@ -36,7 +36,7 @@ TEST(Nodes, AllocationGivesOwnBuffersAndNumbersShareOne)
 
     const dataAnal& two = sum.anal->nodes[1];
     EXPECT_EQ(two.constant, 2.0);
-    for (int v = 0; v < numVoices; ++v)
+    for (int v = 0; v < voiceCount; ++v)
         EXPECT_EQ(two.outputs[v], two.outputs[0]);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(two.outputs[0][i], 2.0);
@@ -185,7 +185,7 @@ TEST(Nodes, HighFrequencyProductHasUnitGainAtDc)
         SCOPED_TRACE(rate);
         PreparedProcessor prepared(rate, 256);
         auto& p = prepared.p;
-        for (int v = 0; v < numVoices; ++v)
+        for (int v = 0; v < voiceCount; ++v)
         {
             std::fill(p.vcoPhase[v][0].begin(), p.vcoPhase[v][0].end(), 0.125);
             std::fill(p.vcoPhase[v][1].begin(), p.vcoPhase[v][1].end(), 0.3);

@@ -530,20 +530,19 @@ TEST_F(State, LoadingReleasesTheSoundingNotesAndClearsTheFilters)
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
     for (int i = 0; i < 4; ++i, midi.clear())
         p.processBlock(buffer, midi);
-    const auto held =
-        std::count_if(std::begin(p.voiceStates), std::end(p.voiceStates),
-                      [](const voiceState& s) { return s.state == ZimlaAudioProcessor::voiceHeld; });
+    const auto held = std::count_if(std::begin(p.voiceStates), std::end(p.voiceStates),
+                                    [](const voiceState& s) { return s.state == voiceHeld; });
     ASSERT_EQ(held, 1);
     double ringing = 0.0;
-    for (int v = 0; v < ZimlaAudioProcessor::voiceCount; ++v)
+    for (int v = 0; v < voiceCount; ++v)
         for (int i = 0; i < 3; ++i)
             ringing += std::abs(p.filterY[v][i]);
     ASSERT_GT(ringing, 0.0);
 
     read(p, BlockBuilder().text("WVFM", "sin(VCO1)").integer("POLY", 1).block);
-    for (int v = 0; v < ZimlaAudioProcessor::voiceCount; ++v)
+    for (int v = 0; v < voiceCount; ++v)
     {
-        EXPECT_NE(p.voiceStates[v].state, ZimlaAudioProcessor::voiceHeld);
+        EXPECT_NE(p.voiceStates[v].state, voiceHeld);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(p.filterX[v][i] + p.filterY[v][i] + p.filterS[v][i], 0.0);
     }
