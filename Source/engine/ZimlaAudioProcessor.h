@@ -19,6 +19,7 @@
 #include "engine/SyncEvent.h"
 #include "formula/CFormulEdit.h"
 #include "formula/SlotOrder.h"
+#include "presets/PresetStores.h"
 
 #include <array>
 #include <atomic>
@@ -423,7 +424,7 @@ public:
         volume only withVolume. Takes no lock. */
     void getStateInformation(juce::MemoryBlock& block, bool withIdentity, bool withVolume);
 
-    static constexpr int numFactoryPresets = 86;
+    static constexpr int numFactoryPresets = factoryPresetCount;
 
     /** The file of user preset `index`, creating the user-store folder if needed. */
     static juce::File openZimlaFile(int index);

@@ -1,74 +1,28 @@
-// The two preset stores: the factory presets compiled in as named resources "user0_zmv" ...
-// "user85_zmv", and the user presets as files user0.zmv, user1.zmv, ... in the user store
-// folder, whose numbering stays dense (a deleted preset leaves a tombstone, never a gap).
+// The processor's side of the preset stores: loading a preset into the sound. The stores
+// themselves (folder, numbering, names, writes) are in presets/PresetStores.cpp; the statics
+// here keep the names the rest of the program knows them by.
 #include "engine/ZimlaAudioProcessor.h"
 
-#include "presets/PresetFiles.h"
-#include "presets/readAndWriteDataChunk.h"
-
-namespace
-{
-juce::File& userPresetFolderOverride()
-{
-    static juce::File folder;
-    return folder;
-}
-
-/** The bytes of a preset: a factory resource (owned by the program) or a user file (owned by
-    `owned`). Null when there is no such preset. */
-const char* presetBytes(bool factory, int index, int& size, std::unique_ptr<char[]>& owned)
-{
-    if (factory)
-    {
-        if (index < 0 || index >= ZimlaAudioProcessor::numFactoryPresets)
-            return nullptr;
-        return factoryPresetBytes(index, size);
-    }
-    if (index < 0)
-        return nullptr;
-    owned = createFileBuffer(ZimlaAudioProcessor::openZimlaFile(index), size);
-    return owned.get();
-}
-} // namespace
+#include "presets/PresetStores.h"
 
 juce::File ZimlaAudioProcessor::getUserPresetFolder()
 {
-    if (userPresetFolderOverride() != juce::File())
-        return userPresetFolderOverride();
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Zimla");
+    return userPresetFolder();
 }
 
 void ZimlaAudioProcessor::setUserPresetFolder(const juce::File& folder)
 {
-    userPresetFolderOverride() = folder;
+    ::setUserPresetFolder(folder);
 }
 
 juce::File ZimlaAudioProcessor::openZimlaFile(int index)
 {
-    const juce::File folder = getUserPresetFolder();
-    // A plain file of that name is left alone: the store then reads nothing and writes fail.
-    if (!folder.isDirectory())
-        folder.createDirectory();
-    return folder.getChildFile("user" + juce::String(index) + ".zmv");
+    return userPresetFile(index);
 }
 
 bool ZimlaAudioProcessor::getNameAndCategory(bool factory, int index, juce::String& name, int& category)
 {
-    int size = 0;
-    std::unique_ptr<char[]> owned;
-    const char* bytes = presetBytes(factory, index, size, owned);
-    if (bytes == nullptr)
-        return false;
-
-    const BlockIdentity id = readBlockIdentity(bytes, size);
-    if (id.hasName)
-        name = id.name;
-    if (!id.hasCategory)
-        return false;
-    // A category no list knows marks a damaged file: it counts as a free slot, like a deleted
-    // one, so that it neither reaches the editor's lists nor ends the enumeration.
-    category = id.category >= 0 && id.category <= deletedPresetCategory ? id.category : deletedPresetCategory;
-    return true;
+    return readPresetNameAndCategory(factory, index, name, category);
 }
 
 void ZimlaAudioProcessor::load(bool factory, int index)
@@ -84,24 +38,5 @@ void ZimlaAudioProcessor::load(bool factory, int index)
 
 bool ZimlaAudioProcessor::writeToZimlaFile(const juce::MemoryBlock& block, int index)
 {
-    if (index < 0)
-        return false;
-    const juce::File target = openZimlaFile(index);
-    if (!target.getParentDirectory().isDirectory())
-        return false;
-
-    // The old preset stays until the new content is complete on disk.
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-        const bool written = block.getSize() == 0 || out.write(block.getData(), block.getSize());
-        out.flush();
-        if (!written || out.getStatus().failed())
-            return false;
-    }
-    if (temporary.getFile().getSize() != (juce::int64)block.getSize())
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    return writeUserPreset(block, index);
 }

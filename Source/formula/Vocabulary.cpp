@@ -156,35 +156,22 @@ void ptbAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
 }
 
 /** Which timer a voice reads: in monophonic rendering the key and phrase timers, otherwise
-    the voice's own note time. Null when the mode is unknown (nothing is copied). */
+    the voice's own note time. The renderer decides which rendering a voice gets. */
 const ZimlaAudioProcessor::Buffer* timerSource(ZimlaAudioProcessor* p, int voice, bool sinceKey)
 {
-    const ZimlaAudioProcessor::Buffer& mono = sinceKey ? p->keyTime : p->phraseTime;
-    switch (p->polyMode)
-    {
-        case 0:
-            return &mono;
-        case 1:
-            return &p->noteTime[voice];
-        case 2:
-            // Voices 2..7 never carry the line: do not read the line state others may change.
-            return voice < 2 && voice == p->renderedMonoVoice && !p->monoHandedOver ? &mono
-                                                                                    : &p->noteTime[voice];
-        default:
-            return nullptr;
-    }
+    if (p->rendersMonophonically(voice))
+        return sinceKey ? &p->keyTime : &p->phraseTime;
+    return &p->noteTime[voice];
 }
 
 void tZeroAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    if (const auto* source = timerSource(p, voice, true))
-        copyRange(*source, nodes[node].ownBuffers[voice], first, end);
+    copyRange(*timerSource(p, voice, true), nodes[node].ownBuffers[voice], first, end);
 }
 
 void tAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    if (const auto* source = timerSource(p, voice, false))
-        copyRange(*source, nodes[node].ownBuffers[voice], first, end);
+    copyRange(*timerSource(p, voice, false), nodes[node].ownBuffers[voice], first, end);
 }
 
 void noiseAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)

@@ -1,0 +1,98 @@
+// The factory and user preset stores: where user files live, how they are numbered and named,
+// and the write that never loses the old preset.
+#include "presets/PresetStores.h"
+
+#include "presets/PresetFiles.h"
+#include "presets/readAndWriteDataChunk.h"
+
+namespace
+{
+juce::File& userPresetFolderOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+} // namespace
+
+juce::File userPresetFolder()
+{
+    if (userPresetFolderOverride() != juce::File())
+        return userPresetFolderOverride();
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Zimla");
+}
+
+void setUserPresetFolder(const juce::File& folder)
+{
+    userPresetFolderOverride() = folder;
+}
+
+juce::File userPresetFile(int index)
+{
+    const juce::File folder = userPresetFolder();
+    // A plain file of that name is left alone: the store then reads nothing and writes fail.
+    if (!folder.isDirectory())
+        folder.createDirectory();
+    return folder.getChildFile("user" + juce::String(index) + ".zmv");
+}
+
+const char* presetBytes(bool factory, int index, int& size, std::unique_ptr<char[]>& owned)
+{
+    if (factory)
+    {
+        if (index < 0 || index >= factoryPresetCount)
+            return nullptr;
+        return factoryPresetBytes(index, size);
+    }
+    if (index < 0)
+        return nullptr;
+    owned = createFileBuffer(userPresetFile(index), size);
+    return owned.get();
+}
+
+bool readPresetNameAndCategory(bool factory, int index, juce::String& name, int& category)
+{
+    int size = 0;
+    std::unique_ptr<char[]> owned;
+    const char* bytes = presetBytes(factory, index, size, owned);
+    if (bytes == nullptr)
+        return false;
+
+    const BlockIdentity id = readBlockIdentity(bytes, size);
+    if (id.hasName)
+        name = id.name;
+    if (!id.hasCategory)
+        return false;
+    // A category no list knows marks a damaged file: it counts as a free slot, like a deleted
+    // one, so that it neither reaches the editor's lists nor ends the enumeration.
+    category = id.category >= 0 && id.category <= deletedPresetCategory ? id.category : deletedPresetCategory;
+    return true;
+}
+
+bool writeUserPreset(const juce::MemoryBlock& block, int index)
+{
+    if (index < 0)
+        return false;
+    const juce::File target = userPresetFile(index);
+    if (!target.getParentDirectory().isDirectory())
+        return false;
+
+    // The old preset stays until the new content is complete on disk.
+    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        if (!out.openedOk())
+            return false;
+        const bool written = block.getSize() == 0 || out.write(block.getData(), block.getSize());
+        out.flush();
+        if (!written || out.getStatus().failed())
+            return false;
+    }
+    if (temporary.getFile().getSize() != (juce::int64)block.getSize())
+        return false;
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool deleteUserPreset(int index)
+{
+    return writeUserPreset(makeDeletedPresetBlock(), index);
+}

@@ -1,0 +1,35 @@
+// The two preset stores. Factory presets are compiled in; user presets are files user0.zmv,
+// user1.zmv, ... in the user store folder, whose numbering stays dense: a deleted preset leaves
+// a tombstone (category 10), never a gap, and the next save reuses it. Message thread.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+/** Factory presets compiled into the program, indices 0..factoryPresetCount - 1. */
+inline constexpr int factoryPresetCount = 86;
+
+/** The folder of the user store: "Zimla" in the user's application data, unless
+    setUserPresetFolder chose another (a non-existent juce::File restores the default). */
+juce::File userPresetFolder();
+void setUserPresetFolder(const juce::File& folder);
+
+/** The file of user preset `index`, creating the store folder if needed. */
+juce::File userPresetFile(int index);
+
+/** The bytes of preset (factory, index): a compiled-in block (owned by the program) or a user
+    file read whole into `owned`. Null when there is no such preset. */
+const char* presetBytes(bool factory, int index, int& size, std::unique_ptr<char[]>& owned);
+
+/** Name and category of preset (factory, index); true only when the block begins with a PGNM
+    chunk directly followed by a complete CATG chunk (name is set when PGNM is). A category no
+    list knows counts as deleted. */
+bool readPresetNameAndCategory(bool factory, int index, juce::String& name, int& category);
+
+/** Replaces user preset `index` with `block` through a temporary file in the same folder: on
+    failure the old file is left as it was and the result is false. */
+bool writeUserPreset(const juce::MemoryBlock& block, int index);
+
+/** Overwrites user preset `index` with the tombstone block of a deleted preset. */
+bool deleteUserPreset(int index);
