@@ -2,6 +2,8 @@
 // channel and note range before using it.
 #pragma once
 
+#include "engine/RelaxedAtomic.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class AudioProcessorWITHOUTMidiInFilter : public juce::AudioProcessor
@@ -24,12 +26,12 @@ public:
     virtual void FilterByMidiChannelAndNoteLimits(juce::MidiBuffer& buffer);
 
     // Written by the filter window and at start-up on the message thread; read by the audio
-    // thread at the next block. Plain values: a change mid-block is harmless.
-    bool filterMidiChannel = false;
-    int midiChannel = 1;
-    bool filterMidiRange = false;
-    int highestNote = 127;
-    int lowestNote = 0;
+    // thread at the next block, without a lock: a change mid-block is harmless.
+    RelaxedAtomic<bool> filterMidiChannel = false;
+    RelaxedAtomic<int> midiChannel = 1;
+    RelaxedAtomic<bool> filterMidiRange = false;
+    RelaxedAtomic<int> highestNote = 127;
+    RelaxedAtomic<int> lowestNote = 0;
 
 protected:
     /** Reserves room for `bytes` of MIDI data in the filter's scratch buffer. Not audio thread. */

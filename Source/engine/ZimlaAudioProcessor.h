@@ -15,6 +15,7 @@
 #include "engine/LYDAudioProcessor.h"
 #include "engine/LydMidiInput.h"
 #include "engine/RandomGenerator.h"
+#include "engine/RelaxedAtomic.h"
 #include "engine/SoundTypes.h"
 #include "engine/SyncEvent.h"
 #include "formula/CFormulEdit.h"
@@ -281,15 +282,15 @@ public:
     //==============================================================================
     // Settings of the current sound (written by the editor without a lock, read per block).
 
-    int filterType = 0;        // 0 LP12, 1 LP24, 2 BP, 3 HP, 4 OFF
-    int polyMode = 1;          // 0 monophonic, 1 polyphonic, 2 Doradirar
-    double portamento = 0.0;   // 0..1
-    int sustainPedalMono = 0;  // 0/1
-    int retrigger = 0;         // 0/1
-    int releasePortamento = 0; // 0/1
-    double polySens = 0.5;     // chord sensitivity of the Doradirar mode
-    double volume = 1.0;
-    double sliderValues[numSlots] = {};
+    RelaxedAtomic<int> filterType = filterLowPass12; // a FilterType
+    int polyMode = polyphonicMode;                   // a VoiceMode; engine lock
+    RelaxedAtomic<double> portamento = 0.0;          // 0..1
+    RelaxedAtomic<int> sustainPedalMono = 0;         // 0/1
+    RelaxedAtomic<int> retrigger = 0;                // 0/1
+    RelaxedAtomic<int> releasePortamento = 0;        // 0/1
+    RelaxedAtomic<double> polySens = 0.5;            // chord sensitivity of the Doradirar mode
+    RelaxedAtomic<double> volume = 1.0;
+    RelaxedAtomic<double> sliderValues[numSlots] = {};
 
     juce::String presetName;
     int presetCategory = 0;
@@ -299,7 +300,7 @@ public:
     //==============================================================================
     // Derived and runtime state
 
-    int chordSamples = 0;
+    RelaxedAtomic<int> chordSamples = 0;
     bool multiThread = false; // written under the engine lock
     bool presetModified = false;
     int sampleCount = 0;
@@ -449,6 +450,7 @@ private:
     void stopVoiceThreads();
     void renderVoiceOnItsThread(int v);
     void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void catchUpSliderBuffers();
     void handleMidiEvent(const juce::uint8* data, int size, int hostPosition);
     void fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b, bool& uniform);
     void renderVoices();

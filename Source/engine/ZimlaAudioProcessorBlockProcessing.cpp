@@ -138,6 +138,14 @@ void ZimlaAudioProcessor::fillControllerBuffer(std::vector<std::pair<int, double
     }
 }
 
+void ZimlaAudioProcessor::catchUpSliderBuffers()
+{
+    // A slider set while the previous block was rendering could not fill its buffer.
+    for (int k = 0; k < numSlots; ++k)
+        if (const double value = sliderValues[k]; sliderBuffers[k].front() != value)
+            std::fill(sliderBuffers[k].begin(), sliderBuffers[k].end(), value);
+}
+
 void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = buffer.getNumSamples();
@@ -182,6 +190,7 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     }
 
     const juce::ScopedLock engineLock(*this);
+    catchUpSliderBuffers();
 
     int lastPosition = 0;
     for (const auto metadata : midi)

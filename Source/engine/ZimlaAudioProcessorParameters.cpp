@@ -42,10 +42,15 @@ void ZimlaAudioProcessor::setParameter(int index, float value)
         if ((double)value == sliderValues[k])
             return;
         sliderValues[k] = value;
-        // No lock: the block in progress may see part of the new value; processBlock makes
-        // the buffer uniform again at the end of every block.
-        auto& b = sliderBuffers[k];
-        std::fill(b.begin(), b.end(), (double)value);
+        // The formulas read the slider's buffer, so only a thread holding the engine lock may
+        // fill it. A host's automation between blocks finds the lock free; while a block is
+        // being rendered the lock is not waited for, and the next block fills the buffer.
+        const juce::ScopedTryLock engineLock(*this);
+        if (engineLock.isLocked())
+        {
+            auto& b = sliderBuffers[k];
+            std::fill(b.begin(), b.end(), (double)value);
+        }
     }
 }
 
