@@ -25,6 +25,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -84,8 +85,15 @@ public:
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     bool silenceInProducesSilenceOut() const override { return false; }
 
-    /** Forwards to setParameterNotifyingHost. Message thread. */
+    /** Forwards to setParameterNotifyingHost. Message thread, never with the engine lock held:
+        a host may call back into the processor while it is notified. */
     virtual void setParameterAndNotifyingHostIfItHasToBe(int index, float value);
+    /** Sets a parameter now and holds back its notification until
+        sendHeldParameterNotifications: what the preset reader does under the engine lock. */
+    void setParameterNotifyingLater(int index, float value);
+    /** Tells the host the parameters held back since the last call. Message thread, engine
+        lock not held. */
+    void sendHeldParameterNotifications();
 
     //==============================================================================
     // Notes (voice allocation). Audio thread, inside processBlock, no allocation.
@@ -443,6 +451,10 @@ public:
         on failure the old file is left as it was and the result is false. */
     static bool writeToZimlaFile(const juce::MemoryBlock& block, int index);
 
+private:
+    /** setStateInformation's work, with the engine lock held. */
+    void readState(const void* data, int sizeInBytes);
+    std::array<std::optional<float>, numParameters> heldNotifications;
     // End of presets.
 
 private:

@@ -1,5 +1,8 @@
-// Host parameters: volume, portamento and the nine X sliders, with their names and texts.
+// Host parameters: volume, portamento and the nine X sliders, with their names and texts, and
+// the notifications that tell the host about a change.
 #include "engine/ZimlaAudioProcessor.h"
+
+#include <utility>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 
@@ -57,6 +60,20 @@ void ZimlaAudioProcessor::setParameter(int index, float value)
 void ZimlaAudioProcessor::setParameterAndNotifyingHostIfItHasToBe(int index, float value)
 {
     setParameterNotifyingHost(index, value);
+}
+
+void ZimlaAudioProcessor::setParameterNotifyingLater(int index, float value)
+{
+    setParameter(index, value);
+    if (index >= 0 && index < numParameters)
+        heldNotifications[(size_t)index] = value;
+}
+
+void ZimlaAudioProcessor::sendHeldParameterNotifications()
+{
+    for (int i = 0; i < numParameters; ++i)
+        if (const auto value = std::exchange(heldNotifications[(size_t)i], std::nullopt))
+            sendParamChangeMessageToListeners(i, *value);
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

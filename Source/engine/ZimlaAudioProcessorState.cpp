@@ -99,7 +99,17 @@ void ZimlaAudioProcessor::getStateInformation(juce::MemoryBlock& block, bool wit
 
 void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const juce::ScopedLock engineLock(*this);
+    {
+        const juce::ScopedLock engineLock(*this);
+        readState(data, sizeInBytes);
+    }
+    // A host may answer a notification by calling into the processor, perhaps from its own
+    // thread: none is sent while the engine lock is held.
+    sendHeldParameterNotifications();
+}
+
+void ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
+{
     ChunkReader in(data, sizeInBytes);
 
     // A new sound does not ring on with the old one's filter state.
@@ -168,7 +178,7 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     float port = (float)portamento;
     if (float stored; in.readFloat("PORT", stored))
         finiteValue(stored, port);
-    setParameterAndNotifyingHostIfItHasToBe(1, port);
+    setParameterNotifyingLater(portamentoParameter, port);
 
     int flag = 1;
     sustainPedalMono = in.readInt("SPMN", flag) ? (flag != 0) : 1;
@@ -180,7 +190,7 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     updateChordSamples();
 
     if (float stored, vol; in.readFloat("VOLU", stored) && finiteValue(stored, vol))
-        setParameterAndNotifyingHostIfItHasToBe(0, vol);
+        setParameterNotifyingLater(volumeParameter, vol);
 
     // Formula slots. A chunk may only fill a slot some formula read so far has brought in;
     // each compilation may bring in further slots for later chunks. A slot may read lower-
@@ -210,7 +220,7 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
             if (!in.readFloat(IndexedTag("SLD", k).tag, stored))
                 break;
             if (finiteValue(stored, value))
-                setParameterAndNotifyingHostIfItHasToBe(k + 1, std::max(value, 0.0f));
+                setParameterNotifyingLater(firstSliderParameter + k - 1, std::max(value, 0.0f));
             continue;
         }
 
