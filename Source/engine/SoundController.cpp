@@ -1,0 +1,304 @@
+// The door's operations, each in terms of the processor's own (spec-named) ones.
+#include "engine/SoundController.h"
+
+#include "engine/ZimlaAudioProcessor.h"
+
+#include <utility>
+
+namespace
+{
+ZimlaAudioProcessor& zimlaProcessor(juce::AudioProcessor& engine)
+{
+    jassert(dynamic_cast<ZimlaAudioProcessor*>(&engine) != nullptr);
+    return static_cast<ZimlaAudioProcessor&>(engine);
+}
+} // namespace
+
+SoundController::SoundController(juce::AudioProcessor& engine) : p(zimlaProcessor(engine)) {}
+
+std::unique_ptr<juce::AudioProcessor> SoundController::createEngine()
+{
+    return std::make_unique<ZimlaAudioProcessor>();
+}
+
+//==============================================================================
+// Settings and identity
+
+SoundSettings SoundController::settings() const
+{
+    SoundSettings s;
+    s.filterType = FilterType(p.filterType.load());
+    s.voiceMode = VoiceMode(p.polyMode);
+    s.portamento = p.portamento;
+    s.sustainPedalMono = p.sustainPedalMono != 0;
+    s.retrigger = p.retrigger != 0;
+    s.releasePortamento = p.releasePortamento != 0;
+    s.chordSensitivity = p.polySens;
+    s.volume = p.volume;
+    for (int k = 0; k < slotCount; ++k)
+        s.sliders[(size_t)k] = p.sliderValues[k];
+    s.multithreading = p.multiThread;
+    return s;
+}
+
+SoundIdentity SoundController::identity() const
+{
+    return {p.presetName, p.presetCategory, p.isFactoryPreset, p.helpText};
+}
+
+void SoundController::setFilterType(FilterType type)
+{
+    p.filterType = type;
+}
+
+void SoundController::setLineSwitch(LineSwitch which, bool on)
+{
+    switch (which)
+    {
+        case LineSwitch::sustainPedalMono:
+            p.sustainPedalMono = on ? 1 : 0;
+            break;
+        case LineSwitch::retrigger:
+            p.retrigger = on ? 1 : 0;
+            break;
+        case LineSwitch::releasePortamento:
+            p.releasePortamento = on ? 1 : 0;
+            break;
+    }
+}
+
+void SoundController::setChordSensitivity(double sensitivity)
+{
+    p.polySens = sensitivity;
+    p.updateChordSamples();
+}
+
+void SoundController::setVoiceMode(VoiceMode mode)
+{
+    p.SetGobhonic(mode); // takes the engine lock
+}
+
+void SoundController::setMultithreading(bool on)
+{
+    const juce::ScopedLock engineLock(p);
+    p.multiThread = on;
+}
+
+void SoundController::setHostParameter(HostParameter index, float value)
+{
+    p.setParameterAndNotifyingHostIfItHasToBe(index, value);
+}
+
+void SoundController::setHelpLine(const juce::String& text)
+{
+    p.helpText = text;
+}
+
+void SoundController::setIdentity(const juce::String& name, int category, bool factory)
+{
+    p.presetName = name;
+    p.presetCategory = category;
+    p.isFactoryPreset = factory;
+}
+
+bool SoundController::isModified() const
+{
+    return p.presetModified;
+}
+
+void SoundController::setModified(bool modified)
+{
+    p.presetModified = modified;
+}
+
+//==============================================================================
+// Formulas
+
+namespace
+{
+/** The engine's slot object and slot number, or null. */
+std::pair<CFormulEdit*, int> engineSlot(const ZimlaAudioProcessor& p, FormulaSlot slot)
+{
+    const bool numbered = slot.number >= 1 && slot.number <= slotCount;
+    switch (slot.kind)
+    {
+        case FormulaSlot::waveform:
+            return {p.waveformSlot.get(), mainSlotNumber};
+        case FormulaSlot::frequency:
+            return {p.freqSlot.get(), mainSlotNumber};
+        case FormulaSlot::resonance:
+            return {p.resoSlot.get(), mainSlotNumber};
+        case FormulaSlot::vco:
+            if (numbered)
+                return {p.vcoSlots[slot.number - 1].get(), vcoSlotNumber(slot.number - 1)};
+            break;
+        case FormulaSlot::y:
+            if (numbered)
+                return {p.ySlots[slot.number - 1].get(), ySlotNumber(slot.number - 1)};
+            break;
+    }
+    return {nullptr, mainSlotNumber};
+}
+} // namespace
+
+bool SoundController::slotExists(FormulaSlot slot) const
+{
+    return engineSlot(p, slot).first != nullptr;
+}
+
+juce::String SoundController::formulaText(FormulaSlot slot) const
+{
+    const auto* s = engineSlot(p, slot).first;
+    return s != nullptr ? s->text : juce::String();
+}
+
+bool SoundController::setFormula(FormulaSlot slot, const juce::String& text)
+{
+    const auto [s, number] = engineSlot(p, slot);
+    return p.setFormula(s, number, text); // takes the engine lock
+}
+
+int SoundController::formulaTypeFlags(FormulaSlot slot) const
+{
+    const auto* s = engineSlot(p, slot).first;
+    return s != nullptr && s->anal != nullptr ? s->anal->typeFlags : 0;
+}
+
+juce::String SoundController::pattern(Pattern which) const
+{
+    return which == Pattern::g ? p.patternG : p.patternH;
+}
+
+bool SoundController::setPattern(Pattern which, const juce::String& body)
+{
+    return p.changeSubstitutePattern(which == Pattern::g, body); // takes the engine lock
+}
+
+SymbolsInUse SoundController::symbolsInUse() const
+{
+    SymbolsInUse used;
+    for (int k = 0; k < slotCount; ++k)
+        used.sliders[(size_t)k] = p.symbolUsage[k];
+    used.velocity = p.symbolUsage[slotCount];
+    used.pitchBend = p.symbolUsage[slotCount + 1];
+    used.modWheel = p.symbolUsage[slotCount + 2];
+    used.aftertouch = p.symbolUsage[slotCount + 3];
+    return used;
+}
+
+juce::String SoundController::takeCompileMessage()
+{
+    return std::exchange(p.pendingMessage, juce::String());
+}
+
+bool SoundController::takeSaturation()
+{
+    return p.saturationSignal.exchange(false, std::memory_order_relaxed);
+}
+
+//==============================================================================
+// Curves
+
+CFuncDrawer* SoundController::curve(CurveFamily family, int k0) const
+{
+    if (k0 < 0 || k0 >= slotCount)
+        return nullptr;
+    switch (family)
+    {
+        case CurveFamily::wave:
+            return p.waveCurves[k0].get();
+        case CurveFamily::transfer:
+            return p.gCurves[k0].get();
+        case CurveFamily::envelope:
+            return p.envCurves[k0].get();
+        case CurveFamily::release:
+            return p.relCurves[k0].get();
+    }
+    return nullptr;
+}
+
+void SoundController::beginCurveEdit(CFuncDrawer& curve)
+{
+    curve.isBeingEdited.store(true, std::memory_order_release);
+}
+
+void SoundController::endCurveEdit(CFuncDrawer& curve)
+{
+    // Marked again in case the edit began elsewhere: the tables may only change while the
+    // engine reads the curve itself.
+    curve.isBeingEdited.store(true, std::memory_order_release);
+    p.updateWaveForm(&curve);
+    curve.isBeingEdited.store(false, std::memory_order_release);
+}
+
+//==============================================================================
+// The sound as a block, and the preset stores
+
+juce::MemoryBlock SoundController::snapshot(bool withIdentity, bool withVolume) const
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block, withIdentity, withVolume);
+    return block;
+}
+
+void SoundController::restore(const juce::MemoryBlock& block)
+{
+    p.setStateInformation(block.getData(), (int)block.getSize());
+}
+
+bool SoundController::presetNameAndCategory(PresetAddress preset, juce::String& name, int& category)
+{
+    return ZimlaAudioProcessor::getNameAndCategory(preset.factory, preset.index, name, category);
+}
+
+void SoundController::loadPreset(PresetAddress preset)
+{
+    p.load(preset.factory, preset.index);
+}
+
+bool SoundController::writeUserPreset(const juce::MemoryBlock& block, int index)
+{
+    return ZimlaAudioProcessor::writeToZimlaFile(block, index);
+}
+
+bool SoundController::deleteUserPreset(int index)
+{
+    return ::deleteUserPreset(index);
+}
+
+juce::File SoundController::userPresetFolder()
+{
+    return ZimlaAudioProcessor::getUserPresetFolder();
+}
+
+//==============================================================================
+// MIDI-in filter, and what the tools ask
+
+MidiInFilterSettings SoundController::midiInFilter() const
+{
+    return {p.filterMidiChannel, p.midiChannel, p.filterMidiRange, p.lowestNote, p.highestNote};
+}
+
+void SoundController::setMidiInFilter(const MidiInFilterSettings& filter)
+{
+    p.filterMidiChannel = filter.filterChannel;
+    p.midiChannel = filter.channel;
+    p.filterMidiRange = filter.filterRange;
+    p.lowestNote = filter.lowestNote;
+    p.highestNote = filter.highestNote;
+}
+
+void SoundController::setRandomSeed(juce::uint64 seed)
+{
+    p.setRandomSeed(seed);
+}
+
+bool SoundController::isPrepared() const
+{
+    return p.isPrepared();
+}
+
+EngineFacts SoundController::facts() const
+{
+    return {p.internalRate, p.blockSize, p.waveLevels, p.saturatedSamples.load(), p.nonFiniteSamples.load()};
+}
