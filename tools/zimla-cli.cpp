@@ -1,7 +1,7 @@
 // zimla-cli: drives Zimla's engine from the command line. The commands live in tools/cli/.
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/SoundController.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,15 +32,17 @@ int info(int argc, char** argv, int first)
         return zimla_cli::fail("info takes a whole number of hertz and a block of 1 to 65536 samples");
 
     juce::ScopedJuceInitialiser_GUI juce;
-    ZimlaAudioProcessor processor;
-    processor.prepareToPlay((double)rate, (int)block);
-    if (!processor.isPrepared())
+    const auto engine = SoundController::createEngine();
+    SoundController sound(*engine);
+    engine->prepareToPlay((double)rate, (int)block);
+    if (!sound.isPrepared())
         return zimla_cli::fail("cannot play at " + std::to_string(rate) + " Hz with blocks of " +
                                std::to_string(block) + " samples");
+    const EngineFacts facts = sound.facts();
     std::printf("Zimla %s\nhost rate %lld Hz, block %lld\ninternal rate %g Hz, block %d\nwave levels %d:",
-                ZIMLA_VERSION, rate, block, (double)processor.internalRate, processor.blockSize,
-                (int)processor.waveLevels.size());
-    for (const auto& l : processor.waveLevels)
+                ZIMLA_VERSION, rate, block, facts.internalRate, facts.internalBlockSize,
+                (int)facts.waveLevels.size());
+    for (const auto& l : facts.waveLevels)
         std::printf(" %.2f Hz/%d", l.step, l.harmonics);
     std::printf("\n");
     return 0;

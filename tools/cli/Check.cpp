@@ -2,7 +2,7 @@
 // user commits it, and prints its type or the message the user would see.
 #include "CliSupport.h"
 #include "Commands.h"
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/SoundController.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,31 +12,18 @@ namespace zimla_cli
 {
 namespace
 {
-struct SlotChoice
-{
-    enum Kind
-    {
-        waveform,
-        frequency,
-        resonance,
-        vco,
-        y
-    } kind;
-    int k; // 1..9 for VCOk and Yk
-};
-
-bool parseSlot(const std::string& name, SlotChoice& slot)
+bool parseSlot(const std::string& name, FormulaSlot& slot)
 {
     const juce::String s = juce::String(name).toLowerCase();
     if (s == "wvfm" || s == "freq" || s == "reso")
     {
-        slot = {s == "wvfm"   ? SlotChoice::waveform
-                : s == "freq" ? SlotChoice::frequency
-                              : SlotChoice::resonance,
+        slot = {s == "wvfm"   ? FormulaSlot::waveform
+                : s == "freq" ? FormulaSlot::frequency
+                              : FormulaSlot::resonance,
                 0};
         return true;
     }
-    for (const auto& [prefix, kind] : {std::pair{"vco", SlotChoice::vco}, std::pair{"y", SlotChoice::y}})
+    for (const auto& [prefix, kind] : {std::pair{"vco", FormulaSlot::vco}, std::pair{"y", FormulaSlot::y}})
         if (s.startsWith(prefix) && s.length() == (int)std::strlen(prefix) + 1)
         {
             const juce::juce_wchar digit = s.getLastCharacter();
@@ -68,7 +55,7 @@ std::string flagNames(int flags)
 int check(int argc, char** argv, int first)
 {
     Arguments args(argc, argv, first);
-    SlotChoice slot{SlotChoice::waveform, 0};
+    FormulaSlot slot{FormulaSlot::waveform, 0};
     std::vector<std::string> formulas;
     std::string error;
     while (!args.atEnd())
@@ -86,33 +73,25 @@ int check(int argc, char** argv, int first)
         return fail("check takes one FORMULA (quote it if it holds blanks)");
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    ZimlaAudioProcessor p;
-    CFormulEdit* target = nullptr;
-    int slotIndex = -1;
-    if (slot.kind == SlotChoice::waveform || slot.kind == SlotChoice::frequency ||
-        slot.kind == SlotChoice::resonance)
-        target = slot.kind == SlotChoice::waveform    ? p.waveformSlot.get()
-                 : slot.kind == SlotChoice::frequency ? p.freqSlot.get()
-                                                      : p.resoSlot.get();
-    else
+    const auto engine = SoundController::createEngine();
+    SoundController sound(*engine);
+    if (slot.kind == FormulaSlot::vco || slot.kind == FormulaSlot::y)
     {
         // A VCO or Y slot exists only while a formula reads it: the waveform reads it, through
         // sin, which takes any value, phases included.
         const juce::String symbol =
-            juce::String(slot.kind == SlotChoice::vco ? "VCO" : "Y") + juce::String(slot.k);
-        p.setFormula(p.waveformSlot.get(), -1, "sin(" + symbol + ")");
-        slotIndex = slot.kind == SlotChoice::vco ? slot.k - 1 : slot.k - 1 + ZimlaAudioProcessor::numSlots;
-        target = p.slotFor(slotIndex);
-        if (target == nullptr)
+            juce::String(slot.kind == FormulaSlot::vco ? "VCO" : "Y") + juce::String(slot.number);
+        sound.setFormula({FormulaSlot::waveform}, "sin(" + symbol + ")");
+        if (!sound.slotExists(slot))
             return fail("cannot open slot " + symbol.toStdString());
     }
 
-    if (!p.setFormula(target, slotIndex, juce::String::fromUTF8(formulas[0].c_str())))
+    if (!sound.setFormula(slot, juce::String::fromUTF8(formulas[0].c_str())))
     {
-        std::printf("%s\n", p.pendingMessage.toRawUTF8());
+        std::printf("%s\n", sound.takeCompileMessage().toRawUTF8());
         return 1;
     }
-    std::printf("ok %s\n", flagNames(target->anal->typeFlags).c_str());
+    std::printf("ok %s\n", flagNames(sound.formulaTypeFlags(slot)).c_str());
     return 0;
 }
 } // namespace zimla_cli

@@ -2,8 +2,7 @@
 // the factory and user stores.
 #include "CliSupport.h"
 #include "Commands.h"
-#include "engine/ZimlaAudioProcessor.h"
-#include "presets/PresetFiles.h"
+#include "engine/SoundController.h"
 #include "presets/PresetText.h"
 
 #include <cstdio>
@@ -85,13 +84,13 @@ int list(int argc, char** argv, int first)
     // The editor's enumeration: each store from index 0 until the first index without a
     // preset; deleted user presets keep their index but are not shown. Without a user store
     // folder there are no user presets, and asking the store would create the folder.
-    const bool hasUserStore = ZimlaAudioProcessor::getUserPresetFolder().isDirectory();
+    const bool hasUserStore = SoundController::userPresetFolder().isDirectory();
     for (const bool factory : {true, false})
         for (int i = 0; factory || hasUserStore; ++i)
         {
             juce::String name;
             int category = 0;
-            if (!ZimlaAudioProcessor::getNameAndCategory(factory, i, name, category))
+            if (!SoundController::presetNameAndCategory({factory, i}, name, category))
                 break;
             if (category < 0 || category >= numPresetCategories)
                 continue;

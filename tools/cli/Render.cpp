@@ -2,9 +2,8 @@
 // does (prepareToPlay, then processBlock with each block's MIDI at its sample positions).
 #include "CliSupport.h"
 #include "Commands.h"
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/SoundController.h"
 #include "EventSchedule.h"
-#include "presets/PresetFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -137,8 +136,8 @@ bool parseOptions(Arguments& args, RenderOptions& o, std::string& error)
     return error.empty();
 }
 
-/** Loads the sound the options name into `p`, as a host restores a plug-in's state. */
-bool loadSound(ZimlaAudioProcessor& p, const RenderOptions& o, std::string& error)
+/** Loads the sound the options name, as a host restores a plug-in's state. */
+bool loadSound(SoundController& sound, const RenderOptions& o, std::string& error)
 {
     if (o.presetFile)
     {
@@ -149,7 +148,7 @@ bool loadSound(ZimlaAudioProcessor& p, const RenderOptions& o, std::string& erro
             error = "cannot read preset file " + quote(*o.presetFile);
             return false;
         }
-        p.setStateInformation(bytes.getData(), (int)bytes.getSize());
+        sound.restore(bytes);
         return true;
     }
     if (o.userIndex)
@@ -158,11 +157,11 @@ bool loadSound(ZimlaAudioProcessor& p, const RenderOptions& o, std::string& erro
         int category = 0;
         // The store's own rule: a user preset exists when its block names it and its category.
         // Without a store folder there is none, and asking the store would create the folder.
-        if (!ZimlaAudioProcessor::getUserPresetFolder().isDirectory() ||
-            !ZimlaAudioProcessor::getNameAndCategory(false, *o.userIndex, name, category))
+        if (!SoundController::userPresetFolder().isDirectory() ||
+            !SoundController::presetNameAndCategory({false, *o.userIndex}, name, category))
         {
             error = "no user preset " + std::to_string(*o.userIndex) + " in " +
-                    quote(ZimlaAudioProcessor::getUserPresetFolder().getFullPathName().toStdString());
+                    quote(SoundController::userPresetFolder().getFullPathName().toStdString());
             return false;
         }
         if (category == deletedPresetCategory)
@@ -170,20 +169,17 @@ bool loadSound(ZimlaAudioProcessor& p, const RenderOptions& o, std::string& erro
             error = "user preset " + std::to_string(*o.userIndex) + " was deleted";
             return false;
         }
-        p.load(false, *o.userIndex);
+        sound.loadPreset({false, *o.userIndex});
         return true;
     }
-    for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets; ++i)
-    {
-        juce::String name;
-        int category = 0;
-        if (ZimlaAudioProcessor::getNameAndCategory(true, i, name, category) &&
-            name == juce::String::fromUTF8(o.factoryName->c_str()))
+    juce::String name;
+    int category = 0;
+    for (int i = 0; SoundController::presetNameAndCategory({true, i}, name, category); ++i)
+        if (name == juce::String::fromUTF8(o.factoryName->c_str()))
         {
-            p.load(true, i);
+            sound.loadPreset({true, i});
             return true;
         }
-    }
     error = "no factory preset named " + quote(*o.factoryName) + " (zimla-cli list shows them)";
     return false;
 }
@@ -191,7 +187,7 @@ bool loadSound(ZimlaAudioProcessor& p, const RenderOptions& o, std::string& erro
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 /** Sets host parameters by name, as a host's automation does: the processor publishes them
     through the plain parameter calls, whose values a host sees normalised to 0..1. */
-bool applySettings(ZimlaAudioProcessor& p, const std::vector<ParameterSetting>& settings, std::string& error)
+bool applySettings(juce::AudioProcessor& p, const std::vector<ParameterSetting>& settings, std::string& error)
 {
     for (const auto& s : settings)
     {
@@ -266,7 +262,7 @@ struct OutputStats
     double rms() const { return values > 0 ? std::sqrt(sumOfSquares / (double)values) : 0.0; }
 };
 
-std::string statsJson(const ZimlaAudioProcessor& p, const OutputStats& out, juce::int64 samples, double rate,
+std::string statsJson(const EngineFacts& engine, const OutputStats& out, juce::int64 samples, double rate,
                       double cpu)
 {
     // Nine significant digits give back every float sample exactly.
@@ -276,8 +272,8 @@ std::string statsJson(const ZimlaAudioProcessor& p, const OutputStats& out, juce
         text, sizeof text,
         "{\"seconds\": %.10g, \"samples\": %lld, \"peak\": %.9g, \"rms\": %.9g, \"nonFinite\": %llu, "
         "\"saturations\": %llu, \"cpuSeconds\": %.6f, \"realtimeFactor\": %.1f}",
-        seconds, (long long)samples, out.peak, out.rms(), (unsigned long long)p.nonFiniteSamples.load(),
-        (unsigned long long)p.saturatedSamples.load(), cpu, cpu > 0.0 ? seconds / cpu : 0.0);
+        seconds, (long long)samples, out.peak, out.rms(), (unsigned long long)engine.nonFiniteSamples,
+        (unsigned long long)engine.saturatedSamples, cpu, cpu > 0.0 ? seconds / cpu : 0.0);
     return text;
 }
 
@@ -311,9 +307,11 @@ int render(int argc, char** argv, int first)
         return fail("cannot write " + quote(*o.stats));
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    ZimlaAudioProcessor p;
-    p.setRandomSeed(o.seed);
-    if (!loadSound(p, o, error))
+    const auto engine = SoundController::createEngine();
+    juce::AudioProcessor& p = *engine;
+    SoundController sound(p);
+    sound.setRandomSeed(o.seed);
+    if (!loadSound(sound, o, error))
         return fail(error);
     // The sound plays without a formula it holds that did not compile: say which, and why.
     if (p.pendingMessage.isNotEmpty())
@@ -322,15 +320,12 @@ int render(int argc, char** argv, int first)
     const int channels = std::max(2, std::max(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()));
     p.setRateAndBufferSizeDetails(o.rate, o.block);
     p.prepareToPlay(o.rate, o.block);
-    if (!p.isPrepared())
+    if (!sound.isPrepared())
         return fail("the engine cannot play at " + std::to_string((int)o.rate) + " Hz with blocks of " +
                     std::to_string(o.block) + " samples");
     if (!applySettings(p, o.settings, error))
         return fail(error);
-    {
-        const juce::ScopedLock engineLock(p);
-        p.multiThread = o.multithread;
-    }
+    sound.setMultithreading(o.multithread);
 
     // Written beside the target and moved over it only when complete.
     juce::TemporaryFile temporary(out);
@@ -372,7 +367,7 @@ int render(int argc, char** argv, int first)
     }
     writer.reset(); // completes the header
 
-    const std::string json = statsJson(p, stats, total, o.rate, (double)cpu / CLOCKS_PER_SEC);
+    const std::string json = statsJson(sound.facts(), stats, total, o.rate, (double)cpu / CLOCKS_PER_SEC);
     if (statsFile != juce::File() && !statsFile.replaceWithText(json + "\n"))
         return fail("cannot write " + quote(*o.stats));
     if (!temporary.overwriteTargetFileWithTemporary())
