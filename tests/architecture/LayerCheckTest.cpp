@@ -1,0 +1,121 @@
+// The layers of the program, checked on its #include lines: the engine, the formula compiler,
+// the presets and the curve model know nothing of the editor or the application shell; the
+// editor, the shell and the tools reach the engine only through its door.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const std::vector<std::string> lowerLayers = {"engine", "formula", "presets", "curves"};
+const std::vector<std::string> upperLayers = {"editor", "shell"};
+
+/** What the editor, the shell and the tools may include from the lower layers. */
+const std::vector<std::string> door = {"engine/SoundController.h", "engine/SoundTypes.h",
+                                       "curves/CFuncDrawer.h"}; // the curve editor draws the model
+
+/** Allowed exceptions: (including file, included file), paths from the top of the repository. */
+const std::vector<std::pair<std::string, std::string>> exceptions = {
+    // The one place that pairs the processor with its editor for the plug-in wrappers.
+    {"Source/shell/PluginEntry.cpp", "engine/ZimlaAudioProcessorWithEditor.h"},
+    {"Source/shell/PluginEntry.cpp", "engine/ZimlaAudioProcessor.h"},
+};
+
+template <typename T>
+bool contains(const std::vector<T>& list, const T& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+std::string firstComponent(const std::string& path)
+{
+    return path.substr(0, path.find('/'));
+}
+
+/** Why `file` (relative to the repository) may not include `included`, or empty. */
+std::string violation(const std::string& file, const std::string& included)
+{
+    if (contains(exceptions, std::pair{file, included}))
+        return {};
+    const std::string target = firstComponent(included);
+    const bool inSource = file.rfind("Source/", 0) == 0;
+    const std::string layer = inSource ? firstComponent(file.substr(7)) : "tools";
+
+    if (contains(lowerLayers, layer) && contains(upperLayers, target))
+        return layer + "/ may not include " + target + "/";
+    const bool throughDoorOnly = contains(upperLayers, layer) || layer == "tools";
+    // The tools read and write preset files as such; everything else goes through the door.
+    const bool presetTool = layer == "tools" && target == "presets";
+    if (throughDoorOnly && contains(lowerLayers, target) && !presetTool && !contains(door, included))
+        return layer + "/ reaches the engine only through engine/SoundController.h and engine/SoundTypes.h";
+    if (layer == "editor" && target == "shell")
+        return "editor/ may not include shell/";
+    return {};
+}
+
+/** Every "file: included -> reason" in the sources under `root`. */
+std::vector<std::string> violations(const fs::path& root)
+{
+    static const std::regex includeLine(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
+    std::vector<std::string> found;
+    for (const char* top : {"Source", "tools"})
+        for (const auto& entry : fs::recursive_directory_iterator(root / top))
+        {
+            const auto extension = entry.path().extension();
+            if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp"))
+                continue;
+            const std::string file = fs::relative(entry.path(), root).generic_string();
+            std::ifstream in(entry.path());
+            std::smatch match;
+            for (std::string line; std::getline(in, line);)
+                if (std::regex_search(line, match, includeLine))
+                    if (const std::string why = violation(file, match[1]); !why.empty())
+                        found.push_back(file + ": " + match[1].str() + " -> " + why);
+        }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+} // namespace
+
+TEST(Layers, IncludesFollowTheLayers)
+{
+    const auto found = violations(ZIMLA_SOURCE_ROOT);
+    std::string report;
+    for (const auto& v : found)
+        report += v + "\n";
+    EXPECT_TRUE(found.empty()) << report;
+}
+
+TEST(Layers, TheRulesCatchWhatTheyAreFor)
+{
+    const struct
+    {
+        const char* file;
+        const char* included;
+        bool allowed;
+    } cases[] = {
+        {"Source/editor/ZimlaEditor.cpp", "engine/SoundController.h", true},
+        {"Source/editor/FuncEditor.cpp", "curves/CFuncDrawer.h", true},
+        {"Source/editor/ZimlaEditor.cpp", "engine/ZimlaAudioProcessor.h", false},
+        {"Source/editor/ZimlaEditor.cpp", "formula/Anal.h", false},
+        {"Source/editor/ZimlaEditor.cpp", "shell/MainWindow.h", false},
+        {"Source/shell/MainWindow.cpp", "engine/AudioProcessorWITHMidiInFilter.h", false},
+        {"Source/shell/MainWindow.cpp", "editor/ZimlaEditor.h", true},
+        {"Source/shell/PluginEntry.cpp", "engine/ZimlaAudioProcessorWithEditor.h", true},
+        {"Source/engine/ZimlaAudioProcessorCore.cpp", "editor/ZimlaEditor.h", false},
+        {"Source/formula/Anal.cpp", "shell/Main.h", false},
+        {"Source/presets/PresetFiles.cpp", "engine/SoundTypes.h", true},
+        {"tools/cli/Render.cpp", "engine/ZimlaAudioProcessor.h", false},
+        {"tools/cli/PresetCommands.cpp", "presets/PresetText.h", true},
+        {"tools/cli/Render.cpp", "juce_audio_formats/juce_audio_formats.h", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(violation(c.file, c.included).empty(), c.allowed) << c.file << " includes " << c.included;
+}
