@@ -1,14 +1,24 @@
 // The synthesizer's processor: sound settings, formula slots and curves, the voice pool, the
-// per-block buffers the formulas read, the wave tables and the host parameters.
+// per-block buffers the formulas read, the wave tables and the host parameters. Hosts drive it
+// as a juce::AudioProcessor; the editor, the shell and the tools go through SoundController.
 //
 // One class whose implementation is split by concern:
-//   ZimlaAudioProcessorCore.cpp        construction, prepare/release, buffers, setBlocks
-//   ZimlaAudioProcessorParameters.cpp  host parameters, programs, channel names
-//   ZimlaAudioProcessorFormulas.cpp    formula slot compilation
-//   ZimlaAudioProcessorHighFrequency.cpp  the high-frequency product's filter cascade
-//   ZimlaAudioProcessorWaveTables.cpp  band-limited wave tables
-//   ZimlaAudioProcessorAllocation*.cpp, ...VoiceEvents.cpp  note allocation, applying events
-//   ZimlaAudioProcessorBlockProcessing.cpp  processBlock
+//   ZimlaAudioProcessorCore.cpp              construction, prepare/release, buffers, setBlocks
+//   ZimlaAudioProcessorParameters.cpp        host parameters and their notifications
+//   ZimlaAudioProcessorState.cpp             the sound as a preset block, written and read
+//   ZimlaAudioProcessorPresets.cpp           loading from the preset stores
+//   ZimlaAudioProcessorFormulas.cpp          formula slot compilation
+//   ZimlaAudioProcessorPatterns.cpp          the g and h patterns and their change protocol
+//   ZimlaAudioProcessorHighFrequency.cpp     the high-frequency product's filter cascade
+//   ZimlaAudioProcessorAllocation.cpp        note allocation shared by the modes, mode change
+//   ZimlaAudioProcessorAllocationPoly.cpp    ... polyphonic mode
+//   ZimlaAudioProcessorAllocationMono.cpp    ... monophonic mode
+//   ZimlaAudioProcessorAllocationDoradirar.cpp  ... Doradirar mode
+//   ZimlaAudioProcessorVoiceEvents.cpp       applying voice events as the renderer reaches them
+//   ZimlaAudioProcessorRendering.cpp         voice rendering: envelopes, formulas, filter
+//   ZimlaAudioProcessorVoiceThreads.cpp      one worker thread per voice
+//   ZimlaAudioProcessorWaveTables.cpp        band-limited wave tables
+//   ZimlaAudioProcessorBlockProcessing.cpp   processBlock
 #pragma once
 
 #include "curves/CFuncDrawer.h"
@@ -37,9 +47,13 @@ public:
 
     static constexpr int numSlots = slotCount; // VCO1..9, Y1..9, curves and sliders of each kind
     static constexpr int numParameters = hostParameterCount;
+    static constexpr int numFactoryPresets = factoryPresetCount;
 
     //==============================================================================
-    // juce::AudioProcessor
+    // What the outside uses
+    //==============================================================================
+
+    // ---- juce::AudioProcessor (Core, BlockProcessing, State, Parameters) -------------------
 
     const juce::String getName() const override { return "Zimla"; }
     /** Host or message thread, before rendering: rates, buffers, tables, threads. */
@@ -62,9 +76,11 @@ public:
     const juce::String getProgramName(int) override { return {}; }
     void changeProgramName(int, const juce::String&) override {}
 
+    /** The whole sound, identity and volume included. Message thread, no lock. */
     void getStateInformation(juce::MemoryBlock& destData) override;
-    /** Reads a preset block under the engine lock. Afterwards pendingMessage is empty, or names
-        the first formula of the block that was refused (its slot keeps its default) and why. */
+    /** Reads a preset block under the engine lock, then notifies the host of the parameters it
+        set. Afterwards pendingMessage is empty, or names the first formula of the block that was
+        refused (its slot keeps its default) and why. Message thread. */
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
@@ -77,6 +93,8 @@ public:
     const juce::String getParameterName(int index) override;
     float getParameter(int index) override;
     const juce::String getParameterText(int index) override;
+    /** Stores the value; a slider's buffer is filled only when the engine lock is free, else by
+        the next block. */
     void setParameter(int index, float value) override;
     const juce::String getInputChannelName(int i) const override { return juce::String(i + 1); }
     const juce::String getOutputChannelName(int i) const override { return juce::String(i + 1); }
@@ -85,9 +103,66 @@ public:
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     bool silenceInProducesSilenceOut() const override { return false; }
 
+    // ---- The sound's operations; SoundController calls these --------------------------------
+
     /** Forwards to setParameterNotifyingHost. Message thread, never with the engine lock held:
-        a host may call back into the processor while it is notified. */
+        a host may call back into the processor while it is notified. (Parameters) */
     virtual void setParameterAndNotifyingHostIfItHasToBe(int index, float value);
+
+    /** Changes the allocation mode: forgets the pressed notes and chords and releases every held
+        or sustained voice at once. Message thread; takes the engine lock. (Allocation) */
+    void SetGobhonic(int mode);
+
+    /** Sets a slot's text, compiles it and gives the nodes their buffers: what the editor does
+        when the user commits a formula. Takes the engine lock. (Formulas) */
+    bool setFormula(CFormulEdit* slot, int slotIndex, const juce::String& text);
+
+    /** The pattern-change protocol: installs the new body, recompiles everything, and puts the
+        old body back if any slot refuses it. Ends with setBlocks(-1). Takes the engine lock.
+        (Patterns) */
+    bool changeSubstitutePattern(bool isG, const juce::String& newText);
+
+    /** Appends the sound to `block`: name, category and factory flag only withIdentity, the
+        volume only withVolume. Message thread, no lock. (State) */
+    void getStateInformation(juce::MemoryBlock& block, bool withIdentity, bool withVolume);
+
+    // The preset stores (Presets; the stores themselves are presets/PresetStores). Message thread.
+    /** The file of user preset `index`, creating the user-store folder if needed. */
+    static juce::File openZimlaFile(int index);
+    /** The folder of the user store: "Zimla" in the user's application data, unless
+        setUserPresetFolder chose another (a non-existent juce::File restores the default). */
+    static juce::File getUserPresetFolder();
+    static void setUserPresetFolder(const juce::File& folder);
+    /** Name and category of preset (factory, index); true only when the block begins with a
+        PGNM chunk directly followed by a complete CATG chunk (name is set when PGNM is). */
+    static bool getNameAndCategory(bool factory, int index, juce::String& name, int& category);
+    /** Reads preset (factory, index), then marks where it came from; nothing happens when it
+        cannot be read. The file is read before the engine lock is taken. */
+    void load(bool factory, int index);
+    /** Replaces user preset `index` with `block`, through a temporary file in the same folder:
+        on failure the old file is left as it was and the result is false. */
+    static bool writeToZimlaFile(const juce::MemoryBlock& block, int index);
+
+    /** Rebuilds a wave's band-limited tables from its curve. Message thread; the curve is
+        marked as being edited, or the engine lock is held. (WaveTables) */
+    void updateWaveForm(CFuncDrawer* curve) override;
+    using LYDAudioProcessor::updateWaveForm;
+
+    /** Seeds every random generator: the same seed renders the same samples. Before playing.
+        (Core) */
+    void setRandomSeed(uint64_t seed);
+    /** Recomputes chordSamples from polySens and the internal rate. polySens may hold any
+        finite value a preset stored; the window stays within +-maxChordSamples. */
+    void updateChordSamples();
+    /** True between prepareToPlay and releaseResources. */
+    bool isPrepared() const { return !mixBuffer.empty(); }
+
+    //==============================================================================
+    // Internals, by concern
+    //==============================================================================
+
+    // ---- Host notifications (Parameters) ----------------------------------------------------
+
     /** Sets a parameter now and holds back its notification until
         sendHeldParameterNotifications: what the preset reader does under the engine lock. */
     void setParameterNotifyingLater(int index, float value);
@@ -95,8 +170,62 @@ public:
         lock not held. */
     void sendHeldParameterNotifications();
 
-    //==============================================================================
-    // Notes (voice allocation). Audio thread, inside processBlock, no allocation.
+    // ---- Formula slots (Formulas, Patterns, Core). Message thread, engine lock (recursive) ----
+
+    /** Compiles `slot` from its text: g/h expansion, order and type rules, dependents, then
+        slots and curves brought in line with what the formulas use. On failure the slot
+        holds its last committed text again and pendingMessage says why. The caller runs
+        setBlocks(-1) before the engine renders again. Non-empty g or h replace the patterns. */
+    bool changeFormula(CFormulEdit* slot, int slotIndex, juce::String g, juce::String h);
+
+    /** The VCO (slotIndex 0..8) or Y (9..17) slot a slot index names, or null. */
+    CFormulEdit* slotFor(int slotIndex) const;
+
+    /** Recomputes whether a slot may be computed once per range and held (index: k - 1 for
+        VCOk and Yk, -1 for FREQ and RESO). */
+    void setAllTheSameTime(CFormulEdit* slot, int index);
+
+    /** The text with every call of g and h replaced by the pattern's body
+        (formula/PatternSubstitution). */
+    juce::String InlineSubtititute(const juce::String& text);
+
+    /** Recompiles every present slot with the current patterns; false at the first failure. */
+    bool TryToChangeAllFormulasAfterChangingSubtitutePatern();
+
+    /** Gives every node of every present slot its buffers for blocks of n samples (-1: blockSize),
+        in dependency order. Takes the engine lock. */
+    void setBlocks(int n);
+
+    /** Calls f(slot) for every present slot in allocation and evaluation order: the VCO and
+        Y slots as slotOrder lists them, then WVFM, FREQ, RESO. */
+    template <typename F>
+    void forEachSlotInOrder(F&& f)
+    {
+        for (int i = 0; i < slotOrderCount; ++i)
+            if (CFormulEdit* s = slotFor(slotOrder[i]))
+                f(*s);
+        for (auto* s : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})
+            if (s != nullptr)
+                f(*s);
+    }
+
+    /** Recomputes slotOrder from the slots' usage. Message thread, engine lock held. */
+    void updateSlotOrder();
+    /** The VCO and Y slots a slot's usage says it reads. */
+    static SlotReads readsOf(const CFormulEdit& slot);
+    /** Whether slot `slotIndex` (0..17) compiled from `expandedText` would read itself,
+        directly or through the other slots as they are. */
+    bool wouldReadItself(int slotIndex, const juce::String& expandedText) const;
+    /** What formulas read as Yk (k = 0..8) for voice v: the root's buffer, or heldY[v][k] when
+        the slot is a single symbol whose buffer is the engine's (f, t1, LFO), so that the
+        renderer can hold it over a range. Null while the slot is absent. */
+    double* yOutput(int k, int v);
+
+    /** Per-sample work of the high-frequency product: both operands through the same
+        twelve-pole low-pass cascade, then multiplied. Audio or voice thread. (HighFrequency) */
+    void timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first, int end);
+
+    // ---- Notes (Allocation*, VoiceEvents). Audio thread, inside processBlock, no allocation ----
 
     void insertNote(int note, int velocity, int position) override;
     void setVoiceState(voiceState& r, int note, int velocity, int position, int octaveShift) override;
@@ -107,8 +236,6 @@ public:
     void removeNote(int note, int position) override;
     void releaseSustainedNotes(int position) override;
 
-    // ---- Note allocation: the three modes, and the rules for applying voice events ----------
-
     /** Polyphonic mode: the voice already playing the note, else a free voice, else a stolen one. */
     void insertPolyphonic(voiceState& r);
     /** Doradirar mode: a line note on monoLineVoice, or a chord note on voices 2..7. */
@@ -118,10 +245,6 @@ public:
     void removeNotePolyphonic(int note, int position);
     void removeNoteMonophonic(int note, int position);
     void removeNoteMonopolyphonic(int note, int position);
-
-    /** Changes the allocation mode: forgets the pressed notes and chords and releases every held
-        or sustained voice at once. Message thread; takes the engine lock. */
-    void SetGobhonic(int mode);
 
     /** Gives the pending lists, pressedNotes, chordList and currentChordNotes the room they use
         while playing, so that insertion never allocates. Called by prepareToPlay. */
@@ -141,7 +264,8 @@ public:
     // Doradirar mode, where voices 0 and 1 share renderedMonoVoice, monoHandedOver and the
     // monophonic requests: voice 0's events must be applied before voice 1's of the same block.
 
-    /** True when voice v is drawn by the monophonic renderer now. Renderer of v. */
+    /** True when voice v is drawn by the monophonic renderer now. Renderer of v; the formulas'
+        timers ask it too. */
     bool rendersMonophonically(int voice) const;
     /** Applies pendingEvents[voice][eventIndex]: it becomes the voice's applied state, unless it
         is a Doradirar hand-over, which only passes the line to the other voice. Renderer of v. */
@@ -152,10 +276,8 @@ public:
     double sampleBefore(const std::vector<double>& buffer, int position) const;
     /** Draws one per-note random value, 0, 0.01, ..., 1. */
     static double drawRandomValue(RandomGenerator& generator) { return generator.next() % 101 * 0.01; }
-    // ---- end of note allocation ----------------------------------------------------------
 
-    //==============================================================================
-    // Rendering. Audio thread or the voice's own thread; no allocation, no lock.
+    // ---- Rendering (Rendering). Audio thread or the voice's own thread; no allocation, no lock ----
 
     /** Renders voice v for the whole block, applying its events where they fall, and empties
         its pending list. */
@@ -169,27 +291,20 @@ public:
     /** Sample position - 1 of a buffer, or the previous block's last sample at position 0. */
     double previousSample(const double* buffer, int position) const;
 
+    // ---- Block processing (BlockProcessing) -----------------------------------------------
+
     /** The internal position of a host sample position, by rate band. */
     int internalPosition(int hostPosition) const;
 
-    // Per-voice render state that persists across blocks.
-    double filterX[voiceCount][3] = {}, filterY[voiceCount][3] = {}, filterS[voiceCount][3] = {};
-    int filterRing[voiceCount] = {};
-    bool envelopeHold[voiceCount][numSlots] = {};
-    std::vector<double> envelopeTimeScratch[voiceCount][2]; // log time axes of a segment, per time base
-    bool envelopeTimeReady[voiceCount][2] = {};
-    bool velocityFilledWholeBlock[voiceCount] = {};
-    bool pitchBendUniform = false, modWheelUniform = false, aftertouchUniform = false;
+    // ---- Wave tables (WaveTables) ---------------------------------------------------------
 
-    /** Largest host block announced to prepareToPlay; longer blocks are played in pieces. */
-    int maxHostBlock = 0;
+    void clearWav() override;
+    void buildWav() override;
+    /** Wave k at phase x, band-limited for the speed at which the phase moves. `phase` and
+        `level` are the calling node's memories for its voice. Audio or voice thread. */
+    double wavForm(double x, int k, double& phase, int& level);
 
-    /** Counters for tools and tests: mixed samples beyond +-0.85 before clipping, and those
-        that were NaN or infinite. Audio thread writes, anyone reads. */
-    std::atomic<juce::uint64> saturatedSamples{0}, nonFiniteSamples{0};
-
-    //==============================================================================
-    // Voice threads
+    // ---- Voice threads (VoiceThreads) -----------------------------------------------------
 
     class VoiceThread : public juce::Thread
     {
@@ -202,128 +317,97 @@ public:
         int voice;
     };
 
-    std::unique_ptr<VoiceThread> voiceThreads[voiceCount];
-    SyncEvent startEvents[voiceCount], doneEvents[voiceCount];
-    std::atomic<bool> stopThreads{false};
-
     //==============================================================================
-    // Wave tables
-
-    void updateWaveForm(CFuncDrawer* curve) override;
-    using LYDAudioProcessor::updateWaveForm;
-    void clearWav() override;
-    void buildWav() override;
-    /** Wave k at phase x, band-limited for the speed at which the phase moves. `phase` and
-        `level` are the calling node's memories for its voice. Audio or voice thread. */
-    double wavForm(double x, int k, double& phase, int& level);
-
+    // State, by the thread that writes it
     //==============================================================================
-    // Formulas. Message thread; each takes the engine lock (it is recursive).
 
-    /** Compiles `slot` from its text: g/h expansion, order and type rules, dependents, then
-        slots and curves brought in line with what the formulas use. On failure the slot
-        holds its last committed text again and pendingMessage says why. The caller runs
-        setBlocks(-1) before the engine renders again. Non-empty g or h replace the patterns. */
-    bool changeFormula(CFormulEdit* slot, int slotIndex, juce::String g, juce::String h);
-
-    /** Sets a slot's text, compiles it and gives the nodes their buffers: what the editor does
-        when the user commits a formula. */
-    bool setFormula(CFormulEdit* slot, int slotIndex, const juce::String& text);
-
-    /** The VCO (slotIndex 0..8) or Y (9..17) slot a slot index names, or null. */
-    CFormulEdit* slotFor(int slotIndex) const;
-
-    /** Recomputes whether a slot may be computed once per range and held (index: k - 1 for
-        VCOk and Yk, -1 for FREQ and RESO). */
-    void setAllTheSameTime(CFormulEdit* slot, int index);
-
-    /** The text with every call of g and h replaced by the pattern's body. */
-    juce::String InlineSubtititute(const juce::String& text);
-
-    /** Recompiles every present slot with the current patterns; false at the first failure. */
-    bool TryToChangeAllFormulasAfterChangingSubtitutePatern();
-
-    /** The pattern-change protocol: installs the new body, recompiles everything, and puts the
-        old body back if any slot refuses it. Ends with setBlocks(-1). */
-    bool changeSubstitutePattern(bool isG, const juce::String& newText);
-
-    /** Gives every node of every present slot its buffers for blocks of n samples (-1: blockSize),
-        in dependency order. Takes the engine lock. */
-    void setBlocks(int n);
-
-    /** Calls f(slot) for every present slot in allocation and evaluation order: the VCO and
-        Y slots as slotOrder lists them, then WVFM, FREQ, RESO. */
-    template <typename F>
-    void forEachSlotInOrder(F&& f)
-    {
-        for (int i = 0; i < slotOrderCount; ++i)
-            if (CFormulEdit* s = slotFor(slotOrder[i]))
-                f(*s);
-        for (auto* s : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})
-            if (s != nullptr)
-                f(*s);
-    }
-
-    // ---- Slot order ----------------------------------------------------------------------
-    /** The present VCO and Y slots (numbered as slotIndex) in the order a voice computes them
-        and setBlocks allocates them: Y9, VCO9, ..., Y1, VCO1, except that a slot a preset
-        made read lower-numbered slots comes after those. Written under the engine lock. */
-    int slotOrder[orderedSlotCount] = {};
-    int slotOrderCount = 0;
-    /** Recomputes slotOrder from the slots' usage. Message thread, engine lock held. */
-    void updateSlotOrder();
-    /** The VCO and Y slots a slot's usage says it reads. */
-    static SlotReads readsOf(const CFormulEdit& slot);
-    /** Whether slot `slotIndex` (0..17) compiled from `expandedText` would read itself,
-        directly or through the other slots as they are. */
-    bool wouldReadItself(int slotIndex, const juce::String& expandedText) const;
-    /** What formulas read as Yk (k = 0..8) for voice v: the root's buffer, or heldY[v][k] when
-        the slot is a single symbol whose buffer is the engine's (f, t1, LFO), so that the
-        renderer can hold it over a range. Null while the slot is absent. */
-    double* yOutput(int k, int v);
-    // ---- end of slot order ---------------------------------------------------------------
-
-    /** Per-sample work of the high-frequency product: both operands through the same
-        twelve-pole low-pass cascade, then multiplied. Audio or voice thread. */
-    void timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first, int end);
-
-    //==============================================================================
-    // Settings of the current sound (written by the editor without a lock, read per block).
+    // ---- Message thread without a lock (the controller, host automation); the audio thread
+    // reads them at its next block, so they are relaxed atomics ----------------------------
 
     RelaxedAtomic<int> filterType = filterLowPass12; // a FilterType
-    int polyMode = polyphonicMode;                   // a VoiceMode; engine lock
     RelaxedAtomic<double> portamento = 0.0;          // 0..1
     RelaxedAtomic<int> sustainPedalMono = 0;         // 0/1
     RelaxedAtomic<int> retrigger = 0;                // 0/1
     RelaxedAtomic<int> releasePortamento = 0;        // 0/1
     RelaxedAtomic<double> polySens = 0.5;            // chord sensitivity of the Doradirar mode
+    RelaxedAtomic<int> chordSamples = 0;             // polySens as internal samples
     RelaxedAtomic<double> volume = 1.0;
     RelaxedAtomic<double> sliderValues[numSlots] = {};
+
+    // ---- Message thread with the engine lock held (formula edits, preset loads, switches) --
+
+    int polyMode = polyphonicMode; // a VoiceMode
+    bool multiThread = false;
+    /** The present VCO and Y slots (numbered as slotIndex) in the order a voice computes them
+        and setBlocks allocates them: Y9, VCO9, ..., Y1, VCO1, except that a slot a preset
+        made read lower-numbered slots comes after those. */
+    int slotOrder[orderedSlotCount] = {};
+    int slotOrderCount = 0;
+    std::unique_ptr<CFormulEdit> waveformSlot, freqSlot, resoSlot;
+    std::unique_ptr<CFormulEdit> vcoSlots[numSlots], ySlots[numSlots];
+    std::unique_ptr<CFuncDrawer> waveCurves[numSlots], gCurves[numSlots], envCurves[numSlots],
+        relCurves[numSlots];
+    juce::String patternG, patternH;
+    bool symbolUsage[13] = {}; // X1..X9, vel, ptb, mdw, aft used by some formula
+
+    /** Wave tables: for each wave, waveLevels.size() + 1 tables of waveTableSize doubles.
+        Rebuilt under the lock, or while the wave's curve is marked as being edited. */
+    std::vector<std::vector<double>> waveTables[numSlots];
+    /** Pointers into waveTables, in the shape the table builder takes. */
+    std::vector<double*> waveTablePointers[numSlots];
+
+    // ---- Message thread only; the audio thread never reads them ---------------------------
 
     juce::String presetName;
     int presetCategory = 0;
     bool isFactoryPreset = true;
     juce::String helpText;
-
-    //==============================================================================
-    // Derived and runtime state
-
-    RelaxedAtomic<int> chordSamples = 0;
-    bool multiThread = false; // written under the engine lock
     bool presetModified = false;
+    /** Why the last edit was refused; the controller hands it over once. */
+    juce::String pendingMessage;
+
+    // ---- prepareToPlay and releaseResources, not while rendering --------------------------
+
+    double rampStep = 0.001;
+    /** Largest host block announced to prepareToPlay; longer blocks are played in pieces. */
+    int maxHostBlock = 0;
+
+    // Buffers: blockSize doubles each, allocated by prepareToPlay, freed by releaseResources,
+    // written while rendering. Leaves of compiled formulas point into them.
+    using Buffer = std::vector<double>;
+    Buffer voiceOutput[voiceCount];
+    Buffer mixBuffer;
+    Buffer vcoPhase[voiceCount][numSlots];
+    Buffer envOutput[voiceCount][numSlots];
+    Buffer sliderBuffers[numSlots]; // filled under the engine lock
+    Buffer frequencyBuffer[voiceCount];
+    Buffer keyTrackBuffer[voiceCount];
+    Buffer velocityBuffer[voiceCount];
+    Buffer noteTime[voiceCount];
+    Buffer releaseTime[voiceCount];
+    Buffer phraseTime, keyTime;
+    Buffer absoluteTime;
+    Buffer barPhase;
+    Buffer pitchBendBuffer, modWheelBuffer, aftertouchBuffer;
+    Buffer filterOmega2[voiceCount], filterDamping[voiceCount], filterDamping1[voiceCount];
+    Buffer heldY[voiceCount][numSlots]; // see yOutput
+
+    // Voice threads and their events, started by prepareToPlay, stopped by releaseResources.
+    std::unique_ptr<VoiceThread> voiceThreads[voiceCount];
+    SyncEvent startEvents[voiceCount], doneEvents[voiceCount];
+    std::atomic<bool> stopThreads{false};
+
+    // ---- Audio thread, inside processBlock (and SetGobhonic under the engine lock) --------
+
     int sampleCount = 0;
     int previousSampleCount = 0;
     bool transportWasPlaying = false;
     bool oddSampleCarry = false;
     double carriedSample = 0.0;
-    double rampStep = 0.001;
 
-    /** Recomputes chordSamples from polySens and the internal rate. polySens may hold any
-        finite value a preset stored; the window stays within +-maxChordSamples. */
-    void updateChordSamples();
-
-    /** True between prepareToPlay and releaseResources. */
-    bool isPrepared() const { return !mixBuffer.empty(); }
+    // Controller events of the current block: (position, value).
+    std::vector<std::pair<int, double>> pitchBendEvents, modWheelEvents, aftertouchEvents;
+    bool pitchBendUniform = false, modWheelUniform = false, aftertouchUniform = false;
 
     // Allocation state (voice modes).
     std::vector<int> pressedNotes;
@@ -339,7 +423,6 @@ public:
     int renderedMonoVoice = 0;
     bool monoHandedOver = false;
 
-    // ---- Note allocation: room, chord storage and restart requests --------------------------
     // Room kept from prepareToPlay on (reserveAllocationCapacity). A pending list holds
     // max(minPendingEvents, blockSize) events: one per internal sample of the block, far more
     // than MIDI delivers. pressedNotes keeps the latest maxPressedNotes presses. Every note
@@ -350,6 +433,27 @@ public:
     /** Emptied chords with their room, reused for new chords so that chordList never allocates. */
     std::vector<std::vector<int>> spareChords;
 
+    /** Draws what the audio thread draws (oscillator start phases, polyphonic note values). */
+    RandomGenerator engineRandom;
+
+    /** Set when a block saturated; the controller takes it by an exchange. Never blocks. */
+    std::atomic<bool> saturationSignal{false};
+    /** Counters for tools and tests: mixed samples beyond +-0.85 before clipping, and those
+        that were NaN or infinite. Anyone reads. */
+    std::atomic<juce::uint64> saturatedSamples{0}, nonFiniteSamples{0};
+
+    // ---- The renderer of each voice (audio thread, or that voice's thread) ----------------
+
+    // Render state that persists across blocks.
+    double filterX[voiceCount][3] = {}, filterY[voiceCount][3] = {}, filterS[voiceCount][3] = {};
+    int filterRing[voiceCount] = {};
+    double voiceGain[voiceCount];
+    bool envelopeHold[voiceCount][numSlots] = {};
+    double releaseLevel[voiceCount][numSlots] = {};
+    std::vector<double> envelopeTimeScratch[voiceCount][2]; // log time axes of a segment, per time base
+    bool envelopeTimeReady[voiceCount][2] = {};
+    bool velocityFilledWholeBlock[voiceCount] = {};
+
     // Restart requests set when an event is applied and consumed by the renderer.
     bool restartNoteTime[voiceCount] = {};
     bool restartReleaseTime[voiceCount] = {};
@@ -358,124 +462,28 @@ public:
     bool restartMonoReleaseTime = false;
     /** A note starts on an idle voice: its filter starts from silence. */
     bool clearFilterHistory[voiceCount] = {};
-    // ---- end of note allocation ----------------------------------------------------------
 
-    // Per-voice filter state.
-    double voiceGain[voiceCount];
+    /** One generator per voice for what its renderer draws (noise, note values applied on a
+        voice thread), so that threaded rendering draws what serial rendering draws. */
+    RandomGenerator voiceRandom[voiceCount];
 
-    // Controller events of the current block: (position, value).
-    std::vector<std::pair<int, double>> pitchBendEvents, modWheelEvents, aftertouchEvents;
-
-    //==============================================================================
-    // Fixed tables
+    // ---- Fixed tables, built by the constructor --------------------------------------------
 
     float noteFrequency[128];
     static constexpr double hfOmega2 = 1.9044e10; // 138 000^2 rad^2/s^2
     static const double hfDamping[6];             // 2 * 138 000 * cos((2k - 1) pi / 24), k = 1..6
     static constexpr double limit2 = 0.9;         // stability bound of a two-pole section
 
-    //==============================================================================
-    // Buffers: blockSize doubles each, allocated by prepareToPlay, freed by releaseResources.
-    // Leaves of compiled formulas point into them.
-
-    using Buffer = std::vector<double>;
-    Buffer voiceOutput[voiceCount];
-    Buffer mixBuffer;
-    Buffer vcoPhase[voiceCount][numSlots];
-    Buffer envOutput[voiceCount][numSlots];
-    Buffer sliderBuffers[numSlots];
-    Buffer frequencyBuffer[voiceCount];
-    Buffer keyTrackBuffer[voiceCount];
-    Buffer velocityBuffer[voiceCount];
-    Buffer noteTime[voiceCount];
-    Buffer releaseTime[voiceCount];
-    Buffer phraseTime, keyTime;
-    Buffer absoluteTime;
-    Buffer barPhase;
-    Buffer pitchBendBuffer, modWheelBuffer, aftertouchBuffer;
-    Buffer filterOmega2[voiceCount], filterDamping[voiceCount], filterDamping1[voiceCount];
-    Buffer heldY[voiceCount][numSlots]; // see yOutput
-
-    double releaseLevel[voiceCount][numSlots] = {};
-
-    //==============================================================================
-    // Formula slots and curves
-
-    std::unique_ptr<CFormulEdit> waveformSlot, freqSlot, resoSlot;
-    std::unique_ptr<CFormulEdit> vcoSlots[numSlots], ySlots[numSlots];
-    std::unique_ptr<CFuncDrawer> waveCurves[numSlots], gCurves[numSlots], envCurves[numSlots],
-        relCurves[numSlots];
-    juce::String patternG, patternH;
-    juce::String pendingMessage;
-    bool symbolUsage[13] = {};
-
-    /** Wave tables: for each wave, waveLevels.size() + 1 tables of waveTableSize doubles. */
-    std::vector<std::vector<double>> waveTables[numSlots];
-    /** Pointers into waveTables, in the shape the table builder takes. */
-    std::vector<double*> waveTablePointers[numSlots];
-
-    //==============================================================================
-    // Random values: one generator per voice for what its renderer draws (noise, note
-    // values applied on a voice thread), one for what the audio thread draws.
-
-    void setRandomSeed(uint64_t seed);
-    RandomGenerator voiceRandom[voiceCount];
-    RandomGenerator engineRandom;
-
-    /** Set when a block saturated; the editor polls and clears it. Never blocks. */
-    std::atomic<bool> saturationSignal{false};
-
-    //==============================================================================
-    // Presets (ZimlaAudioProcessorState.cpp: the block; ZimlaAudioProcessorPresets.cpp: the
-    // factory and user stores). Message thread.
-
-    /** Appends the sound to `block`: name, category and factory flag only withIdentity, the
-        volume only withVolume. Takes no lock. */
-    void getStateInformation(juce::MemoryBlock& block, bool withIdentity, bool withVolume);
-
-    static constexpr int numFactoryPresets = factoryPresetCount;
-
-    /** The file of user preset `index`, creating the user-store folder if needed. */
-    static juce::File openZimlaFile(int index);
-    /** The folder of the user store: "Zimla" in the user's application data, unless
-        setUserPresetFolder chose another (a non-existent juce::File restores the default). */
-    static juce::File getUserPresetFolder();
-    static void setUserPresetFolder(const juce::File& folder);
-    /** Name and category of preset (factory, index); true only when the block begins with a
-        PGNM chunk directly followed by a complete CATG chunk (name is set when PGNM is). */
-    static bool getNameAndCategory(bool factory, int index, juce::String& name, int& category);
-    /** Reads preset (factory, index), then marks where it came from; nothing happens when it
-        cannot be read. The file is read before the engine lock is taken. */
-    void load(bool factory, int index);
-    /** Replaces user preset `index` with `block`, through a temporary file in the same folder:
-        on failure the old file is left as it was and the result is false. */
-    static bool writeToZimlaFile(const juce::MemoryBlock& block, int index);
-
 private:
-    /** setStateInformation's work, with the engine lock held. */
+    // State (readState, message thread: the preset reader's held notifications).
     void readState(const void* data, int sizeInBytes);
     std::array<std::optional<float>, numParameters> heldNotifications;
-    // End of presets.
 
-private:
-    void startVoiceThreads();
-    void stopVoiceThreads();
-    void renderVoiceOnItsThread(int v);
-    void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    void catchUpSliderBuffers();
-    void handleMidiEvent(const juce::uint8* data, int size, int hostPosition);
-    void fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b, bool& uniform);
-    void renderVoices();
-    void mixVoices();
-    void consumeFilterReset(int v);
-    void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
-    void evaluateYSlot(int k, int v, int from, int to);
-    const double* envelopeLogTime(int v, int base, const double* time, int from, int to);
-
-    juce::MidiBuffer pieceMidi;
-
+    // Core.
     void allocateBuffers();
     void freeBuffers();
+
+    // Formulas and patterns.
     bool isUsedByAnySlot(int usageByte) const;
     void compileSlotText(CFormulEdit& slot);
     void revertSlot(CFormulEdit& slot);
@@ -483,6 +491,26 @@ private:
     bool recompileDependents(CFormulEdit& changed, int i);
     void commitSlot(CFormulEdit& slot);
     void keepPatternInStep(juce::String& pattern, int usageByte);
+
+    // Voice threads.
+    void startVoiceThreads();
+    void stopVoiceThreads();
+    void renderVoiceOnItsThread(int v);
+
+    // Block processing (audio thread).
+    void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void catchUpSliderBuffers();
+    void handleMidiEvent(const juce::uint8* data, int size, int hostPosition);
+    void fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b, bool& uniform);
+    void renderVoices();
+    void mixVoices();
+    juce::MidiBuffer pieceMidi;
+
+    // Rendering.
+    void consumeFilterReset(int v);
+    void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
+    void evaluateYSlot(int k, int v, int from, int to);
+    const double* envelopeLogTime(int v, int base, const double* time, int from, int to);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZimlaAudioProcessor)
 };
