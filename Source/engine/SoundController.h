@@ -1,7 +1,10 @@
-// The one door to the engine for the editor, the application shell and the tools. Message
-// thread unless an operation says otherwise. Reads take no lock (only the message thread
-// changes what they read); each edit says whether it takes the engine lock, which the audio
-// thread holds for a whole block. Unlocked edits are atomic values the next block reads.
+// The one door to the engine for the editor, the application shell and the tools.
+//
+// Threads: every operation runs on the message thread unless it says otherwise. Reads take no
+// lock: only the message thread changes what they read. Each edit says which lock it takes:
+// "engine lock" is the lock the audio thread holds for a whole block, taken here only for the
+// edit itself; "no lock" edits are atomic values, or data the audio thread never reads, and the
+// next block plays them.
 #pragma once
 
 #include "engine/SoundTypes.h"
@@ -21,64 +24,66 @@ public:
     /** A processor without an editor, for tools and tests. */
     static std::unique_ptr<juce::AudioProcessor> createEngine();
 
-    // Settings and identity.
+    // ---- Settings and identity ------------------------------------------------------------
     SoundSettings settings() const;
     SoundIdentity identity() const;
     void setFilterType(FilterType type);           // no lock
     void setLineSwitch(LineSwitch which, bool on); // no lock
     void setChordSensitivity(double sensitivity);  // no lock; also sets the chord time
-    void setVoiceMode(VoiceMode mode);             // engine lock; releases sounding notes
+    void setVoiceMode(VoiceMode mode);             // engine lock; releases the sounding notes
     void setMultithreading(bool on);               // engine lock
-    /** Volume, portamento and X1..X9 as the host sees them; the host is notified. No lock. */
+    /** Volume, portamento, X1..X9, as a host sets them, and the host is told. No lock; never
+        call it with the engine lock held (the host may call back). */
     void setHostParameter(HostParameter index, float value);
     void setSlider(int k0, float value) { setHostParameter(HostParameter(firstSliderParameter + k0), value); }
-    void setHelpLine(const juce::String& text);
-    void setIdentity(const juce::String& name, int category, bool factory); // what a save writes
+    void setHelpLine(const juce::String& text);                             // no lock
+    void setIdentity(const juce::String& name, int category, bool factory); // no lock; for saves
     bool isModified() const;                                                // edited since load or save
-    void setModified(bool modified);
+    void setModified(bool modified);                                        // no lock
 
-    // Formulas. Every edit takes the engine lock: compile, then buffers; the next block plays it.
-    bool slotExists(FormulaSlot slot) const; // main slots always; VCO and Y while some formula reads them
+    // ---- Formulas: every edit takes the engine lock, compiles, then gives buffers ------------
+    bool slotExists(FormulaSlot slot) const; // main slots always; VCO, Y while a formula reads them
     juce::String formulaText(FormulaSlot slot) const;
-    /** False when refused: the slot keeps its last compiling text, the message waits below. */
+    /** False when refused: the slot keeps its last text that compiled; the message waits. */
     bool setFormula(FormulaSlot slot, const juce::String& text);
     int formulaTypeFlags(FormulaSlot slot) const; // TypeFlags of the compiled slot, 0 for none
     juce::String pattern(Pattern which) const;    // empty while no formula calls it
-    /** Recompiles every formula with the new body; false (old body back) if one refuses it. */
+    /** Recompiles every formula with the new body; false, old body back, if one refuses it. */
     bool setPattern(Pattern which, const juce::String& body);
     SymbolsInUse symbolsInUse() const;
-    /** The message of the last refused edit, handed over once (empty when none). */
+    /** The message of the last refused edit, handed over once (empty when none). No lock. */
     juce::String takeCompileMessage();
-    /** True once for every run of blocks whose output saturated. Any thread, never blocks. */
+    /** True once after any number of saturated blocks. Any thread; an exchange, never blocks. */
     bool takeSaturation();
 
-    // Curves, edited in place by the curve editor; null while no formula uses the curve. The
-    // engine reads a curve marked as being edited directly, so its tables may be rebuilt.
+    // ---- Curves, edited in place by the curve editor; null while no formula uses one ----------
     CFuncDrawer* curve(CurveFamily family, int k0) const;
+    /** Marks the curve: the engine then reads it directly instead of its tables. No lock. */
     void beginCurveEdit(CFuncDrawer& curve);
-    /** Rebuilds what depends on the curve (a wave's band-limited tables), then unmarks it. */
+    /** Rebuilds what depends on the curve (a wave's band-limited tables), then unmarks it.
+        No lock: the mark keeps the audio thread off the tables. */
     void endCurveEdit(CFuncDrawer& curve);
 
-    // The sound as a preset block: undo steps, documents, saves.
-    juce::MemoryBlock snapshot(bool withIdentity, bool withVolume) const;
+    // ---- The sound as a preset block (undo steps, documents, saves) --------------------------
+    juce::MemoryBlock snapshot(bool withIdentity, bool withVolume) const; // no lock
     /** Engine lock while reading; the host hears of the new parameters after it. */
     void restore(const juce::MemoryBlock& block);
 
-    // Preset stores. A deleted user preset keeps its number, with category deletedPresetCategory.
+    // ---- Preset stores; no lock. A deleted user preset keeps its number: deletedPresetCategory
     static bool presetNameAndCategory(PresetAddress preset, juce::String& name, int& category);
     void loadPreset(PresetAddress preset); // as restore; nothing happens when it cannot be read
-    static bool writeUserPreset(const juce::MemoryBlock& block, int index);
-    static bool deleteUserPreset(int index);
+    static bool writeUserPreset(const juce::MemoryBlock& block, int index); // via a temporary file
+    static bool deleteUserPreset(int index);                                // writes the tombstone
     static juce::File userPresetFolder();
 
-    // The standalone application's MIDI-in filter. No lock; the next block applies it.
+    // ---- The standalone application's MIDI-in filter; no lock -------------------------------
     MidiInFilterSettings midiInFilter() const;
     void setMidiInFilter(const MidiInFilterSettings& filter);
 
-    // For tools and tests.
+    // ---- For tools and tests ---------------------------------------------------------------
     void setRandomSeed(juce::uint64 seed); // before playing: the same seed renders the same samples
     bool isPrepared() const;
-    EngineFacts facts() const;
+    EngineFacts facts() const; // rates, wave levels and output counters; not while preparing
 
 private:
     ZimlaAudioProcessor& p;
