@@ -1,4 +1,4 @@
-// The door's operations, each in terms of the processor's own (spec-named) ones.
+// The door's operations, each in terms of the processor's own.
 #include "engine/SoundController.h"
 
 #include "engine/ZimlaAudioProcessor.h"
