@@ -66,7 +66,8 @@ public:
 
     // ---- The sound as a preset block (undo steps, documents, saves) --------------------------
     juce::MemoryBlock snapshot(bool withIdentity, bool withVolume) const; // no lock
-    /** Engine lock while reading; the host hears of the new parameters after it. */
+    /** Engine lock while reading; the host hears of the new parameters after it. A formula of
+        the block that was refused leaves its message for takeCompileMessage. */
     void restore(const juce::MemoryBlock& block);
 
     // ---- Preset stores; no lock. A deleted user preset keeps its number: deletedPresetCategory

@@ -314,8 +314,8 @@ int render(int argc, char** argv, int first)
     if (!loadSound(sound, o, error))
         return fail(error);
     // The sound plays without a formula it holds that did not compile: say which, and why.
-    if (p.pendingMessage.isNotEmpty())
-        std::fprintf(stderr, "zimla-cli: %s\n", p.pendingMessage.toRawUTF8());
+    if (const juce::String message = sound.takeCompileMessage(); message.isNotEmpty())
+        std::fprintf(stderr, "zimla-cli: %s\n", message.toRawUTF8());
 
     const int channels = std::max(2, std::max(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()));
     p.setRateAndBufferSizeDetails(o.rate, o.block);
