@@ -70,9 +70,9 @@ public:
         the block that was refused leaves its message for takeCompileMessage. */
     void restore(const juce::MemoryBlock& block);
 
-    // ---- Preset stores; no lock. A deleted user preset keeps its number: deletedPresetCategory
+    // ---- Preset stores; files only, no lock. A deleted user preset keeps its number -----------
     static bool presetNameAndCategory(PresetAddress preset, juce::String& name, int& category);
-    void loadPreset(PresetAddress preset); // as restore; nothing happens when it cannot be read
+    void loadPreset(PresetAddress preset); // a restore (engine lock); nothing if it cannot be read
     static bool writeUserPreset(const juce::MemoryBlock& block, int index); // via a temporary file
     static bool deleteUserPreset(int index);                                // writes the tombstone
     static juce::File userPresetFolder();
