@@ -1,0 +1,27 @@
+// One undo step of the editor: the whole sound as a preset block before and after an edit.
+// Undo puts the block before back into the engine, redo the block after.
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+class SoundController;
+
+class MyUndoableAction : public juce::UndoableAction
+{
+public:
+    /** Opens a step: takes the sound as it is now (name, category, factory flag and volume
+        included). A null sound makes a step that restores nothing. Message thread. */
+    explicit MyUndoableAction(SoundController* sound);
+
+    /** Completes the step with the sound as it is now. Message thread. */
+    void takeStateAfter();
+
+    /** The first call does nothing (the edit is already in the engine); later calls redo. */
+    bool perform() override;
+    bool undo() override;
+
+    bool firstPerform = true;
+    SoundController* targetSound;
+    juce::MemoryBlock stateBefore;
+    juce::MemoryBlock stateAfter;
+};

@@ -1,0 +1,165 @@
+// The synthesizer's editor: one component of fixed size holding the formula fields, the X
+// sliders, the settings, 48 curve editors, the preset browser and the message line. It reaches
+// the engine only through the SoundController door and never holds the engine lock itself.
+//
+// Its implementation is split by concern:
+//   ZimlaEditorConstruction.cpp  controls, their set-up and stacking, construction and teardown
+//   ZimlaEditorRefresh.cpp       rewriting every control from the sound, the 50 ms timer
+//   ZimlaEditorCurves.cpp        the two curve-editor layouts and the curve editors' host
+//   ZimlaEditorHandlers.cpp      what the controls do when the user works them
+#pragma once
+
+#include "editor/EditorFonts.h"
+#include "editor/EditorSliders.h"
+#include "editor/FuncEditor.h"
+#include "editor/LabeledLabel.h"
+#include "editor/LydLookAndFeel.h"
+#include "engine/SoundController.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+class ZimlaAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                  public juce::Timer,
+                                  public juce::TextEditor::Listener,
+                                  public juce::KeyListener,
+                                  public juce::UndoManager,
+                                  public juce::ComboBox::Listener,
+                                  public juce::Slider::Listener,
+                                  public juce::Label::Listener,
+                                  public juce::Button::Listener,
+                                  public FuncEditor::Host
+{
+public:
+    /** `p` is Zimla's processor, the one that creates the editor. Message thread. */
+    explicit ZimlaAudioProcessorEditor(juce::AudioProcessor& p);
+    ~ZimlaAudioProcessorEditor() override;
+
+    void paint(juce::Graphics&) override;
+    /** The layout is fixed: nothing moves when the editor is resized or scaled. */
+    void resized() override {}
+
+    /** Rewrites every control from the sound, without notifications: after a preset load, an
+        undo or redo, a formula edit, a save, and a document loaded into the processor. */
+    void sendProcessorParamsToEditor();
+    /** Shows, hides and sets the controls that depend on the voice mode. */
+    void SetDoradirarGui();
+    /** Greys the frequency and resonance formulas while the filter is off. */
+    void setFreqAndResonnanceColor(bool repaint);
+    /** Every 50 ms: host automation of the volume, portamento and X sliders reaches the screen,
+        and the saturation flag is read. */
+    void timerCallback() override;
+
+    // Listeners of the controls.
+    using juce::Component::keyPressed;
+    bool keyPressed(const juce::KeyPress&, juce::Component*) override;
+    void comboBoxChanged(juce::ComboBox*) override;
+    void sliderValueChanged(juce::Slider*) override;
+    void labelTextChanged(juce::Label*) override;
+    void buttonClicked(juce::Button*) override;
+
+    // The curve editors' host (see FuncEditor::Host).
+    CFuncDrawer* curveFor(CurveFamily family, int index) override;
+    std::unique_ptr<MyUndoableAction> openUndoStep() override;
+    void beginCurveEdit(CFuncDrawer& curve) override;
+    void endCurveEdit(CFuncDrawer& curve) override;
+    void PerformUndoableActionWithAfterStateHere(std::unique_ptr<MyUndoableAction> step) override;
+
+    // The preset browser's lists and box.
+    void clearAndReBuildListsOfPresets();
+    void buildPresetBox(juce::NotificationType notification);
+
+    /** The saturation flag was raised since the last look: the waveform formula flashes. */
+    void showSaturation();
+
+    /** The message line's hold: a compile message stays ten seconds, then the preset's help
+        line comes back. Starting it while it runs changes nothing. Message thread. */
+    class StopMessageThread : private juce::Timer
+    {
+    public:
+        explicit StopMessageThread(ZimlaAudioProcessorEditor& editor) : owner(editor) {}
+        void start()
+        {
+            if (!isTimerRunning())
+                startTimer(holdMilliseconds);
+        }
+        bool isRunning() const { return isTimerRunning(); }
+        void stop() { stopTimer(); }
+        /** The end of the hold: the help line comes back. */
+        void timerCallback() override;
+        static constexpr int holdMilliseconds = 10000;
+
+    private:
+        ZimlaAudioProcessorEditor& owner;
+    };
+
+    //==============================================================================
+    SoundController sound;
+    bool smallCurveLayout = false;
+    bool saveAsInProgress = false;
+    bool replacingXSlider = false;
+
+    // The plate behind everything: the look and feel cuts every control's texture from it.
+    juce::Image plate;
+
+private:
+    juce::TooltipWindow tooltipWindow{nullptr, 700};
+    std::unique_ptr<LydLookAndFeel> editorLook;
+    PlainLookAndFeel comboLook;
+
+public:
+    // The controls, in creation order, which is also their stacking order. Declared after the
+    // looks and feels so that they go first.
+    juce::ComboBox presetBox{"Preset"};
+    juce::ComboBox categoryBox{"Category"};
+    juce::Label messageLabel{"message", "\n"};
+    SliderUndoable volumeSlider{"VOL"};
+    juce::OwnedArray<SliderForXParam> xSliders;
+    SliderUndoable portamentoSlider{"portamento"};
+    // Curve editors: wave slots, envelope editors and release editors of each layout.
+    juce::OwnedArray<FuncEditor> largeWaves, largeEnvelopes, largeReleases;
+    juce::OwnedArray<FuncEditor> smallWaves, smallEnvelopes, smallReleases;
+    juce::Label waveFormLabel{"wave form label", {}};
+    juce::Label frequencyLabel{"frequency label", {}};
+    juce::Label resonanceLabel{"resonance label", {}};
+    juce::OwnedArray<LabeledLabel> yLabels, vcoLabels;
+    juce::OwnedArray<juce::ToggleButton> filterToggles; // LP12, LP24, BP, HP, OFF
+    juce::ToggleButton monophonicToggle{"monophonic"};
+    juce::ToggleButton polyphonicToggle{"polyphonic"};
+    juce::TextButton saveButton{"SAVE"};
+    juce::TextButton prevButton{"PREV"};
+    juce::TextButton nextButton{"NEXT"};
+    juce::TextButton saveAsButton{"SAVE AS"};
+    juce::OwnedArray<juce::Label> sensitivityLabels; // vel, ptb, mdw, aft
+    juce::TextButton undoButton{"UNDO"};
+    juce::TextButton redoButton{"REDO"};
+    juce::ToggleButton symbolListToggle{"symbol list"};
+    juce::ToggleButton monopolyToggle{"monopoly"};
+    juce::ToggleButton susPedMonoToggle{"sus. ped. mono"};
+    SliderUndoable polySensSlider{"poly sens"};
+    juce::ToggleButton multiThreadToggle{"Multi Thread"};
+    juce::TextButton saveFactoryPresetButton{"save factory preset"};
+    juce::ToggleButton releasePortamentoToggle{"release portamento"};
+    juce::ToggleButton retriggerToggle{"retrigger"};
+    LabeledLabel hLabel{"h label", "h(x,y,z)"};
+    LabeledLabel gLabel{"g label", "g(x,y,z)"};
+
+    StopMessageThread stopMessageThread{*this};
+
+    /** The toggle of a voice mode and of a filter type. */
+    juce::ToggleButton* modeToggle(int mode);
+    juce::ToggleButton* filterToggle(int type);
+
+private:
+    void createControls();
+    void setUpFormulaField(juce::Label& label, float fontHeight);
+    void createCurveEditors();
+    void layOutFormulaColumn();
+    void showCurves();
+    void showMessageLine();
+    LabeledLabel* formulaLabel(int order);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZimlaAudioProcessorEditor)
+};

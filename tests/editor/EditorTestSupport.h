@@ -1,0 +1,90 @@
+// Helpers of the editor tests: mouse gestures sent to a component as JUCE would deliver them,
+// and an engine with the editor on it.
+#pragma once
+
+#include "GuiTestSupport.h"
+
+#include "editor/ZimlaAudioProcessorEditor.h"
+#include "engine/SoundController.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace editor_test
+{
+using namespace gui_test;
+
+inline juce::MouseEvent mouseEvent(juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods,
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
+                            at.toFloat(), now, 1, false);
+}
+
+inline void press(juce::Component& c, juce::Point<int> at,
+                  juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
+{
+    c.mouseDown(mouseEvent(c, at, mods));
+}
+
+inline void drag(juce::Component& c, juce::Point<int> at,
+                 juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
+{
+    c.mouseDrag(mouseEvent(c, at, mods));
+}
+
+// JUCE reports the buttons that were down before the release.
+inline void release(juce::Component& c, juce::Point<int> at,
+                    juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
+{
+    c.mouseUp(mouseEvent(c, at, mods));
+}
+
+// The factory preset of that name, or -1.
+inline int factoryIndex(const juce::String& name)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        juce::String n;
+        int category = 0;
+        if (!SoundController::presetNameAndCategory({true, i}, n, category))
+            return -1;
+        if (n == name)
+            return i;
+    }
+    return -1;
+}
+
+// An engine playing a factory preset, and the editor on it.
+struct EditedSound
+{
+    explicit EditedSound(const juce::String& preset = "Empty")
+        : engine(SoundController::createEngine()), sound(*engine)
+    {
+        engine->prepareToPlay(44100.0, 512);
+        load(preset);
+        editor = std::make_unique<ZimlaAudioProcessorEditor>(*engine);
+    }
+    ~EditedSound()
+    {
+        editor.reset();
+        engine->releaseResources();
+    }
+    void load(const juce::String& preset)
+    {
+        const int index = factoryIndex(preset);
+        EXPECT_GE(index, 0) << preset;
+        sound.loadPreset({true, index});
+    }
+    // The sound changed behind the editor's back: the editor shows it.
+    void refresh() { editor->sendProcessorParamsToEditor(); }
+
+    std::unique_ptr<juce::AudioProcessor> engine;
+    SoundController sound;
+    std::unique_ptr<ZimlaAudioProcessorEditor> editor;
+};
+} // namespace editor_test
