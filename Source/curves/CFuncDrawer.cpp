@@ -19,7 +19,7 @@ CFuncDrawer::CFuncDrawer(const juce::Point<int>& grid, double bottom, double lo,
     points.push_back({n - 1, rowOf(startValue + rise)});
     values.resize((size_t)n);
     for (int i = 0; i < n; ++i)
-        values[(size_t)i] = startValue + rise * i / n;
+        setValue(i, startValue + rise * i / n);
 
     if (extraPoints != nullptr)
     {
@@ -95,7 +95,7 @@ void CFuncDrawer::insertAndUpdate(Points::iterator& where, juce::Point<int> p)
         }
     }
     where = points.insert(points.begin() + (std::ptrdiff_t)index, p);
-    values[(size_t)column(p.x)] = rowValue(p.y);
+    setValue(column(p.x), rowValue(p.y));
     if (where != points.begin())
         updateValues(where - 1, where);
     if (where + 1 != points.end())
@@ -112,8 +112,8 @@ void CFuncDrawer::updateValues(Points::iterator a, Points::iterator b)
 void CFuncDrawer::interpolate(juce::Point<int> a, juce::Point<int> b)
 {
     const int last = gridSize.x - 1;
-    values[(size_t)column(a.x)] = rowValue(a.y);
-    values[(size_t)column(b.x)] = rowValue(b.y);
+    setValue(column(a.x), rowValue(a.y));
+    setValue(column(b.x), rowValue(b.y));
 
     // Columns strictly between the two points get the straight line; columns outside the
     // table are clamped onto its ends, where the last value written is the one that stays.
@@ -128,11 +128,11 @@ void CFuncDrawer::interpolate(juce::Point<int> a, juce::Point<int> b)
 
     const int64_t lo = x1 + 1, hi = x2 - 1;
     for (int64_t col = std::max<int64_t>(lo, 1); col <= std::min<int64_t>(hi, last - 1); ++col)
-        values[(size_t)col] = lineAt(col);
+        setValue((int)col, lineAt(col));
     if (lo <= 0)
-        values[0] = lineAt(std::min<int64_t>(hi, 0));
+        setValue(0, lineAt(std::min<int64_t>(hi, 0)));
     if (hi >= last)
-        values[(size_t)last] = lineAt(hi);
+        setValue(last, lineAt(hi));
 }
 
 void CFuncDrawer::updateMean()
@@ -142,13 +142,13 @@ void CFuncDrawer::updateMean()
     const int d = (int)std::min<int64_t>(span, gridSize.x - 1);
     if (d < 1)
     {
-        mean = values[0];
+        setMean(values[0]);
         return;
     }
     double sum = 0.5 * (values[0] + values[(size_t)d]);
     for (int i = 1; i < d; ++i)
         sum += values[(size_t)i];
-    mean = sum / d;
+    setMean(sum / d);
 }
 
 void CFuncDrawer::readDataChunk(const char*& cursor, const void* data, int size)
@@ -194,7 +194,7 @@ void CFuncDrawer::readDataChunk(const char*& cursor, const void* data, int size)
     // so it is computed once at the end.
     for (size_t k = 0; k < points.size(); ++k)
     {
-        values[(size_t)column(points[k].x)] = rowValue(points[k].y);
+        setValue(column(points[k].x), rowValue(points[k].y));
         if (k > 0)
             interpolate(points[k - 1], points[k]);
         if (k + 1 < points.size())

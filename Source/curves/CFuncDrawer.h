@@ -41,17 +41,20 @@ public:
     {
         const int last = (int)values.size() - 1;
         if (x >= xMax)
-            return values[(size_t)last];
+            return valueAt(last);
         if (!(x > xMin))
-            return values[0];
+            return valueAt(0);
         const double t = last * (x - xMin) / (xMax - xMin);
         const int i = (int)t;
         if (i >= last)
-            return values[(size_t)last];
+            return valueAt(last);
         if (i < 0)
-            return values[0];
-        const double r = values[(size_t)i] + (values[(size_t)i + 1] - values[(size_t)i]) * (t - i);
-        return removeMean ? r - mean : r;
+            return valueAt(0);
+        const double a = valueAt(i), b = valueAt(i + 1);
+        const double r = a + (b - a) * (t - i);
+        return removeMean
+                   ? r - std::atomic_ref<double>(const_cast<double&>(mean)).load(std::memory_order_relaxed)
+                   : r;
     }
 
     /** Replaces the control points with those of a curve chunk whose length field is at
@@ -76,7 +79,8 @@ public:
     double bottomValue = 0.0;
     double topValue = 1.0;
     /** One value per grid column. Never resized after construction: the audio thread reads it
-        while the editor rewrites entries. */
+        while the editor rewrites entries, each entry (and the mean) as a relaxed atomic, so a
+        reader sees an entry either before or after its update. */
     std::vector<double> values;
     double mean = 0.0;
     bool removeMean = false;
@@ -84,6 +88,17 @@ public:
 
 private:
     int column(int x) const { return std::clamp(x, 0, gridSize.x - 1); }
+    // Table entries cross threads: written here on the message thread, read by func anywhere.
+    double valueAt(int i) const
+    {
+        return std::atomic_ref<double>(const_cast<double&>(values[(size_t)i]))
+            .load(std::memory_order_relaxed);
+    }
+    void setValue(int i, double v)
+    {
+        std::atomic_ref<double>(values[(size_t)i]).store(v, std::memory_order_relaxed);
+    }
+    void setMean(double m) { std::atomic_ref<double>(mean).store(m, std::memory_order_relaxed); }
     void interpolate(juce::Point<int> a, juce::Point<int> b);
     void updateMean();
 };
