@@ -17,14 +17,17 @@ TEST(EditorDuringPlayback, OpensEditsAndClosesWhileBlocksRender)
     engine->prepareToPlay(44100.0, 256);
     sound.loadPreset({true, factoryIndex("Space Invaders Lead")});
 
+    // Relaxed on both sides: the test's own pacing must not order the two threads' accesses,
+    // or it would hide the races it looks for.
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
+    constexpr auto relaxed = std::memory_order_relaxed;
     std::thread audio(
         [&]
         {
             juce::AudioBuffer<float> buffer(2, 256);
             juce::MidiBuffer midi;
-            for (int n = 0; !stop.load(); ++n)
+            for (int n = 0; !stop.load(relaxed); ++n)
             {
                 midi.clear();
                 if (n % 8 == 0)
@@ -32,14 +35,14 @@ TEST(EditorDuringPlayback, OpensEditsAndClosesWhileBlocksRender)
                 if (n % 8 == 5)
                     midi.addEvent(juce::MidiMessage::noteOff(1, 48 + (n - 5) % 24), 20);
                 engine->processBlock(buffer, midi);
-                blocks.fetch_add(1);
+                blocks.fetch_add(1, relaxed);
             }
         });
 
     auto waitForBlocks = [&](int count)
     {
-        const int until = blocks.load() + count;
-        while (blocks.load() < until)
+        const int until = blocks.load(relaxed) + count;
+        while (blocks.load(relaxed) < until)
             std::this_thread::yield();
     };
 
@@ -79,7 +82,7 @@ TEST(EditorDuringPlayback, OpensEditsAndClosesWhileBlocksRender)
     }
 
     waitForBlocks(4);
-    stop = true;
+    stop.store(true, relaxed);
     audio.join();
     engine->releaseResources();
 }
