@@ -3,6 +3,7 @@
 // level from the speed at which the reading phase moves.
 #include "engine/ZimlaAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 void LYDAudioProcessor::updateWaveForm(double** tables, CFuncDrawer* curve)
@@ -43,8 +44,24 @@ void LYDAudioProcessor::updateWaveForm(double** tables, CFuncDrawer* curve)
 void ZimlaAudioProcessor::updateWaveForm(CFuncDrawer* curve)
 {
     for (int k = 0; k < numSlots; ++k)
-        if (curve != nullptr && waveCurves[k].get() == curve && !waveTablePointers[k].empty())
-            LYDAudioProcessor::updateWaveForm(waveTablePointers[k].data(), curve);
+    {
+        if (curve == nullptr || waveCurves[k].get() != curve || waveTablePointers[k].empty())
+            continue;
+        // Built aside, then copied in place under the engine lock. The audio thread may have
+        // read the tables up to the moment the curve was marked as being edited, and the lock
+        // orders those reads before the copy; the rebuild itself (about a millisecond) stays
+        // outside it, the copy takes some microseconds. Between the unmarking and the copy a
+        // voice may still read the old tables, which are whole.
+        std::vector<std::vector<double>> fresh(waveTables[k].size(),
+                                               std::vector<double>((size_t)waveTableSize));
+        std::vector<double*> pointers;
+        for (auto& table : fresh)
+            pointers.push_back(table.data());
+        LYDAudioProcessor::updateWaveForm(pointers.data(), curve);
+        const juce::ScopedLock engineLock(*this);
+        for (size_t j = 0; j < fresh.size(); ++j)
+            std::copy(fresh[j].begin(), fresh[j].end(), waveTables[k][j].begin());
+    }
 }
 
 void ZimlaAudioProcessor::clearWav()
