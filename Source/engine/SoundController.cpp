@@ -224,8 +224,8 @@ void SoundController::beginCurveEdit(CFuncDrawer& curve)
 
 void SoundController::endCurveEdit(CFuncDrawer& curve)
 {
-    // Marked again in case the edit began elsewhere: the tables may only change while the
-    // engine reads the curve itself.
+    // Marked again in case the edit began elsewhere: until the new tables are in, the engine
+    // plays the curve itself, as it now is.
     curve.isBeingEdited.store(true, std::memory_order_release);
     p.updateWaveForm(&curve);
     curve.isBeingEdited.store(false, std::memory_order_release);

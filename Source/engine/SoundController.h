@@ -61,7 +61,7 @@ public:
     /** Marks the curve: the engine then reads it directly instead of its tables. No lock. */
     void beginCurveEdit(CFuncDrawer& curve);
     /** Rebuilds what depends on the curve (a wave's band-limited tables), then unmarks it.
-        No lock: the mark keeps the audio thread off the tables. */
+        The tables are built without a lock and copied in under the engine lock (microseconds). */
     void endCurveEdit(CFuncDrawer& curve);
 
     // ---- The sound as a preset block (undo steps, documents, saves) --------------------------
