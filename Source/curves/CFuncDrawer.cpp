@@ -138,8 +138,9 @@ void CFuncDrawer::interpolate(juce::Point<int> a, juce::Point<int> b)
 void CFuncDrawer::updateMean()
 {
     // Trapezoidal mean over columns 0..D, D being the span of the end points.
+    // Limited to the table before narrowing: loaded end points may lie a whole int range apart.
     const int64_t span = (int64_t)points.back().x - points.front().x;
-    const int d = (int)std::min<int64_t>(span, gridSize.x - 1);
+    const int d = (int)std::clamp<int64_t>(span, 0, gridSize.x - 1);
     if (d < 1)
     {
         setMean(values[0]);

@@ -317,6 +317,11 @@ TEST(CFuncDrawer, LoadingDamagedChunksStaysInsideTheBlock)
          0,
          {{small, big}, {big, small}, {-5, 3}},
          28},
+        {"end points whose span leaves the int range (the mean stays in the table)",
+         chunk(16, {big, 0, small + 999, 0}),
+         0,
+         {{big, 0}, {small + 999, 0}},
+         20},
     };
     for (const auto& c : cases)
     {
