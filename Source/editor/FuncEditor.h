@@ -6,6 +6,7 @@
 // a smaller drawing area. In both, grid point (0, 0) is drawn 4.5 pixels inside the component.
 #pragma once
 
+#include "editor/MyUndoableAction.h"
 #include "engine/SoundTypes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,27 +14,21 @@
 #include <memory>
 
 class CFuncDrawer;
-class MyUndoableAction;
 
 class FuncEditor : public juce::Component
 {
 public:
     /** What a curve editor needs from the window around it. Message thread. */
-    class Host
+    class Host : public UndoStepHost
     {
     public:
-        virtual ~Host() = default;
         /** Curve `index` (0...8) of a family, or null while no formula uses it. */
         virtual CFuncDrawer* curveFor(CurveFamily family, int index) = 0;
-        /** An undo step holding the sound as it is now, before the gesture changes it. */
-        virtual std::unique_ptr<MyUndoableAction> openUndoStep() = 0;
         /** The mouse went down on the curve: the engine plays it straight from its table. */
         virtual void beginCurveEdit(CFuncDrawer& curve) = 0;
         /** The mouse is up: rebuild what depends on the curve (a wave's tables), unmark it and
             allow saving the sound. */
         virtual void endCurveEdit(CFuncDrawer& curve) = 0;
-        /** Records the step opened at mouse-down, with the sound as it is now as its after-state. */
-        virtual void PerformUndoableActionWithAfterStateHere(std::unique_ptr<MyUndoableAction> step) = 0;
     };
 
     /** No curve; the owner places the component. */

@@ -4,6 +4,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
+
 class SoundController;
 
 class MyUndoableAction : public juce::UndoableAction
@@ -24,4 +26,16 @@ public:
     SoundController* targetSound;
     juce::MemoryBlock stateBefore;
     juce::MemoryBlock stateAfter;
+};
+
+/** Where the editor's controls open and record their steps: the editor's history. A gesture
+    opens a step before it changes the sound and records it when it ends. Message thread. */
+class UndoStepHost
+{
+public:
+    virtual ~UndoStepHost() = default;
+    /** A step holding the sound as it is now, before the gesture changes it. */
+    virtual std::unique_ptr<MyUndoableAction> openUndoStep() = 0;
+    /** Records a step opened earlier, with the sound as it is now as its after-state. */
+    virtual void PerformUndoableActionWithAfterStateHere(std::unique_ptr<MyUndoableAction> step) = 0;
 };

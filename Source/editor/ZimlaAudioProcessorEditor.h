@@ -6,7 +6,10 @@
 //   ZimlaEditorConstruction.cpp  controls, their set-up and stacking, construction and teardown
 //   ZimlaEditorRefresh.cpp       rewriting every control from the sound, the 50 ms timer
 //   ZimlaEditorCurves.cpp        the two curve-editor layouts and the curve editors' host
-//   ZimlaEditorHandlers.cpp      what the controls do when the user works them
+//   ZimlaEditorHandlers.cpp      what the switches, settings, sliders, formula fields and keys do
+//   ZimlaEditorUndo.cpp          undo steps, "UNDO" and "REDO", the X-slider substitution
+//   ZimlaEditorFlashes.cpp       the message line's hold, the saturation flash, the save-as blink
+//   ZimlaEditorPresets.cpp       the preset browser and the save flows
 #pragma once
 
 #include "editor/EditorFonts.h"
@@ -14,12 +17,14 @@
 #include "editor/FuncEditor.h"
 #include "editor/LabeledLabel.h"
 #include "editor/LydLookAndFeel.h"
+#include "editor/SymbolListWindow.h"
 #include "engine/SoundController.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class ZimlaAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::Timer,
@@ -54,25 +59,45 @@ public:
 
     // Listeners of the controls.
     using juce::Component::keyPressed;
+    using juce::Component::keyStateChanged;
+    /** Escape ends a save-as; the developer shortcut; keys typed into a formula field stay. */
     bool keyPressed(const juce::KeyPress&, juce::Component*) override;
+    /** Key presses and releases stay with a formula field being typed into, so that a host
+        does not take them as its own shortcuts (the space bar as play, say). */
+    bool keyStateChanged(bool isKeyDown, juce::Component*) override;
     void comboBoxChanged(juce::ComboBox*) override;
     void sliderValueChanged(juce::Slider*) override;
     void labelTextChanged(juce::Label*) override;
     void buttonClicked(juce::Button*) override;
 
-    // The curve editors' host (see FuncEditor::Host).
+    // The curve editors' host (see FuncEditor::Host), also where sliders record their steps.
     CFuncDrawer* curveFor(CurveFamily family, int index) override;
     std::unique_ptr<MyUndoableAction> openUndoStep() override;
     void beginCurveEdit(CFuncDrawer& curve) override;
     void endCurveEdit(CFuncDrawer& curve) override;
     void PerformUndoableActionWithAfterStateHere(std::unique_ptr<MyUndoableAction> step) override;
 
+    // Undo and the X-slider substitution.
+    /** Writes the slider's value, with two decimals, into every formula in place of its name:
+        one undo step. */
+    void substituteXSlider(SliderForXParam& slider);
+    /** One label's part of the substitution: its text with every `name` replaced, which the
+        label's own handler then compiles. */
+    void ReplaceXSliderWithItsValueInLabel(juce::Label* label, const juce::String& name,
+                                           const juce::String& valueText);
+
     // The preset browser's lists and box.
     void clearAndReBuildListsOfPresets();
     void buildPresetBox(juce::NotificationType notification);
 
-    /** The saturation flag was raised since the last look: the waveform formula flashes. */
+    /** Shows a message (a compile message, "Saving done"...) for ten seconds. */
+    void showMessage(const juce::String& text);
+    /** The saturation flag was raised since the last look: the waveform formula flashes red
+        for a second, unless it is flashing already. */
     void showSaturation();
+
+    /** With Shift and Command (Ctrl outside macOS): shows or hides the developer controls. */
+    static constexpr int developerShortcutKey = 'D';
 
     /** The message line's hold: a compile message stays ten seconds, then the preset's help
         line comes back. Starting it while it runs changes nothing. Message thread. */
@@ -90,6 +115,39 @@ public:
         /** The end of the hold: the help line comes back. */
         void timerCallback() override;
         static constexpr int holdMilliseconds = 10000;
+
+    private:
+        ZimlaAudioProcessorEditor& owner;
+    };
+
+    /** The waveform formula's red flash: one second, then transparent again. */
+    class StopSaturationThread : private juce::Timer
+    {
+    public:
+        explicit StopSaturationThread(ZimlaAudioProcessorEditor& editor) : owner(editor) {}
+        void start();
+        bool isRunning() const { return isTimerRunning(); }
+        void stop() { stopTimer(); }
+        void timerCallback() override;
+        static constexpr int flashMilliseconds = 1000;
+        static constexpr juce::uint32 flashColour = 0xe0ff0000u;
+
+    private:
+        ZimlaAudioProcessorEditor& owner;
+    };
+
+    /** While a save-as is under way, "SAVE AS" and the "Category" text blink every 300 ms.
+        It stops at its first tick after the save-as has ended. */
+    class TwinkleThread : private juce::Timer
+    {
+    public:
+        explicit TwinkleThread(ZimlaAudioProcessorEditor& editor) : owner(editor) {}
+        void start();
+        bool isRunning() const { return isTimerRunning(); }
+        void stop() { stopTimer(); }
+        void timerCallback() override;
+        static constexpr int periodMilliseconds = 300;
+        bool twinklePhase = true;
 
     private:
         ZimlaAudioProcessorEditor& owner;
@@ -147,6 +205,10 @@ public:
     LabeledLabel gLabel{"g label", "g(x,y,z)"};
 
     StopMessageThread stopMessageThread{*this};
+    StopSaturationThread stopSaturationThread{*this};
+    TwinkleThread twinkleThread{*this};
+    /** Open exactly while "symbol list" is on. */
+    std::unique_ptr<SymbolListDocumentWindow> symbolWindow;
 
     /** The toggle of a voice mode and of a filter type. */
     juce::ToggleButton* modeToggle(int mode);
@@ -154,6 +216,23 @@ public:
 
 private:
     void createControls();
+    // Handlers by kind of control.
+    void radioSwitchClicked(juce::Button& toggle);
+    void settingToggleClicked(juce::Button& toggle);
+    void undoClicked();
+    void redoClicked();
+    void showSymbolWindow(bool show);
+    void toggleDeveloperControls();
+    // The preset buttons.
+    void saveClicked();
+    void saveAsClicked();
+    void stepThroughPresets(int direction);
+    void saveFactoryPreset();
+    /** Ends a save-as without saving; `tell` shows "Saving canceled". */
+    void cancelSaveAs(bool tell);
+    bool isTypingInFormulaField() const;
+    /** The formula slot a label edits, if it is a slot's field. */
+    std::optional<FormulaSlot> slotOfLabel(const juce::Label* label) const;
     void setUpFormulaField(juce::Label& label, float fontHeight);
     void createCurveEditors();
     void layOutFormulaColumn();

@@ -53,7 +53,14 @@ ZimlaAudioProcessorEditor::ZimlaAudioProcessorEditor(juce::AudioProcessor& p)
     for (auto* t : {&monophonicToggle, &polyphonicToggle, &monopolyToggle})
         t->setTriggeredOnMouseDown(true);
     for (int k0 = 0; k0 < slotCount; ++k0)
+    {
         xSliders[k0]->sliderIndex = k0;
+        xSliders[k0]->substituteValue = [this](SliderForXParam& x) { substituteXSlider(x); };
+    }
+    for (SliderUndoable* s : {&volumeSlider, &portamentoSlider, &polySensSlider})
+        s->undoSteps = this;
+    for (auto* x : xSliders)
+        x->undoSteps = this;
 
     // The captions of the labelled fields are children of the editor, beside their fields.
     for (int k0 = 0; k0 < slotCount; ++k0)
@@ -93,10 +100,14 @@ ZimlaAudioProcessorEditor::ZimlaAudioProcessorEditor(juce::AudioProcessor& p)
 
 ZimlaAudioProcessorEditor::~ZimlaAudioProcessorEditor()
 {
-    // Nothing may call back into a half-destroyed editor: the timers stop first. The symbol
-    // window and an unfinished save-as are closed by the preset and behaviour handlers.
+    symbolWindow.reset();
+    if (saveAsInProgress)
+        cancelSaveAs(false);
+    // Nothing may call back into a half-destroyed editor: the timers stop first.
     stopTimer();
+    twinkleThread.stop();
     stopMessageThread.stop();
+    stopSaturationThread.stop();
     removeKeyListener(this);
     // The looks and feels die after the controls (declared before them); every component must
     // have let go of them by then.

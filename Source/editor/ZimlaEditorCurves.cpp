@@ -1,5 +1,6 @@
 // The curve editors: two layouts of which one is in use, the order in which the sound's
-// curves fill them, and the host side of every curve editor (the curve, its edit, its undo step).
+// curves fill them, and the host side of every curve editor (the curve and its edit; its undo
+// step is recorded in ZimlaEditorUndo.cpp).
 #include "curves/CFuncDrawer.h"
 #include "editor/EditorLayout.h"
 #include "editor/ZimlaAudioProcessorEditor.h"
@@ -77,11 +78,6 @@ CFuncDrawer* ZimlaAudioProcessorEditor::curveFor(CurveFamily family, int index)
     return sound.curve(family, index);
 }
 
-std::unique_ptr<MyUndoableAction> ZimlaAudioProcessorEditor::openUndoStep()
-{
-    return std::make_unique<MyUndoableAction>(&sound);
-}
-
 void ZimlaAudioProcessorEditor::beginCurveEdit(CFuncDrawer& curve)
 {
     sound.beginCurveEdit(curve);
@@ -91,17 +87,4 @@ void ZimlaAudioProcessorEditor::endCurveEdit(CFuncDrawer& curve)
 {
     sound.endCurveEdit(curve);
     saveButton.setEnabled(true);
-}
-
-void ZimlaAudioProcessorEditor::PerformUndoableActionWithAfterStateHere(
-    std::unique_ptr<MyUndoableAction> step)
-{
-    if (step == nullptr)
-        return;
-    step->takeStateAfter();
-    beginNewTransaction();
-    perform(step.release());
-    sound.setModified(true);
-    undoButton.setEnabled(true);
-    redoButton.setEnabled(false);
 }

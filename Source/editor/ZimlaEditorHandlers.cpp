@@ -1,55 +1,229 @@
-// What the controls do when the user works them, and the preset browser's lists.
-//
-// Not built yet: these are the hooks where the switches, sliders, formula fields, keys, the
-// saturation flash and the preset browser come in. Until then the controls show the sound but
-// change nothing, except the curve editors, which edit and record their undo steps.
+// What the switches, setting toggles, sliders, formula fields and keys do when the user works
+// them. Every handler runs on the message thread and changes the sound through the door; the
+// door takes the engine lock where an edit needs it. The preset buttons and the preset boxes
+// are in ZimlaEditorPresets.cpp, "UNDO" and "REDO" in ZimlaEditorUndo.cpp.
 #include "editor/ZimlaAudioProcessorEditor.h"
 
-bool ZimlaAudioProcessorEditor::keyPressed(const juce::KeyPress&, juce::Component*)
+namespace
 {
-    // Stub: Escape during a save-as and the developer shortcut.
+// The keys a text field edits with: they must not reach a host while a field is being typed into.
+bool isTextEditingKey(const juce::KeyPress& key)
+{
+    for (int code : {juce::KeyPress::spaceKey, juce::KeyPress::backspaceKey, juce::KeyPress::deleteKey,
+                     juce::KeyPress::leftKey, juce::KeyPress::rightKey, juce::KeyPress::upKey,
+                     juce::KeyPress::downKey, juce::KeyPress::homeKey, juce::KeyPress::endKey})
+        if (key.getKeyCode() == code)
+            return true;
     return false;
 }
+} // namespace
 
-void ZimlaAudioProcessorEditor::comboBoxChanged(juce::ComboBox*)
+//==============================================================================
+// Buttons
+
+void ZimlaAudioProcessorEditor::buttonClicked(juce::Button* b)
 {
-    // Stub: the preset browser ("Preset" loads, "Category" filters).
+    if (b == nullptr)
+        return;
+    if (filterToggles.contains(dynamic_cast<juce::ToggleButton*>(b)) || b == &monophonicToggle ||
+        b == &polyphonicToggle || b == &monopolyToggle)
+        radioSwitchClicked(*b);
+    else if (b == &susPedMonoToggle || b == &retriggerToggle || b == &releasePortamentoToggle ||
+             b == &multiThreadToggle)
+        settingToggleClicked(*b);
+    else if (b == &symbolListToggle)
+        showSymbolWindow(b->getToggleState());
+    else if (b == &undoButton)
+        undoClicked();
+    else if (b == &redoButton)
+        redoClicked();
+    else if (b == &saveButton)
+        saveClicked();
+    else if (b == &saveAsButton)
+        saveAsClicked();
+    else if (b == &prevButton)
+        stepThroughPresets(-1);
+    else if (b == &nextButton)
+        stepThroughPresets(+1);
+    else if (b == &saveFactoryPresetButton)
+        saveFactoryPreset();
 }
 
-void ZimlaAudioProcessorEditor::sliderValueChanged(juce::Slider*)
+void ZimlaAudioProcessorEditor::radioSwitchClicked(juce::Button& toggle)
 {
-    // Stub: "VOL", "portamento", "poly sens" and X1...X9 write their host parameter or setting.
-}
+    // The radio group switches the partner off with a click of its own: that one is no edit.
+    if (!toggle.getToggleState())
+        return;
 
-void ZimlaAudioProcessorEditor::labelTextChanged(juce::Label*)
-{
-    // Stub: formula fields compile their slot, the pattern fields their pattern, the message
-    // line becomes the help line; each is an undo step.
-}
-
-void ZimlaAudioProcessorEditor::buttonClicked(juce::Button*)
-{
-    // Stub: filter and mode switches (undo steps), setting toggles, "UNDO", "REDO", the symbol
-    // window, and the preset buttons "SAVE", "PREV", "NEXT", "SAVE AS", "save factory preset".
-}
-
-void ZimlaAudioProcessorEditor::showSaturation()
-{
-    // Stub: the waveform formula's red flash of one second.
-}
-
-void ZimlaAudioProcessorEditor::clearAndReBuildListsOfPresets()
-{
-    // Stub: the lists of factory and user presets by category.
-}
-
-void ZimlaAudioProcessorEditor::buildPresetBox(juce::NotificationType)
-{
-    // Stub until the preset lists exist: the box offers the sound being played.
-    presetBox.clear(juce::dontSendNotification);
-    if (const auto name = sound.identity().name; name.isNotEmpty())
+    auto step = openUndoStep();
+    if (const int type = filterToggles.indexOf(dynamic_cast<juce::ToggleButton*>(&toggle)); type >= 0)
     {
-        presetBox.addItem(name, 1);
-        presetBox.setSelectedId(1, juce::dontSendNotification);
+        sound.setFilterType(FilterType(type));
+        setFreqAndResonnanceColor(true);
     }
+    else
+    {
+        sound.setVoiceMode(&toggle == &monophonicToggle   ? monophonicMode
+                           : &toggle == &polyphonicToggle ? polyphonicMode
+                                                          : monopolyMode);
+        SetDoradirarGui();
+    }
+    // Clicking the switch that is on already sets it again: a step with equal states.
+    PerformUndoableActionWithAfterStateHere(std::move(step));
+    saveButton.setEnabled(true);
+}
+
+void ZimlaAudioProcessorEditor::settingToggleClicked(juce::Button& toggle)
+{
+    // These settings are no undo steps and leave the sound unmodified.
+    const bool on = toggle.getToggleState();
+    if (&toggle == &multiThreadToggle)
+    {
+        sound.setMultithreading(on);
+        return;
+    }
+    if (&toggle == &susPedMonoToggle)
+        sound.setLineSwitch(LineSwitch::sustainPedalMono, on);
+    else if (&toggle == &retriggerToggle)
+        sound.setLineSwitch(LineSwitch::retrigger, on);
+    else
+    {
+        sound.setLineSwitch(LineSwitch::releasePortamento, on);
+        SetDoradirarGui();
+    }
+    saveButton.setEnabled(true);
+}
+
+void ZimlaAudioProcessorEditor::showSymbolWindow(bool show)
+{
+    symbolWindow.reset();
+    if (show)
+        symbolWindow = std::make_unique<SymbolListDocumentWindow>(symbolListToggle);
+}
+
+//==============================================================================
+// Sliders: no undo step here; a mouse gesture is one (SliderUndoable).
+
+void ZimlaAudioProcessorEditor::sliderValueChanged(juce::Slider* s)
+{
+    if (s == nullptr)
+        return;
+    const double v = s->getValue();
+    if (s == &volumeSlider)
+    {
+        // The slider shows the square root of the gain.
+        const float f = (float)v;
+        sound.setHostParameter(volumeParameter, f * f);
+        return;
+    }
+    if (s == &portamentoSlider)
+    {
+        sound.setHostParameter(portamentoParameter, (float)v);
+        SetDoradirarGui();
+    }
+    else if (s == &polySensSlider)
+        sound.setChordSensitivity(v);
+    else if (const int k0 = xSliders.indexOf(dynamic_cast<SliderForXParam*>(s)); k0 >= 0)
+        sound.setSlider(k0, (float)v);
+    else
+        return;
+    saveButton.setEnabled(true);
+}
+
+//==============================================================================
+// Formula fields, pattern fields and the help line
+
+std::optional<FormulaSlot> ZimlaAudioProcessorEditor::slotOfLabel(const juce::Label* label) const
+{
+    if (label == &waveFormLabel)
+        return FormulaSlot{FormulaSlot::waveform};
+    if (label == &frequencyLabel)
+        return FormulaSlot{FormulaSlot::frequency};
+    if (label == &resonanceLabel)
+        return FormulaSlot{FormulaSlot::resonance};
+    for (int k0 = 0; k0 < slotCount; ++k0)
+    {
+        if (label == yLabels[k0])
+            return FormulaSlot{FormulaSlot::y, k0 + 1};
+        if (label == vcoLabels[k0])
+            return FormulaSlot{FormulaSlot::vco, k0 + 1};
+    }
+    return std::nullopt;
+}
+
+void ZimlaAudioProcessorEditor::labelTextChanged(juce::Label* label)
+{
+    if (label == nullptr)
+        return;
+    const juce::String text = label->getText();
+    // During a substitution the substitution makes the one step.
+    auto step = replacingXSlider ? nullptr : openUndoStep();
+
+    if (label == &gLabel || label == &hLabel)
+    {
+        // A body that breaks a formula is refused: the old one stays, and the refresh puts it
+        // back into the field and shows the message.
+        sound.setPattern(label == &gLabel ? Pattern::g : Pattern::h, text);
+        sendProcessorParamsToEditor();
+        saveButton.setEnabled(true);
+    }
+    else if (label == &messageLabel)
+    {
+        sound.setHelpLine(text);
+    }
+    else if (const auto slot = slotOfLabel(label); slot.has_value() && sound.slotExists(*slot))
+    {
+        // A refused formula goes back to its last text that compiled, which the refresh shows.
+        sound.setFormula(*slot, text);
+        sendProcessorParamsToEditor();
+        saveButton.setEnabled(true);
+    }
+
+    // Every change is a step, even one that compiled nothing (a field whose slot is gone).
+    if (step != nullptr)
+        PerformUndoableActionWithAfterStateHere(std::move(step));
+}
+
+//==============================================================================
+// Keys: the editor listens to its own keys, so keys typed in its children arrive here too.
+
+bool ZimlaAudioProcessorEditor::isTypingInFormulaField() const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return dynamic_cast<juce::TextEditor*>(focused) != nullptr && isParentOf(focused);
+}
+
+bool ZimlaAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    const auto mods = key.getModifiers();
+    if (key.isKeyCode(juce::KeyPress::escapeKey) && !mods.isAnyModifierKeyDown() && saveAsInProgress)
+    {
+        cancelSaveAs(true);
+        return true;
+    }
+    if (mods.isShiftDown() && mods.isCommandDown() &&
+        juce::CharacterFunctions::toUpperCase((juce::juce_wchar)key.getKeyCode()) == developerShortcutKey)
+    {
+        toggleDeveloperControls();
+        return true;
+    }
+    // A field's text editor uses these itself; one it leaves over still belongs to the field.
+    return isTypingInFormulaField() && isTextEditingKey(key) && !mods.isCommandDown();
+}
+
+bool ZimlaAudioProcessorEditor::keyStateChanged(bool, juce::Component*)
+{
+    // Shortcuts with Command still reach the host while a field is typed into.
+    return isTypingInFormulaField() && !juce::ModifierKeys::currentModifiers.isCommandDown();
+}
+
+void ZimlaAudioProcessorEditor::toggleDeveloperControls()
+{
+    const bool show = !multiThreadToggle.isVisible();
+    multiThreadToggle.setVisible(show);
+    saveFactoryPresetButton.setVisible(show);
+    // The help line becomes editable, and stays so, in white like the formula fields.
+    messageLabel.setEditable(true, false, false);
+    messageLabel.setColour(juce::Label::textColourId, juce::Colours::white);
+    messageLabel.setColour(juce::TextEditor::textColourId, juce::Colours::white);
 }

@@ -154,19 +154,12 @@ void ZimlaAudioProcessorEditor::showMessageLine()
     const auto message = sound.takeCompileMessage();
     if (message.isNotEmpty())
     {
-        messageLabel.setText("!! " + message + " !!", juce::dontSendNotification);
-        stopMessageThread.start();
+        showMessage("!! " + message + " !!");
     }
     else if (!stopMessageThread.isRunning())
     {
         messageLabel.setText(sound.identity().helpLine, juce::dontSendNotification);
     }
-}
-
-void ZimlaAudioProcessorEditor::StopMessageThread::timerCallback()
-{
-    stopTimer();
-    owner.messageLabel.setText(owner.sound.identity().helpLine, juce::dontSendNotification);
 }
 
 void ZimlaAudioProcessorEditor::timerCallback()

@@ -300,5 +300,6 @@ bool SoundController::isPrepared() const
 
 EngineFacts SoundController::facts() const
 {
-    return {p.internalRate, p.blockSize, p.waveLevels, p.saturatedSamples.load(), p.nonFiniteSamples.load()};
+    return {p.internalRate,           p.blockSize, p.chordSamples, p.waveLevels, p.saturatedSamples.load(),
+            p.nonFiniteSamples.load()};
 }

@@ -177,6 +177,7 @@ struct EngineFacts
 {
     double internalRate = 0.0; // Hz
     int internalBlockSize = 0; // samples at the internal rate
+    int chordSamples = 0;      // the chord sensitivity in internal samples
     std::vector<WaveLevel> waveLevels;
     /** Mixed samples beyond +-0.85 before clipping, and those that were not finite. */
     juce::uint64 saturatedSamples = 0, nonFiniteSamples = 0;

@@ -86,3 +86,51 @@ TEST(EditorDuringPlayback, OpensEditsAndClosesWhileBlocksRender)
     audio.join();
     engine->releaseResources();
 }
+
+TEST(EditorDuringPlayback, SaturationRaisedWhileBlocksRenderFlashesTheWaveform)
+{
+    auto engine = SoundController::createEngine();
+    SoundController sound(*engine);
+    engine->prepareToPlay(44100.0, 256);
+    sound.loadPreset({true, factoryIndex("Empty")});
+    ASSERT_TRUE(sound.setFormula({FormulaSlot::waveform}, "100")); // far beyond full scale
+    ZimlaAudioProcessorEditor editor(*engine);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    constexpr auto relaxed = std::memory_order_relaxed;
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+            while (!stop.load(relaxed))
+            {
+                engine->processBlock(buffer, midi);
+                midi.clear();
+                blocks.fetch_add(1, relaxed);
+            }
+        });
+
+    // The editor's 50 ms ticks, paced by rendered blocks, and the flash's end in between.
+    const auto red = juce::Colour(ZimlaAudioProcessorEditor::StopSaturationThread::flashColour);
+    int flashes = 0;
+    for (int tick = 0; tick < 40 && flashes < 3; ++tick)
+    {
+        const int until = blocks.load(relaxed) + 2;
+        while (blocks.load(relaxed) < until)
+            std::this_thread::yield();
+        editor.timerCallback();
+        if (editor.waveFormLabel.findColour(juce::Label::backgroundColourId) == red)
+        {
+            ++flashes;
+            editor.stopSaturationThread.timerCallback();
+        }
+    }
+    EXPECT_EQ(flashes, 3);
+
+    stop.store(true, relaxed);
+    audio.join();
+    engine->releaseResources();
+}

@@ -89,3 +89,22 @@ TEST(EditorScreenshots, ScalesAsAWholeAndDrawsItsPicturesAtTheScreensDensity)
         EXPECT_GT(steps, blurred * 3 / 2) << area.toString() << ": " << steps << " against " << blurred;
     }
 }
+
+TEST(EditorScreenshots, TheEditorAtWork)
+{
+    // A refused formula's message, the saturation flash, the developer controls, and a formula
+    // field open for typing.
+    EditedSound s("Space Invaders Lead");
+    s.showOnDesktop();
+    auto& editor = *s.editor;
+    editor.waveFormLabel.setText("VCO1", juce::sendNotificationSync);
+    editor.showSaturation();
+    editor.keyPressed(juce::KeyPress(ZimlaAudioProcessorEditor::developerShortcutKey,
+                                     juce::ModifierKeys::shiftModifier | juce::ModifierKeys::commandModifier,
+                                     0),
+                      &editor);
+    click(*editor.vcoLabels[1]);
+    ASSERT_NE(editor.vcoLabels[1]->getCurrentTextEditor(), nullptr);
+    const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE(writePng(image, "editor-at-work.png"));
+}

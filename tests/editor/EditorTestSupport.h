@@ -12,6 +12,16 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <ostream>
+
+namespace juce
+{
+// Test failures show texts as texts.
+inline void PrintTo(const String& text, std::ostream* os)
+{
+    *os << '"' << text << '"';
+}
+} // namespace juce
 
 namespace editor_test
 {
@@ -42,6 +52,15 @@ inline void release(juce::Component& c, juce::Point<int> at,
                     juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
 {
     c.mouseUp(mouseEvent(c, at, mods));
+}
+
+// A click as the mouse gives it: press and release at the centre. The component must be showing.
+inline void click(juce::Component& c,
+                  juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
+{
+    const auto centre = c.getLocalBounds().getCentre();
+    press(c, centre, mods);
+    release(c, centre, mods);
 }
 
 // The factory preset of that name, or -1.
@@ -82,6 +101,14 @@ struct EditedSound
     }
     // The sound changed behind the editor's back: the editor shows it.
     void refresh() { editor->sendProcessorParamsToEditor(); }
+    // Buttons only take clicks while they are on the screen.
+    void showOnDesktop()
+    {
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+    }
+    // The steps the editor can undo.
+    int undoSteps() const { return editor->getUndoDescriptions().size(); }
 
     std::unique_ptr<juce::AudioProcessor> engine;
     SoundController sound;

@@ -1,0 +1,25 @@
+// The window of the symbol reference sheet, open while the editor's "symbol list" switch is on.
+// Closing it (its close button, or Escape) switches that switch off, and the switch's handler
+// deletes the window.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class SymbolListDocumentWindow : public juce::DocumentWindow
+{
+public:
+    /** `symbolListToggle` is the switch that keeps the window open; the window goes on the
+        desktop, centred, at the size of the sheet. */
+    explicit SymbolListDocumentWindow(juce::Button& symbolListToggle);
+
+    void closeButtonPressed() override;
+    bool keyPressed(const juce::KeyPress&) override;
+
+    /** The window's content: the sheet in a viewport, both owned by the window. */
+    juce::Viewport* viewport = nullptr;
+
+private:
+    juce::Button& owner;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SymbolListDocumentWindow)
+};
