@@ -271,6 +271,11 @@ juce::File SoundController::userPresetFolder()
     return ZimlaAudioProcessor::getUserPresetFolder();
 }
 
+bool SoundController::writeFactoryPresetSource(const juce::MemoryBlock& block, int index)
+{
+    return ::writeFactoryPresetSource(block, index);
+}
+
 //==============================================================================
 // MIDI-in filter, and what the tools ask
 

@@ -76,6 +76,9 @@ public:
     static bool writeUserPreset(const juce::MemoryBlock& block, int index); // via a temporary file
     static bool deleteUserPreset(int index);                                // writes the tombstone
     static juce::File userPresetFolder();
+    /** Developer mode: rewrites factory preset `index`'s text source in a checkout, if there
+        is one (see factoryPresetSourceFolder); false when nothing was written. */
+    static bool writeFactoryPresetSource(const juce::MemoryBlock& block, int index);
 
     // ---- The standalone application's MIDI-in filter; no lock -------------------------------
     MidiInFilterSettings midiInFilter() const;

@@ -3,6 +3,7 @@
 #include "presets/PresetStores.h"
 
 #include "presets/PresetFiles.h"
+#include "presets/PresetText.h"
 #include "presets/readAndWriteDataChunk.h"
 
 namespace
@@ -11,6 +12,32 @@ juce::File& userPresetFolderOverride()
 {
     static juce::File folder;
     return folder;
+}
+
+juce::File& factorySourceFolderOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+
+// The old content stays until the new one is complete on disk.
+bool replaceFileContent(const juce::File& target, const void* data, size_t size)
+{
+    if (!target.getParentDirectory().isDirectory())
+        return false;
+    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        if (!out.openedOk())
+            return false;
+        const bool written = size == 0 || out.write(data, size);
+        out.flush();
+        if (!written || out.getStatus().failed())
+            return false;
+    }
+    if (temporary.getFile().getSize() != (juce::int64)size)
+        return false;
+    return temporary.overwriteTargetFileWithTemporary();
 }
 } // namespace
 
@@ -72,27 +99,40 @@ bool writeUserPreset(const juce::MemoryBlock& block, int index)
 {
     if (index < 0)
         return false;
-    const juce::File target = userPresetFile(index);
-    if (!target.getParentDirectory().isDirectory())
-        return false;
-
-    // The old preset stays until the new content is complete on disk.
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-        const bool written = block.getSize() == 0 || out.write(block.getData(), block.getSize());
-        out.flush();
-        if (!written || out.getStatus().failed())
-            return false;
-    }
-    if (temporary.getFile().getSize() != (juce::int64)block.getSize())
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    return replaceFileContent(userPresetFile(index), block.getData(), block.getSize());
 }
 
 bool deleteUserPreset(int index)
 {
     return writeUserPreset(makeDeletedPresetBlock(), index);
+}
+
+juce::File factoryPresetSourceFolder()
+{
+    if (factorySourceFolderOverride() != juce::File())
+        return factorySourceFolderOverride();
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+        .getChildFile("LYD/Zimla/resources/presets");
+}
+
+void setFactoryPresetSourceFolder(const juce::File& folder)
+{
+    factorySourceFolderOverride() = folder;
+}
+
+bool writeFactoryPresetSource(const juce::MemoryBlock& block, int index)
+{
+    if (index < 0 || index >= factoryPresetCount)
+        return false;
+    const juce::File folder = factoryPresetSourceFolder();
+    if (!folder.isDirectory())
+        return false;
+    // The source keeps its file name; the name inside may have changed.
+    const auto sources = folder.findChildFiles(juce::File::findFiles, false,
+                                               juce::String(index).paddedLeft('0', 3) + " *.txt");
+    if (sources.size() != 1)
+        return false;
+    const std::string text =
+        zimla_presets::blockToText(static_cast<const unsigned char*>(block.getData()), block.getSize());
+    return replaceFileContent(sources.getFirst(), text.data(), text.size());
 }

@@ -33,3 +33,14 @@ bool writeUserPreset(const juce::MemoryBlock& block, int index);
 
 /** Overwrites user preset `index` with the tombstone block of a deleted preset. */
 bool deleteUserPreset(int index);
+
+/** The factory presets' text sources of a developer's checkout: resources/presets of the
+    folder LYD/Zimla in the user's home, unless setFactoryPresetSourceFolder chose another (a
+    non-existent juce::File restores the default). */
+juce::File factoryPresetSourceFolder();
+void setFactoryPresetSourceFolder(const juce::File& folder);
+
+/** Rewrites the text source of factory preset `index` ("NNN Name.txt", NNN its three-digit
+    index) with the text form of `block`, through a temporary file. Only a source that exists
+    already, alone with that number, is rewritten: anything else writes nothing and is false. */
+bool writeFactoryPresetSource(const juce::MemoryBlock& block, int index);
