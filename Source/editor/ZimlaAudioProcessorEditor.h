@@ -17,12 +17,14 @@
 #include "editor/FuncEditor.h"
 #include "editor/LabeledLabel.h"
 #include "editor/LydLookAndFeel.h"
+#include "editor/PresetBrowser.h"
 #include "editor/SymbolListWindow.h"
 #include "engine/SoundController.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,6 +70,9 @@ public:
     void comboBoxChanged(juce::ComboBox*) override;
     void sliderValueChanged(juce::Slider*) override;
     void labelTextChanged(juce::Label*) override;
+    /** A text editor opened on the "Preset" box while a save-as names its preset: Escape typed
+        there ends the save-as. */
+    void editorShown(juce::Label*, juce::TextEditor&) override;
     void buttonClicked(juce::Button*) override;
 
     // The curve editors' host (see FuncEditor::Host), also where sliders record their steps.
@@ -86,9 +91,27 @@ public:
     void ReplaceXSliderWithItsValueInLabel(juce::Label* label, const juce::String& name,
                                            const juce::String& valueText);
 
-    // The preset browser's lists and box.
+    // The preset browser (ZimlaEditorPresets.cpp).
+    /** Reads both stores again into the lists. */
     void clearAndReBuildListsOfPresets();
+    /** Fills "Preset" with the current list, selecting the current sound's name. */
     void buildPresetBox(juce::NotificationType notification);
+    /** Fills "Preset" for a save-as: user entries to pick as the target, factory ones greyed. */
+    void buildSaveAsPresetBox();
+    /** Ends a save-as: writes the sound under the box's name, asking before an overwrite. */
+    void terminateSaveAs();
+    void ChangePresetBoxTextWithANumberToAvoidExistingFactoryNames();
+    /** Asks before unsaved edits would be lost; `then` runs with true when they may be (at
+        once when there are none, after the answer otherwise). */
+    void WarningYouWillLooseYourChanges(std::function<void(bool)> then);
+    /** The list "Category" shows: one category, or all of them. */
+    const PresetList& currentList() const;
+
+    /** A question with the buttons OK and Cancel. `answer` gets true for OK, once answered; the
+        editor may be gone by then, and then it is not called. Tests put their own in. */
+    using OkCancelQuestion = std::function<void(const juce::String& title, const juce::String& message,
+                                                std::function<void(bool ok)> answer)>;
+    OkCancelQuestion askOkCancel;
 
     /** Shows a message (a compile message, "Saving done"...) for ten seconds. */
     void showMessage(const juce::String& text);
@@ -155,6 +178,7 @@ public:
 
     //==============================================================================
     SoundController sound;
+    PresetCatalogue catalogue;
     bool smallCurveLayout = false;
     bool saveAsInProgress = false;
     bool replacingXSlider = false;
@@ -203,6 +227,9 @@ public:
     juce::ToggleButton retriggerToggle{"retrigger"};
     LabeledLabel hLabel{"h label", "h(x,y,z)"};
     LabeledLabel gLabel{"g label", "g(x,y,z)"};
+    /** The label inside the "Preset" box, editable during a save-as. The box makes a new one
+        whenever its look and feel changes. */
+    juce::Label* presetBoxLabel() const;
 
     StopMessageThread stopMessageThread{*this};
     StopSaturationThread stopSaturationThread{*this};
@@ -230,6 +257,18 @@ private:
     void saveFactoryPreset();
     /** Ends a save-as without saving; `tell` shows "Saving canceled". */
     void cancelSaveAs(bool tell);
+    /** Leaves save-as mode: the blink's colours back, "Preset" not editable. */
+    void endSaveAsMode();
+    /** After a save: the refresh, and "SAVE" off if the sound is safe on disk now. */
+    void finishSave(bool saved);
+    /** Writes the sound to user file `index`; says how it went on the message line. */
+    bool writeUserPresetFile(int index);
+    void presetChosen(int position);
+    void deleteChosen();
+    void categoryChosen();
+    /** Loads a preset of the lists: the history starts anew. */
+    void loadPresetOf(const PresetCell& cell);
+
     bool isTypingInFormulaField() const;
     /** The formula slot a label edits, if it is a slot's field. */
     std::optional<FormulaSlot> slotOfLabel(const juce::Label* label) const;

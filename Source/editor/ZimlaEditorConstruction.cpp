@@ -74,6 +74,19 @@ ZimlaAudioProcessorEditor::ZimlaAudioProcessorEditor(juce::AudioProcessor& p)
     categoryBox.addSeparator();
     categoryBox.addItem("All", numPresetCategories + 1);
 
+    askOkCancel =
+        [this](const juce::String& title, const juce::String& message, std::function<void(bool)> answer)
+    {
+        juce::AlertWindow::showOkCancelBox(
+            juce::MessageBoxIconType::QuestionIcon, title, message, "OK", "Cancel", this,
+            juce::ModalCallbackFunction::create(
+                [editor = juce::Component::SafePointer<juce::Component>(this), answer](int result)
+                {
+                    if (editor != nullptr)
+                        answer(result == 1);
+                }));
+    };
+
     clearAndReBuildListsOfPresets();
     categoryBox.setSelectedId(sound.identity().category + 1, juce::dontSendNotification);
     buildPresetBox(juce::dontSendNotification);

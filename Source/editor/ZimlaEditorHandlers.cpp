@@ -153,7 +153,8 @@ std::optional<FormulaSlot> ZimlaAudioProcessorEditor::slotOfLabel(const juce::La
 
 void ZimlaAudioProcessorEditor::labelTextChanged(juce::Label* label)
 {
-    if (label == nullptr)
+    // The "Preset" box's own label is the box's business.
+    if (label == nullptr || label == presetBoxLabel())
         return;
     const juce::String text = label->getText();
     // During a substitution the substitution makes the one step.

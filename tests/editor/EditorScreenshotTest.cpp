@@ -107,4 +107,12 @@ TEST(EditorScreenshots, TheEditorAtWork)
     ASSERT_NE(editor.vcoLabels[1]->getCurrentTextEditor(), nullptr);
     const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
     EXPECT_TRUE(writePng(image, "editor-at-work.png"));
+
+    // A save-as under way, in the blink's first phase, its name being typed.
+    editor.vcoLabels[1]->hideEditor(true);
+    click(editor.saveAsButton);
+    EXPECT_EQ(editor.presetBox.getText(), "Space Invaders Lead2"); // off the factory name
+    editor.twinkleThread.timerCallback();
+    const auto saving = editor.createComponentSnapshot({380, 0, 360, 90}, true, 2.0f);
+    EXPECT_TRUE(writePng(saving, "editor-save-as@2x.png"));
 }
