@@ -2,6 +2,7 @@
 #include "engine/SoundController.h"
 
 #include "engine/ZimlaAudioProcessor.h"
+#include "presets/PresetFiles.h"
 
 #include <utility>
 
@@ -269,6 +270,21 @@ bool SoundController::deleteUserPreset(int index)
 juce::File SoundController::userPresetFolder()
 {
     return ZimlaAudioProcessor::getUserPresetFolder();
+}
+
+bool SoundController::readSoundFile(const juce::File& file, juce::MemoryBlock& block)
+{
+    int size = 0;
+    const auto bytes = createFileBuffer(file, size);
+    if (bytes == nullptr)
+        return false;
+    block.replaceAll(bytes.get(), (size_t)size);
+    return true;
+}
+
+bool SoundController::writeSoundFile(const juce::MemoryBlock& block, const juce::File& file)
+{
+    return replaceFileWithBlock(file, block);
 }
 
 //==============================================================================

@@ -76,6 +76,11 @@ public:
     static bool writeUserPreset(const juce::MemoryBlock& block, int index); // via a temporary file
     static bool deleteUserPreset(int index);                                // writes the tombstone
     static juce::File userPresetFolder();
+    /** A sound document (any file): its whole content; false, `block` untouched, when it cannot
+        be read whole. */
+    static bool readSoundFile(const juce::File& file, juce::MemoryBlock& block);
+    /** Replaces the file through a temporary one; false leaves the old file as it was. */
+    static bool writeSoundFile(const juce::MemoryBlock& block, const juce::File& file);
 
     // ---- The standalone application's MIDI-in filter; no lock -------------------------------
     MidiInFilterSettings midiInFilter() const;

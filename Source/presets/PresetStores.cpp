@@ -77,19 +77,7 @@ bool writeUserPreset(const juce::MemoryBlock& block, int index)
         return false;
 
     // The old preset stays until the new content is complete on disk.
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-        const bool written = block.getSize() == 0 || out.write(block.getData(), block.getSize());
-        out.flush();
-        if (!written || out.getStatus().failed())
-            return false;
-    }
-    if (temporary.getFile().getSize() != (juce::int64)block.getSize())
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    return replaceFileWithBlock(target, block);
 }
 
 bool deleteUserPreset(int index)
