@@ -19,11 +19,8 @@ if(TARGET Zimla_Standalone)
     VERBATIM)
   add_custom_target(zimla_icons ALL DEPENDS ${zimla_icon_files})
 
-  configure_file("${PROJECT_SOURCE_DIR}/resources/zimla.desktop.in"
-    "${CMAKE_BINARY_DIR}/zimla.desktop" @ONLY)
-
   install(TARGETS Zimla_Standalone RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-  install(FILES "${CMAKE_BINARY_DIR}/zimla.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+  install(FILES "${PROJECT_SOURCE_DIR}/resources/zimla.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
   foreach(size IN LISTS ZIMLA_ICON_SIZES)
     install(FILES "${zimla_icon_dir}/${size}x${size}/zimla.png"
       DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")

@@ -6,6 +6,18 @@
 #include "shell/LydSettings.h"
 #include "shell/MainComponent.h"
 
+#include <csignal>
+
+namespace
+{
+volatile std::sig_atomic_t terminationRequested = 0;
+
+extern "C" void requestTermination(int)
+{
+    terminationRequested = 1;
+}
+} // namespace
+
 LydStandAloneApplication::LydStandAloneApplication() = default;
 
 LydStandAloneApplication::~LydStandAloneApplication()
@@ -46,6 +58,7 @@ void LydStandAloneApplication::initialise(const juce::String&)
 
     deviceManager->addChangeListener(&deviceWatcher);
     audioDeviceChanged();
+    terminationWatcher.start();
 }
 
 juce::MidiInputCallback* LydStandAloneApplication::midiReceiver() const
@@ -71,6 +84,7 @@ void LydStandAloneApplication::shutdown()
 
 void LydStandAloneApplication::releaseInOrder()
 {
+    terminationWatcher.stop();
     if (deviceManager != nullptr)
     {
         // No MIDI may reach the main content once it starts to go.
@@ -83,6 +97,34 @@ void LydStandAloneApplication::releaseInOrder()
     deviceManager.reset(); // closes the device: no audio callback runs after this
     player.reset();
     appProperties.reset();
+}
+
+void LydStandAloneApplication::TerminationWatcher::start()
+{
+    terminationRequested = 0;
+    struct sigaction action
+    {
+    };
+    action.sa_handler = requestTermination;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    startTimer(100);
+}
+
+void LydStandAloneApplication::TerminationWatcher::stop()
+{
+    if (!isTimerRunning())
+        return;
+    stopTimer();
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+void LydStandAloneApplication::TerminationWatcher::timerCallback()
+{
+    if (terminationRequested == 0)
+        return;
+    terminationRequested = 0;
+    app.systemRequestedQuit();
 }
 
 void LydStandAloneApplication::systemRequestedQuit()

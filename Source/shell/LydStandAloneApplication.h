@@ -68,6 +68,17 @@ private:
         closed with a JACK device. Message thread. */
     void audioDeviceChanged();
 
+    /** The system's request to end the program (SIGTERM, as at logout) quits the application
+        as its "Exit" does, so the settings are saved. JUCE itself turns SIGINT into a quit. */
+    struct TerminationWatcher : juce::Timer
+    {
+        explicit TerminationWatcher(LydStandAloneApplication& a) : app(a) {}
+        void start();
+        void stop();
+        void timerCallback() override;
+        LydStandAloneApplication& app;
+    } terminationWatcher{*this};
+
     struct DeviceWatcher : juce::ChangeListener
     {
         explicit DeviceWatcher(LydStandAloneApplication& a) : app(a) {}

@@ -64,20 +64,27 @@ public:
         return true;
     }
 
-    /** SIGTERM, then SIGKILL if it has not ended within three seconds. */
-    void stop()
+    /** SIGTERM, then SIGKILL if it has not ended within five seconds; true when it ended by
+        itself with exit code 0. */
+    bool stop()
     {
-        if (!isRunning())
-            return;
+        if (pid <= 0)
+            return false;
         ::kill(pid, SIGTERM);
-        for (int waited = 0; waited < 3000 && isRunning(); waited += 20)
-            juce::Thread::sleep(20);
-        if (isRunning())
+        for (int waited = 0; waited < 5000; waited += 20)
         {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            pid = 0;
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+            {
+                pid = 0;
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+            juce::Thread::sleep(20);
         }
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = 0;
+        return false;
     }
 
     juce::String output() const { return log.loadFileAsString(); }
@@ -198,8 +205,13 @@ TEST(JackApp, PlaysANoteFromJackMidiAtItsPitch)
         run({"jack_rec", "-f", takeFile.getFullPathName(), "-d", "2", "Zimla:out_1"}, 20000);
     ASSERT_EQ(recorded.first, 0) << recorded.second;
     sequencer.stop();
-    app.stop();
+    // Asked to end as at logout, the application quits as "Exit" does and keeps its settings.
+    EXPECT_TRUE(app.stop()) << app.output();
     jackd.stop();
+    const auto settings = readSettings(home);
+    EXPECT_EQ(settings->getValue("program"), "Sin Wave");
+    EXPECT_TRUE(settings->getValue("audioDeviceState").contains("deviceType=\"JACK\""))
+        << settings->getValue("audioDeviceState");
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader(

@@ -107,3 +107,58 @@ TEST(PlayerWithoutKeyboard, ChannelMessagesMoveToChannelOne)
                   0);
     }
 }
+
+TEST_F(KeyboardContent, TheChannelFilterHearsTheOnScreenKeyboardOnlyOnChannelOne)
+{
+    SoundController sound(*engine);
+    int sinWave = -1;
+    for (int i = 0; sinWave < 0; ++i)
+    {
+        juce::String name;
+        int category = 0;
+        ASSERT_TRUE(SoundController::presetNameAndCategory({true, i}, name, category));
+        if (name == "Sin Wave")
+            sinWave = i;
+    }
+    engine->prepareToPlay(44100.0, 512);
+    sound.loadPreset({true, sinWave});
+
+    const struct
+    {
+        MidiInFilterSettings filter;
+        bool heard;
+    } cases[] = {
+        {{false, 3, false, 0, 127}, true},
+        {{true, 1, false, 0, 127}, true},
+        {{true, 3, false, 0, 127}, false},
+        {{false, 1, true, 70, 127}, false}, // A3 is below the range
+    };
+    for (const auto& c : cases)
+    {
+        sound.setMidiInFilter(c.filter);
+        content->getKeyboardComponent().setMidiChannel(1);
+        content->keyboardState.noteOn(1, 69, 0.9f); // as a click on the key would
+        float loudest = 0.0f;
+        for (int block = 0; block < 8; ++block)
+        {
+            juce::AudioBuffer<float> audio(2, 512);
+            audio.clear();
+            juce::MidiBuffer midi;
+            player.getMidiMessageCollector().removeNextBlockOfMessages(midi, 512);
+            engine->processBlock(audio, midi);
+            loudest = std::max(loudest, audio.getMagnitude(0, 0, 512));
+        }
+        content->keyboardState.allNotesOff(1);
+        juce::MidiBuffer release;
+        player.getMidiMessageCollector().removeNextBlockOfMessages(release, 512);
+        juce::AudioBuffer<float> audio(2, 512);
+        for (int block = 0; block < 200; ++block) // the release dies away before the next case
+        {
+            engine->processBlock(audio, release);
+            release.clear();
+        }
+        EXPECT_EQ(loudest > 1.0e-3f, c.heard) << "channel filter " << c.filter.filterChannel << " on "
+                                              << c.filter.channel << ", loudest " << loudest;
+    }
+    engine->releaseResources();
+}
