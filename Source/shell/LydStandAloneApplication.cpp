@@ -12,7 +12,7 @@ namespace
 {
 volatile std::sig_atomic_t terminationRequested = 0;
 
-extern "C" void requestTermination(int)
+void requestTermination(int)
 {
     terminationRequested = 1;
 }

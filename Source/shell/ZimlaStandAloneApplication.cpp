@@ -87,8 +87,8 @@ void ZimlaStandAloneApplication::shutdown()
 
 ZimlaStandAloneApplication::ZimlaMainWindow::ZimlaMainWindow(const juce::String& title,
                                                              ZimlaStandAloneApplication& app,
-                                                             juce::AudioProcessor& processor)
-    : MainWindow(title, app), document(std::make_unique<ZmvFile>(processor))
+                                                             juce::AudioProcessor& sound)
+    : MainWindow(title, app), document(std::make_unique<ZmvFile>(sound))
 {
 }
 

@@ -39,8 +39,9 @@ class ZimlaStandAloneApplication::ZimlaMainWindow : public LydStandAloneApplicat
 public:
     class ZmvFile; // ZmvFile.h
 
+    /** `sound` is the application's processor, which the documents load and save. */
     ZimlaMainWindow(const juce::String& title, ZimlaStandAloneApplication& application,
-                    juce::AudioProcessor& processor);
+                    juce::AudioProcessor& sound);
     ~ZimlaMainWindow() override;
 
     /** "Load Synth's Settings..." and "Save Synth's Current Settings...". */

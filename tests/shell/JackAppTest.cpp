@@ -187,7 +187,18 @@ TEST(JackApp, PlaysANoteFromJackMidiAtItsPitch)
         GTEST_SKIP() << "jackd cannot start here, so the application is not tried against JACK: "
                      << (jackd.started() ? "\n" + jackd.output() : juce::String("jackd is not installed"));
 
+    // Under AddressSanitizer the X libraries that JUCE unloads at exit leave their caches
+    // unreachable, which would be reported as the application's leaks; our own code's leaks are
+    // looked for by the tests that run the same classes in their own process.
+    const juce::String sanitizerOptions =
+        std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS",
+           (sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") + "detect_leaks=0").toRawUTF8(), 1);
     BackgroundProgram app({ZIMLA_APP_PATH}, work.getChildFile("app.log"));
+    if (sanitizerOptions.isEmpty())
+        unsetenv("ASAN_OPTIONS");
+    else
+        setenv("ASAN_OPTIONS", sanitizerOptions.toRawUTF8(), 1);
     ASSERT_TRUE(waitForPorts({"Zimla:out_1", "Zimla:out_2", "Zimla-MIDI:in"}, 30000))
         << "the application's JACK ports did not appear:\n"
         << app.output() << "\n"
