@@ -1,4 +1,4 @@
-# Zimla's two everyday commands, plus sanitizer runs.
+# Zimla's everyday commands, plus sanitizer runs.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -8,13 +8,16 @@ ifneq ($(CCACHE),)
 LAUNCHER_FLAGS := -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
 endif
 
-.PHONY: deps configure build test run asan tsan bench clean
+BUILD_TYPE ?= RelWithDebInfo
+APP = $(BUILD)/Zimla_artefacts/$(BUILD_TYPE)/Standalone/Zimla
+
+.PHONY: deps configure build test run demo asan tsan bench clean
 
 deps:
 	./scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER_FLAGS) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(LAUNCHER_FLAGS) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -22,7 +25,12 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The application; without a sound card it starts silent and says so in its title.
 run: build
+	./$(APP)
+
+# A short phrase of the start sound rendered offline to demo.wav, with its stats.
+demo: build
 	./$(BUILD)/tools/zimla-cli render --factory "Space Invaders Lead" \
 		--notes "60:0-0.8,64:0.4-1.2,67:0.8-1.6:90,72:1.2-2.4" --out demo.wav --stats -
 	@echo "Wrote demo.wav"

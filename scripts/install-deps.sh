@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   sox
   xvfb xauth fonts-liberation2
+  jackd2
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include "engine/SoundController.h"
 
 #include "engine/ZimlaAudioProcessor.h"
+#include "presets/PresetFiles.h"
 
 #include <utility>
 
@@ -274,6 +275,21 @@ juce::File SoundController::userPresetFolder()
 bool SoundController::writeFactoryPresetSource(const juce::MemoryBlock& block, int index)
 {
     return ::writeFactoryPresetSource(block, index);
+}
+
+bool SoundController::readSoundFile(const juce::File& file, juce::MemoryBlock& block)
+{
+    int size = 0;
+    const auto bytes = createFileBuffer(file, size);
+    if (bytes == nullptr)
+        return false;
+    block.replaceAll(bytes.get(), (size_t)size);
+    return true;
+}
+
+bool SoundController::writeSoundFile(const juce::MemoryBlock& block, const juce::File& file)
+{
+    return replaceFileWithBlock(file, block);
 }
 
 //==============================================================================

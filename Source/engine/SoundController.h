@@ -79,6 +79,11 @@ public:
     /** Developer mode: rewrites factory preset `index`'s text source in a checkout, if there
         is one (see factoryPresetSourceFolder); false when nothing was written. */
     static bool writeFactoryPresetSource(const juce::MemoryBlock& block, int index);
+    /** A sound document (any file): its whole content; false, `block` untouched, when it cannot
+        be read whole. */
+    static bool readSoundFile(const juce::File& file, juce::MemoryBlock& block);
+    /** Replaces the file through a temporary one; false leaves the old file as it was. */
+    static bool writeSoundFile(const juce::MemoryBlock& block, const juce::File& file);
 
     // ---- The standalone application's MIDI-in filter; no lock -------------------------------
     MidiInFilterSettings midiInFilter() const;

@@ -1,4 +1,5 @@
-// Reading preset files and the tombstone block of a deleted user preset.
+// Reading preset files, replacing one without losing it, and the tombstone block of a deleted
+// user preset.
 #include "presets/PresetFiles.h"
 
 #include "presets/readAndWriteDataChunk.h"
@@ -27,6 +28,30 @@ juce::MemoryBlock makeDeletedPresetBlock()
     writeDataChunkWithTextEdit(block, "PGNM", "DELETED PRESET");
     writeDataChunkInt(block, "CATG", deletedPresetCategory);
     return block;
+}
+
+bool replaceFileContent(const juce::File& target, const void* data, size_t size)
+{
+    if (target == juce::File() || target.isDirectory() || !target.getParentDirectory().isDirectory())
+        return false;
+    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        if (!out.openedOk())
+            return false;
+        const bool written = size == 0 || out.write(data, size);
+        out.flush();
+        if (!written || out.getStatus().failed())
+            return false;
+    }
+    if (temporary.getFile().getSize() != (juce::int64)size)
+        return false;
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool replaceFileWithBlock(const juce::File& target, const juce::MemoryBlock& block)
+{
+    return replaceFileContent(target, block.getData(), block.getSize());
 }
 
 std::unique_ptr<char[]> createFileBuffer(const juce::File& file, int& size)

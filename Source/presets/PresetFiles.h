@@ -16,6 +16,12 @@ juce::MemoryBlock makeDeletedPresetBlock();
     a block. Message thread. */
 std::unique_ptr<char[]> createFileBuffer(const juce::File& file, int& size);
 
+/** Replaces `target` with `block` through a temporary file in the same folder: the old file
+    stays as it was until the new content is complete on disk, and on failure (false) it is
+    left untouched. Message thread. */
+bool replaceFileWithBlock(const juce::File& target, const juce::MemoryBlock& block);
+bool replaceFileContent(const juce::File& target, const void* data, size_t size);
+
 /** The compiled-in block of factory preset `index`, with `size` set; null (size untouched) for
     an index without one. The bytes belong to the program. Any thread. */
 const char* factoryPresetBytes(int index, int& size);

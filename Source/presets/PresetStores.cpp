@@ -20,25 +20,6 @@ juce::File& factorySourceFolderOverride()
     return folder;
 }
 
-// The old content stays until the new one is complete on disk.
-bool replaceFileContent(const juce::File& target, const void* data, size_t size)
-{
-    if (!target.getParentDirectory().isDirectory())
-        return false;
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-        const bool written = size == 0 || out.write(data, size);
-        out.flush();
-        if (!written || out.getStatus().failed())
-            return false;
-    }
-    if (temporary.getFile().getSize() != (juce::int64)size)
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
-}
 } // namespace
 
 juce::File userPresetFolder()

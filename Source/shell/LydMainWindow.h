@@ -1,0 +1,66 @@
+// The main window: a document window holding the main content, the application's one menu,
+// the two commands that open the auxiliary windows (audio and MIDI devices, MIDI-in filter)
+// and those two windows, which are only ever shown and hidden.
+#pragma once
+
+#include "shell/LydStandAloneApplication.h"
+
+class LydStandAloneApplication::MainWindow : public juce::DocumentWindow,
+                                             public juce::MenuBarModel,
+                                             public juce::ApplicationCommandTarget
+{
+public:
+    enum ItemIds
+    {
+        commandAudioSettings = 1,
+        commandMidiInFilter = 2,
+        menuExit = 3,
+        menuLoadSettings = 4,
+        menuSaveSettings = 5
+    };
+
+    /** A window that Escape (without modifiers) and its close button hide. */
+    class HiddenOnCloseWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit HiddenOnCloseWindow(juce::Colour background);
+        bool keyPressed(const juce::KeyPress& key) override;
+        void closeButtonPressed() override;
+    };
+    /** Holds the audio and MIDI device selector. */
+    class AudioDeviceSelectorComponentWindow : public HiddenOnCloseWindow
+    {
+    public:
+        AudioDeviceSelectorComponentWindow();
+    };
+    /** Holds the MIDI-in filter's controls. */
+    class MidiInFilterDocumentWindow : public HiddenOnCloseWindow
+    {
+    public:
+        MidiInFilterDocumentWindow();
+    };
+
+    /** Built on the desktop but hidden; the creator adds the content and shows it. */
+    MainWindow(const juce::String& title, LydStandAloneApplication& application);
+    ~MainWindow() override;
+
+    /** Keys go to the content, which passes them to the synthesizer's editor. */
+    bool keyPressed(const juce::KeyPress& key) override;
+    /** Quits the application, exactly as "Exit" does. */
+    void closeButtonPressed() override;
+
+    juce::StringArray getMenuBarNames() override;
+    /** Items a derived window adds between the commands and "Exit". */
+    virtual void addSpecificsItems(juce::PopupMenu&) {}
+    juce::PopupMenu getMenuForIndex(int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected(int menuItemID, int topLevelMenuIndex) override;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands(juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform(const InvocationInfo& info) override;
+
+    std::unique_ptr<AudioDeviceSelectorComponentWindow> audioSettingsWindow;
+    std::unique_ptr<MidiInFilterDocumentWindow> midiInFilterWindow;
+    LydStandAloneApplication& application;
+};

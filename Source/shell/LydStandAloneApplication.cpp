@@ -1,0 +1,159 @@
+// Start-up and shutdown of the application, in the order each step relies on.
+#include "shell/LydStandAloneApplication.h"
+
+#include "engine/SoundController.h"
+#include "shell/LydMainWindow.h"
+#include "shell/LydSettings.h"
+#include "shell/MainComponent.h"
+
+#include <csignal>
+
+namespace
+{
+volatile std::sig_atomic_t terminationRequested = 0;
+
+void requestTermination(int)
+{
+    terminationRequested = 1;
+}
+} // namespace
+
+LydStandAloneApplication::LydStandAloneApplication() = default;
+
+LydStandAloneApplication::~LydStandAloneApplication()
+{
+    releaseInOrder();
+}
+
+void LydStandAloneApplication::initialise(const juce::String&)
+{
+    appProperties = std::make_unique<juce::ApplicationProperties>();
+    appProperties->setStorageParameters(LydSettings::options(getApplicationName()));
+
+    // No inputs and a stereo output; a saved device that fails gives way to the default one,
+    // and with no device at all the application runs silent until one is chosen.
+    deviceManager = std::make_unique<juce::AudioDeviceManager>();
+    const auto savedState = LydSettings::readAudioDeviceState(*settings());
+    deviceManager->initialise(0, GetNumOutputs(), savedState.get(), true, {}, nullptr);
+
+    player = std::make_unique<MyAudioProcessorPlayer>(false);
+    deviceManager->addAudioCallback(player.get());
+
+    // Devices plugged in later are enabled in the audio settings window.
+    for (const auto& device : juce::MidiInput::getAvailableDevices())
+        deviceManager->setMidiInputDeviceEnabled(device.identifier, true);
+
+    createLydProcessor();
+    if (auto* p = GetAudioProcessorWithMidiInFilter())
+        SoundController(*p).setMidiInFilter(LydSettings::readMidiInFilter(*settings()));
+    createMainWindow();
+
+    registeredMidiReceiver = midiReceiver();
+    deviceManager->addMidiInputDeviceCallback({}, registeredMidiReceiver);
+
+    if (mainWindow != nullptr)
+        mainWindow->setApplicationCommandManagerToWatch(this);
+    registerAllCommandsForTarget(mainWindow.get());
+    getKeyMappings()->resetToDefaultMappings();
+
+    deviceManager->addChangeListener(&deviceWatcher);
+    audioDeviceChanged();
+    terminationWatcher.start();
+}
+
+juce::MidiInputCallback* LydStandAloneApplication::midiReceiver() const
+{
+    if (mainWindow != nullptr)
+        if (auto* content = dynamic_cast<MainComponent*>(mainWindow->getContentComponent()))
+            if (auto* callback = content->GetMidiInputCallbackIfAny())
+                return callback;
+    return player.get();
+}
+
+void LydStandAloneApplication::shutdown()
+{
+    if (appProperties == nullptr)
+        return; // never started
+    if (auto* p = GetAudioProcessorWithMidiInFilter())
+        LydSettings::writeMidiInFilter(*settings(), SoundController(*p).midiInFilter());
+    const auto deviceState = deviceManager->createStateXml();
+    LydSettings::writeAudioDeviceState(*settings(), deviceState.get());
+    settings()->saveIfNeeded();
+    releaseInOrder();
+}
+
+void LydStandAloneApplication::releaseInOrder()
+{
+    terminationWatcher.stop();
+    if (deviceManager != nullptr)
+    {
+        // No MIDI may reach the main content once it starts to go.
+        deviceManager->removeChangeListener(&deviceWatcher);
+        deviceManager->removeMidiInputDeviceCallback({}, registeredMidiReceiver);
+        jackMidiInput.close();
+    }
+    registeredMidiReceiver = nullptr;
+    mainWindow.reset();
+    deviceManager.reset(); // closes the device: no audio callback runs after this
+    player.reset();
+    appProperties.reset();
+}
+
+void LydStandAloneApplication::TerminationWatcher::start()
+{
+    terminationRequested = 0;
+    struct sigaction action
+    {
+    };
+    action.sa_handler = requestTermination;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    startTimer(100);
+}
+
+void LydStandAloneApplication::TerminationWatcher::stop()
+{
+    if (!isTimerRunning())
+        return;
+    stopTimer();
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+void LydStandAloneApplication::TerminationWatcher::timerCallback()
+{
+    if (terminationRequested == 0)
+        return;
+    terminationRequested = 0;
+    app.systemRequestedQuit();
+}
+
+void LydStandAloneApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+juce::ApplicationCommandTarget* LydStandAloneApplication::getNextCommandTarget()
+{
+    return mainWindow.get();
+}
+
+juce::String LydStandAloneApplication::windowTitle()
+{
+    auto title = getApplicationName();
+    if (deviceManager == nullptr || deviceManager->getCurrentAudioDevice() == nullptr)
+        title << " - silent: no audio device (choose one in Audio & MIDI Settings)";
+    return title;
+}
+
+void LydStandAloneApplication::audioDeviceChanged()
+{
+    if (mainWindow != nullptr)
+        mainWindow->setName(windowTitle());
+
+    auto* device = deviceManager->getCurrentAudioDevice();
+    const bool playingThroughJack = device != nullptr && device->getTypeName() == "JACK";
+    if (playingThroughJack && !jackMidiInput.isOpen() && registeredMidiReceiver != nullptr)
+        jackMidiInput.open(getApplicationName(), *registeredMidiReceiver);
+    else if (!playingThroughJack && jackMidiInput.isOpen())
+        jackMidiInput.close();
+}

@@ -1,0 +1,89 @@
+// The application layer that knows nothing of the synthesizer: the settings file, the audio
+// device, the player that drives the processor, the MIDI inputs, the main window's plumbing,
+// and the order of start-up and shutdown. The synthesizer's layer supplies the processor and
+// the main window (ZimlaStandAloneApplication).
+#pragma once
+
+#include "shell/JackMidiInput.h"
+#include "shell/MyAudioProcessorPlayer.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
+
+class LydStandAloneApplication : public juce::JUCEApplication, public juce::ApplicationCommandManager
+{
+public:
+    class MainWindow; // LydMainWindow.h
+
+    LydStandAloneApplication();
+    ~LydStandAloneApplication() override;
+
+    const juce::String getApplicationName() override { return "Zimla"; }
+    const juce::String getApplicationVersion() override { return "3.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void initialise(const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted(const juce::String&) override {}
+    /** Ends the event loop; JUCE then calls shutdown(). The main window's close button and its
+        "Exit" item come here too. */
+    void systemRequestedQuit() override;
+
+    /** Creates the processor and hands it to the player. */
+    virtual void createLydProcessor() = 0;
+    /** Creates mainWindow, shown, with its content and menu. */
+    virtual void createMainWindow() = 0;
+    /** Output channels opened on the audio device. */
+    virtual int GetNumOutputs() { return 2; }
+    /** The processor whose MIDI-in filter the settings fill; null before createLydProcessor. */
+    virtual juce::AudioProcessor* GetAudioProcessorWithMidiInFilter() = 0;
+
+    /** Commands the application does not handle go to the main window, so its key presses
+        work whatever has the keyboard focus. */
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+
+    /** The main window's title: the application's name, and a note while no audio device is
+        open (the application then runs silent until one is chosen in the audio settings). */
+    juce::String windowTitle();
+
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    std::unique_ptr<MyAudioProcessorPlayer> player;
+    std::unique_ptr<juce::ApplicationProperties> appProperties;
+
+    /** While the audio device is a JACK one: the JACK MIDI port. */
+    JackMidiInput jackMidiInput;
+
+protected:
+    juce::PropertiesFile* settings() const { return appProperties->getUserSettings(); }
+    /** Deletes the main window, the device manager (so no audio callback runs any more), the
+        player and the settings, in this order, after cutting the main content off from MIDI. */
+    void releaseInOrder();
+
+private:
+    /** Where device MIDI goes: the main content's receiver, or the player. */
+    juce::MidiInputCallback* midiReceiver() const;
+    /** After any change of the audio device: the title, and the JACK MIDI port opened or
+        closed with a JACK device. Message thread. */
+    void audioDeviceChanged();
+
+    /** The system's request to end the program (SIGTERM, as at logout) quits the application
+        as its "Exit" does, so the settings are saved. JUCE itself turns SIGINT into a quit. */
+    struct TerminationWatcher : juce::Timer
+    {
+        explicit TerminationWatcher(LydStandAloneApplication& a) : app(a) {}
+        void start();
+        void stop();
+        void timerCallback() override;
+        LydStandAloneApplication& app;
+    } terminationWatcher{*this};
+
+    struct DeviceWatcher : juce::ChangeListener
+    {
+        explicit DeviceWatcher(LydStandAloneApplication& a) : app(a) {}
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { app.audioDeviceChanged(); }
+        LydStandAloneApplication& app;
+    } deviceWatcher{*this};
+    juce::MidiInputCallback* registeredMidiReceiver = nullptr;
+};

@@ -1,0 +1,52 @@
+// The synthesizer's application: the processor with its editor, the sound it starts with (the
+// one that was playing at the last quit), the main window with the editor above an on-screen
+// keyboard, and the sound documents loaded and saved from the menu.
+#pragma once
+
+#include "engine/SoundTypes.h"
+#include "shell/LydMainWindow.h"
+
+#include <optional>
+
+class ZimlaStandAloneApplication : public LydStandAloneApplication
+{
+public:
+    class ZimlaMainWindow;
+
+    /** The settings key of the sound current at quit. */
+    static constexpr const char* programRef = "program";
+    /** The sound of a first run, and of a start after a quit with no sound loaded. */
+    static constexpr const char* firstRunPreset = "Space Invaders Lead";
+
+    ZimlaStandAloneApplication();
+    ~ZimlaStandAloneApplication() override;
+
+    void shutdown() override;
+    void createLydProcessor() override;
+    void createMainWindow() override;
+    juce::AudioProcessor* GetAudioProcessorWithMidiInFilter() override { return processor.get(); }
+
+    /** The preset a start looks for: the factory presets first, then the user presets, each
+        from index 0 up to the first index that cannot be read. Exact name; a deleted user
+        preset never matches. Message thread. */
+    static std::optional<PresetAddress> findStartPreset(const juce::String& name);
+
+    std::unique_ptr<juce::AudioProcessor> processor;
+};
+
+class ZimlaStandAloneApplication::ZimlaMainWindow : public LydStandAloneApplication::MainWindow
+{
+public:
+    class ZmvFile; // ZmvFile.h
+
+    /** `sound` is the application's processor, which the documents load and save. */
+    ZimlaMainWindow(const juce::String& title, ZimlaStandAloneApplication& application,
+                    juce::AudioProcessor& sound);
+    ~ZimlaMainWindow() override;
+
+    /** "Load Synth's Settings..." and "Save Synth's Current Settings...". */
+    void addSpecificsItems(juce::PopupMenu& menu) override;
+    void menuItemSelected(int menuItemID, int topLevelMenuIndex) override;
+
+    std::unique_ptr<ZmvFile> document;
+};

@@ -1,0 +1,149 @@
+// The main window: its content, menu, commands with their key presses, the two auxiliary
+// windows, and a screenshot of it all.
+#include "ShellTestSupport.h"
+#include "XWindowState.h"
+
+#include "shell/MainComponentWithKeyboard.h"
+#include "shell/MidiInFilterComponent.h"
+
+using namespace shell_test;
+using MainWindow = LydStandAloneApplication::MainWindow;
+
+namespace
+{
+struct RunningApplication : testing::Test
+{
+    RunningApplication() { app.initialise({}); }
+    ~RunningApplication() override { app.shutdown(); }
+
+    TemporaryHome home;
+    TestApplication app;
+};
+
+// What the user sees of a window, once JUCE's requests have reached the X server (a query of
+// the pointer is a round trip on JUCE's connection, which sends everything before it).
+bool shownOnScreen(juce::Component& window)
+{
+    juce::ModifierKeys::getCurrentModifiersRealtime();
+    return isMappedOnXServer(window.getWindowHandle());
+}
+
+bool pressKey(TestApplication& app, const juce::KeyPress& key)
+{
+    return app.getKeyMappings()->keyPressed(key, &app.window());
+}
+
+void writePng(const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File(ZIMLA_SCREENSHOT_DIR).getChildFile(name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out)) << name;
+}
+} // namespace
+
+TEST_F(RunningApplication, TheEditorSitsAboveTheKeyboard)
+{
+    auto& window = app.window();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.getMenuBarComponent() != nullptr, true);
+    auto* content = dynamic_cast<MainComponentWithKeyboard*>(window.getContentComponent());
+    ASSERT_NE(content, nullptr);
+    auto* editor = content->getEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(app.processor->getActiveEditor(), editor);
+    EXPECT_EQ(editor->getPosition(), juce::Point<int>(0, 0));
+    EXPECT_EQ(content->getWidth(), editor->getWidth());
+
+    // The keyboard fills the bottom, right under the editor once the menu bar has taken its
+    // height from the window.
+    const auto keys = content->getKeyboardComponent().getBounds();
+    EXPECT_EQ(keys, juce::Rectangle<int>(0, content->getHeight() - 60, content->getWidth(), 60));
+    EXPECT_EQ(keys.getY(), editor->getBottom());
+    EXPECT_EQ(content->getKeyboardComponent().getMidiChannel(), 1);
+    EXPECT_NEAR(content->getKeyboardComponent().getTotalKeyboardWidth(), (float)keys.getWidth(), 1.0f);
+
+    writePng(window.createComponentSnapshot(window.getLocalBounds()), "app-main-window.png");
+}
+
+TEST_F(RunningApplication, TheMenuListsTheCommandsTheDocumentItemsAndExit)
+{
+    auto& window = app.window();
+    EXPECT_EQ(window.getMenuBarNames(), juce::StringArray{"Zimla"});
+    const auto menu = window.getMenuForIndex(0, "Zimla");
+
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator i(menu); i.next();)
+    {
+        const auto& item = i.getItem();
+        items.add(item.isSeparator ? "--" : juce::String(item.itemID) + " " + item.text);
+    }
+    EXPECT_EQ(items.joinIntoString(" | "),
+              "1 Audio & MIDI Settings... | 2 Midi In Filter... | "
+              "4 Load Synth's Settings... | 5 Save Synth's Current Settings... | "
+              "-- | 3 Exit");
+    EXPECT_EQ(window.getMenuForIndex(1, {}).getNumItems(), 0);
+
+    juce::ApplicationCommandInfo info(0);
+    window.getCommandInfo(MainWindow::commandMidiInFilter, info);
+    EXPECT_EQ(info.description, "Select Midi In chanel and pitch range");
+    EXPECT_EQ(info.categoryName, "param");
+}
+
+TEST_F(RunningApplication, KeyPressesOpenTheWindowsAndEscapeHidesThem)
+{
+    auto& window = app.window();
+    const struct
+    {
+        juce::KeyPress key;
+        juce::DocumentWindow* opened;
+    } cases[] = {
+        {juce::KeyPress(',', juce::ModifierKeys::commandModifier, 0), window.audioSettingsWindow.get()},
+        {juce::KeyPress('m', juce::ModifierKeys::commandModifier, 0), window.midiInFilterWindow.get()},
+    };
+    const juce::KeyPress escape(juce::KeyPress::escapeKey);
+    EXPECT_TRUE(shownOnScreen(window));
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(c.opened->isVisible());
+        EXPECT_FALSE(shownOnScreen(*c.opened)) << "built hidden";
+        EXPECT_TRUE(pressKey(app, c.key)) << c.key.getTextDescription();
+        EXPECT_TRUE(c.opened->isVisible()) << c.key.getTextDescription();
+        EXPECT_TRUE(shownOnScreen(*c.opened));
+
+        // Escape with a modifier, or another key, leaves the window open; plain Escape hides it.
+        EXPECT_FALSE(c.opened->keyPressed(
+            juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
+        EXPECT_FALSE(c.opened->keyPressed(juce::KeyPress('a')));
+        EXPECT_TRUE(c.opened->isVisible());
+        EXPECT_TRUE(c.opened->keyPressed(escape));
+        EXPECT_FALSE(c.opened->isVisible());
+        EXPECT_FALSE(shownOnScreen(*c.opened));
+
+        // The close button hides it too; it stays for the next time.
+        EXPECT_TRUE(pressKey(app, c.key));
+        c.opened->closeButtonPressed();
+        EXPECT_FALSE(c.opened->isVisible());
+    }
+    EXPECT_FALSE(pressKey(app, juce::KeyPress('q', juce::ModifierKeys::commandModifier, 0)));
+}
+
+TEST_F(RunningApplication, TheAuxiliaryWindowsHoldTheDeviceSelectorAndTheFilter)
+{
+    auto& audio = *app.window().audioSettingsWindow;
+    EXPECT_NE(dynamic_cast<juce::AudioDeviceSelectorComponent*>(audio.getContentComponent()), nullptr);
+    EXPECT_EQ(audio.getWidth(), 500);
+    EXPECT_EQ(audio.getHeight(), 450);
+    EXPECT_EQ(audio.getName(), "");
+
+    auto& filter = *app.window().midiInFilterWindow;
+    auto* filterContent = dynamic_cast<MidiInFilterComponent*>(filter.getContentComponent());
+    ASSERT_NE(filterContent, nullptr);
+    EXPECT_EQ(filter.getContentComponent()->getBounds().getWidth(), MidiInFilterComponent::width);
+    EXPECT_EQ(filter.getContentComponent()->getBounds().getHeight(), MidiInFilterComponent::height);
+
+    audio.setVisible(true);
+    writePng(audio.createComponentSnapshot(audio.getLocalBounds()), "app-audio-settings.png");
+    writePng(filter.createComponentSnapshot(filter.getLocalBounds()), "app-midi-in-filter.png");
+}
