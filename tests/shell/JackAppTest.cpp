@@ -95,6 +95,32 @@ private:
     bool spawned = false;
 };
 
+// Adds an option to a colon-separated variable of the environment while it lives, for the
+// programs started meanwhile.
+class EnvironmentAddition
+{
+public:
+    EnvironmentAddition(const char* variable, const juce::String& option) : name(variable)
+    {
+        const char* value = std::getenv(name);
+        hadValue = value != nullptr;
+        before = hadValue ? value : "";
+        setenv(name, (before.isEmpty() ? option : before + ":" + option).toRawUTF8(), 1);
+    }
+    ~EnvironmentAddition()
+    {
+        if (hadValue)
+            setenv(name, before.toRawUTF8(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    bool hadValue = false;
+    juce::String before;
+};
+
 // Runs a short command; its exit code and output.
 std::pair<int, juce::String> run(const juce::StringArray& arguments, int timeoutMs = 10000)
 {
@@ -187,18 +213,16 @@ TEST(JackApp, PlaysANoteFromJackMidiAtItsPitch)
         GTEST_SKIP() << "jackd cannot start here, so the application is not tried against JACK: "
                      << (jackd.started() ? "\n" + jackd.output() : juce::String("jackd is not installed"));
 
-    // Under AddressSanitizer the X libraries that JUCE unloads at exit leave their caches
-    // unreachable, which would be reported as the application's leaks; our own code's leaks are
-    // looked for by the tests that run the same classes in their own process.
-    const juce::String sanitizerOptions =
-        std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
-    setenv("ASAN_OPTIONS",
-           (sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") + "detect_leaks=0").toRawUTF8(), 1);
+    // Under the sanitizers: the X libraries that JUCE unloads at exit leave their caches
+    // unreachable, which would be reported as the application's leaks (our own code's leaks are
+    // looked for by the tests that run the same classes in their own process); and JUCE's JACK
+    // device writes its active channels while its first callbacks read them, which is JUCE's
+    // own race, not the application's.
+    const juce::File suppressions = work.getChildFile("thread-sanitizer.supp");
+    suppressions.replaceWithText("race:juce_linux_JackAudio.cpp\n");
+    const EnvironmentAddition noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
+    const EnvironmentAddition jucesJackRace("TSAN_OPTIONS", "suppressions=" + suppressions.getFullPathName());
     BackgroundProgram app({ZIMLA_APP_PATH}, work.getChildFile("app.log"));
-    if (sanitizerOptions.isEmpty())
-        unsetenv("ASAN_OPTIONS");
-    else
-        setenv("ASAN_OPTIONS", sanitizerOptions.toRawUTF8(), 1);
     ASSERT_TRUE(waitForPorts({"Zimla:out_1", "Zimla:out_2", "Zimla-MIDI:in"}, 30000))
         << "the application's JACK ports did not appear:\n"
         << app.output() << "\n"
