@@ -3,6 +3,7 @@
 #include "ShellTestSupport.h"
 #include "XWindowState.h"
 
+#include "editor/ZimlaAudioProcessorEditor.h"
 #include "shell/MainComponentWithKeyboard.h"
 #include "shell/MidiInFilterComponent.h"
 
@@ -127,6 +128,23 @@ TEST_F(RunningApplication, KeyPressesOpenTheWindowsAndEscapeHidesThem)
         EXPECT_FALSE(c.opened->isVisible());
     }
     EXPECT_FALSE(pressKey(app, juce::KeyPress('q', juce::ModifierKeys::commandModifier, 0)));
+}
+
+TEST_F(RunningApplication, KeysThatReachTheWindowGoToTheEditorFirst)
+{
+    auto& window = app.window();
+    auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(app.processor->getActiveEditor());
+    ASSERT_NE(editor, nullptr);
+    const bool developerControls = editor->multiThreadToggle.isVisible();
+    const juce::KeyPress developerShortcut(
+        ZimlaAudioProcessorEditor::developerShortcutKey,
+        juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
+    EXPECT_TRUE(window.keyPressed(developerShortcut));
+    EXPECT_NE(editor->multiThreadToggle.isVisible(), developerControls);
+
+    // The editor leaves the window's own shortcuts to the key mappings.
+    EXPECT_FALSE(window.keyPressed(juce::KeyPress('m', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FALSE(window.keyPressed(juce::KeyPress(',', juce::ModifierKeys::commandModifier, 0)));
 }
 
 TEST_F(RunningApplication, TheAuxiliaryWindowsHoldTheDeviceSelectorAndTheFilter)

@@ -4,21 +4,13 @@
 
 #include <X11/Xlib.h>
 
-#include <dlfcn.h>
-
 bool isMappedOnXServer(void* handle)
 {
-    static void* library = dlopen("libX11.so.6", RTLD_LAZY);
-    if (library == nullptr || handle == nullptr)
+    static Display* const display = XOpenDisplay(nullptr);
+    if (display == nullptr || handle == nullptr)
         return false;
-    static auto open = reinterpret_cast<decltype(&XOpenDisplay)>(dlsym(library, "XOpenDisplay"));
-    static auto attributes =
-        reinterpret_cast<decltype(&XGetWindowAttributes)>(dlsym(library, "XGetWindowAttributes"));
-    static Display* display = open != nullptr ? open(nullptr) : nullptr;
-    if (display == nullptr || attributes == nullptr)
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, (Window)(unsigned long)handle, &attributes) == 0)
         return false;
-    XWindowAttributes a{};
-    if (attributes(display, (Window)(unsigned long)handle, &a) == 0)
-        return false;
-    return a.map_state != IsUnmapped;
+    return attributes.map_state != IsUnmapped;
 }
