@@ -36,12 +36,15 @@ demo: build
 	@echo "Wrote demo.wav"
 
 # Built with clang so that the fuzz targets get libFuzzer and a short run each among the tests.
+# The sanitizer builds leave out the VST3 and LV2 plug-ins: the same code runs in the
+# application and the tests, and the plug-in hosting test would build JUCE once more.
+SANITIZER_FLAGS = -DZIMLA_BUILD_BENCH=OFF -DZIMLA_PLUGIN_FORMATS=Standalone
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-		-DZIMLA_BUILD_FUZZ=ON -DZIMLA_BUILD_BENCH=OFF"
+		-DZIMLA_BUILD_FUZZ=ON $(SANITIZER_FLAGS)"
 
 tsan:
-	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DZIMLA_SANITIZE=thread -DZIMLA_BUILD_BENCH=OFF"
+	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DZIMLA_SANITIZE=thread $(SANITIZER_FLAGS)"
 
 bench: build
 	./$(BUILD)/bench/zimla_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   sox
   xvfb xauth fonts-liberation2
-  jackd2
+  jackd2 jalv lilv-utils lv2-dev
 )
 
 missing=()

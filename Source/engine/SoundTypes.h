@@ -49,6 +49,9 @@ enum HostParameter : int
     hostParameterCount = 11
 };
 
+/** The factory sound a new plug-in instance plays, and the application on its first start. */
+inline constexpr const char* startSoundName = "Space Invaders Lead";
+
 /** Slot numbers as the engine's compiler takes them: VCO1..9 are 0..8, Y1..9 are 9..17, and
     the waveform, frequency and resonance slots share mainSlotNumber, which also compiles a VCO
     or Y slot without the rule that it reads only higher-numbered slots. */

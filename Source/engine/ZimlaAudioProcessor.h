@@ -65,7 +65,8 @@ public:
     using juce::AudioProcessor::processBlock;
 
     double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
+    /** True: hosts route MIDI only to processors that say they take it. */
+    bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
@@ -73,7 +74,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    /** The sound's name: hosts show it as the current program (an LV2 bundle lists it). */
+    const juce::String getProgramName(int) override { return presetName; }
     void changeProgramName(int, const juce::String&) override {}
 
     /** The whole sound, identity and volume included. Message thread, no lock. */
@@ -86,7 +88,8 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
-    // Host parameters 0 "volume", 1 "portamento", 2..10 "X1".."X9". Any thread, no lock.
+    // Host parameters 0 "volume", 1 "portamento", 2..10 "X1".."X9". Any thread, no lock. Hosts
+    // reach them through ZimlaHostParameter objects, which call these.
     int getNumParameters() override { return numParameters; }
     using juce::AudioProcessor::getParameterName;
     using juce::AudioProcessor::getParameterText;
@@ -139,6 +142,11 @@ public:
     /** Reads preset (factory, index), then marks where it came from; nothing happens when it
         cannot be read. The file is read before the engine lock is taken. */
     void load(bool factory, int index);
+    /** Loads the factory preset named startSoundName; false when there is none. */
+    bool loadStartSound();
+    /** Declares the current values of the host parameters as their defaults: what a new
+        instance plays with, so that a host's "reset to default" gives them back. */
+    void captureParameterDefaults();
     /** Replaces user preset `index` with `block`, through a temporary file in the same folder:
         on failure the old file is left as it was and the result is false. */
     static bool writeToZimlaFile(const juce::MemoryBlock& block, int index);

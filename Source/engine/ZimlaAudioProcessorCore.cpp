@@ -2,15 +2,17 @@
 // playback with every per-block buffer, and the allocation pass over the formula slots.
 #include "engine/ZimlaAudioProcessor.h"
 
+#include "engine/ZimlaHostParameter.h"
+
 #include <algorithm>
 
 const double ZimlaAudioProcessor::hfDamping[6] = {273638.78173917165, 254990.75097311515, 218965.52192038094,
                                                   168018.1544064069,  105620.6273327648,  36025.229052734285};
 
 ZimlaAudioProcessor::ZimlaAudioProcessor()
-    : LYDAudioProcessor(BusesProperties()
-                            .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                            .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+    // An instrument without an audio input: a host that finds one takes the plug-in for an
+    // effect. The output is stereo, its right channel a copy of the left.
+    : LYDAudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
     // Equal temperament from MIDI note 0, built a major third (four notes) at a time.
     double x = 8.175798915636872;
@@ -32,6 +34,9 @@ ZimlaAudioProcessor::ZimlaAudioProcessor()
     resoSlot = std::make_unique<CFormulEdit>("0");
     for (auto* slot : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})
         changeFormula(slot, mainSlotNumber, {}, {});
+
+    for (int i = 0; i < numParameters; ++i)
+        addParameter(new ZimlaHostParameter(*this, i));
 }
 
 ZimlaAudioProcessor::~ZimlaAudioProcessor()
@@ -48,7 +53,8 @@ void ZimlaAudioProcessor::setRandomSeed(uint64_t seed)
 
 bool ZimlaAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
-    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo() &&
+           layouts.getMainInputChannelSet().isDisabled();
 }
 
 void ZimlaAudioProcessor::prepareToPlay(double sampleRate, int blockLength)

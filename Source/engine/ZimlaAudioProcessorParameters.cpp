@@ -2,6 +2,8 @@
 // the notifications that tell the host about a change.
 #include "engine/ZimlaAudioProcessor.h"
 
+#include "engine/ZimlaHostParameter.h"
+
 #include <utility>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
@@ -77,3 +79,10 @@ void ZimlaAudioProcessor::sendHeldParameterNotifications()
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+void ZimlaAudioProcessor::captureParameterDefaults()
+{
+    for (auto* parameter : getParameters())
+        if (auto* hostParameter = dynamic_cast<ZimlaHostParameter*>(parameter))
+            hostParameter->captureDefault();
+}

@@ -36,6 +36,21 @@ void ZimlaAudioProcessor::load(bool factory, int index)
     isFactoryPreset = factory;
 }
 
+bool ZimlaAudioProcessor::loadStartSound()
+{
+    for (int index = 0; index < numFactoryPresets; ++index)
+    {
+        juce::String name;
+        int category = 0;
+        if (readPresetNameAndCategory(true, index, name, category) && name == startSoundName)
+        {
+            load(true, index);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ZimlaAudioProcessor::writeToZimlaFile(const juce::MemoryBlock& block, int index)
 {
     return writeUserPreset(block, index);

@@ -6,17 +6,40 @@
 #include "presets/PresetText.h"
 #include "presets/readAndWriteDataChunk.h"
 
+#include <mutex>
+
 namespace
 {
-juce::File& userPresetFolderOverride()
+// A folder chosen instead of the default one, for the whole process. Plug-in instances in one
+// host read it on their own threads, so it is only ever copied under its lock.
+class FolderOverride
 {
-    static juce::File folder;
+public:
+    juce::File get() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return folder;
+    }
+    void set(const juce::File& chosen)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        folder = chosen;
+    }
+
+private:
+    mutable std::mutex mutex;
+    juce::File folder;
+};
+
+FolderOverride& userPresetFolderOverride()
+{
+    static FolderOverride folder;
     return folder;
 }
 
-juce::File& factorySourceFolderOverride()
+FolderOverride& factorySourceFolderOverride()
 {
-    static juce::File folder;
+    static FolderOverride folder;
     return folder;
 }
 
@@ -24,14 +47,14 @@ juce::File& factorySourceFolderOverride()
 
 juce::File userPresetFolder()
 {
-    if (userPresetFolderOverride() != juce::File())
-        return userPresetFolderOverride();
+    if (const juce::File chosen = userPresetFolderOverride().get(); chosen != juce::File())
+        return chosen;
     return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Zimla");
 }
 
 void setUserPresetFolder(const juce::File& folder)
 {
-    userPresetFolderOverride() = folder;
+    userPresetFolderOverride().set(folder);
 }
 
 juce::File userPresetFile(int index)
@@ -90,15 +113,15 @@ bool deleteUserPreset(int index)
 
 juce::File factoryPresetSourceFolder()
 {
-    if (factorySourceFolderOverride() != juce::File())
-        return factorySourceFolderOverride();
+    if (const juce::File chosen = factorySourceFolderOverride().get(); chosen != juce::File())
+        return chosen;
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory)
         .getChildFile("LYD/Zimla/resources/presets");
 }
 
 void setFactoryPresetSourceFolder(const juce::File& folder)
 {
-    factorySourceFolderOverride() = folder;
+    factorySourceFolderOverride().set(folder);
 }
 
 bool writeFactoryPresetSource(const juce::MemoryBlock& block, int index)

@@ -4,6 +4,7 @@
 #include "engine/SoundController.h"
 #include "shell/MainComponentWithKeyboard.h"
 #include "shell/MidiInFilterComponent.h"
+#include "shell/PluginEntry.h"
 #include "shell/ZimlaIcon.h"
 #include "shell/ZmvFile.h"
 
@@ -39,7 +40,7 @@ void ZimlaStandAloneApplication::createLydProcessor()
 
     // The same processor, with its editor, that the plug-in formats create.
     juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
-    std::unique_ptr<juce::AudioProcessor> created(createPluginFilter());
+    std::unique_ptr<juce::AudioProcessor> created(createZimlaProcessorWithEditor());
     juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
 
     // A sound that exists nowhere any more loads nothing: the constructed defaults play.

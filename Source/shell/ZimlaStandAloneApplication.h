@@ -16,7 +16,7 @@ public:
     /** The settings key of the sound current at quit. */
     static constexpr const char* programRef = "program";
     /** The sound of a first run, and of a start after a quit with no sound loaded. */
-    static constexpr const char* firstRunPreset = "Space Invaders Lead";
+    static constexpr const char* firstRunPreset = startSoundName;
 
     ZimlaStandAloneApplication();
     ~ZimlaStandAloneApplication() override;

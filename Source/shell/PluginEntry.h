@@ -1,0 +1,8 @@
+// How the application gets the processor the plug-in formats create, before any sound is loaded.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** Zimla's processor with its editor, holding the constructed sound: the application then loads
+    the sound its settings name (createPluginFilter, for hosts, loads the start sound instead). */
+juce::AudioProcessor* createZimlaProcessorWithEditor();

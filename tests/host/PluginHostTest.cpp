@@ -1,0 +1,295 @@
+// The built VST3 and LV2 plug-ins loaded through JUCE's own hosting classes, as a host loads
+// them: an instrument with a stereo output, the parameters of the committed list, two instances
+// playing at once on two threads, a saved state that gives a new instance the same sound and the
+// parameters the host set, and the MIDI controllers reaching the synth.
+//
+// This program compiles JUCE itself, with hosting on, and knows Zimla only as the plug-ins do
+// from outside: the one sound it builds for the controllers is written as preset chunks here.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace
+{
+enum class Kind
+{
+    vst3,
+    lv2
+};
+
+const juce::String pluginUri = "https://zimla.org/plugins/zimla";
+
+// The formats live on the message thread for the whole run.
+struct Formats
+{
+    juce::VST3PluginFormat vst3;
+    juce::LV2PluginFormat lv2;
+
+    juce::PluginDescription describe(Kind kind)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        if (kind == Kind::vst3)
+            vst3.findAllTypesForFile(found, ZIMLA_VST3_BUNDLE);
+        else
+        {
+            lv2.searchPathsForPlugins(juce::FileSearchPath(ZIMLA_LV2_FOLDER), false, false);
+            lv2.findAllTypesForFile(found, pluginUri);
+        }
+        return found.isEmpty() ? juce::PluginDescription() : *found[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> create(Kind kind, double rate = 44100.0, int block = 512)
+    {
+        juce::String error;
+        auto& format = kind == Kind::vst3 ? (juce::AudioPluginFormat&)vst3 : (juce::AudioPluginFormat&)lv2;
+        auto instance = format.createInstanceFromDescription(describe(kind), rate, block, error);
+        EXPECT_NE(instance, nullptr) << error;
+        if (instance != nullptr)
+            instance->prepareToPlay(rate, block);
+        return instance;
+    }
+};
+
+Formats* theFormats = nullptr; // made and deleted by main, inside JUCE's lifetime
+
+Formats& formats()
+{
+    return *theFormats;
+}
+
+/** (host sample, message) pairs in time order. */
+using Script = std::vector<std::pair<int, juce::MidiMessage>>;
+
+/** The left channel of `totalSamples` played in blocks of `block`; every block's right channel
+    must copy its left. */
+std::vector<float> play(juce::AudioPluginInstance& p, const Script& script, int totalSamples, int block = 512)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+    for (int start = 0; start < totalSamples; start += block)
+    {
+        const int n = std::min(block, totalSamples - start);
+        buffer.setSize(2, n, false, false, true);
+        buffer.clear();
+        midi.clear();
+        for (; next < script.size() && script[next].first < start + n; ++next)
+            midi.addEvent(script[next].second, script[next].first - start);
+        p.processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
+        for (int i = 0; i < n; ++i)
+            if (buffer.getSample(1, i) != buffer.getSample(0, i))
+            {
+                ADD_FAILURE() << "the right channel differs from the left at " << start + i;
+                return out;
+            }
+    }
+    return out;
+}
+
+const Script aNote = {{100, juce::MidiMessage::noteOn(1, 69, (juce::uint8)100)},
+                      {15000, juce::MidiMessage::noteOff(1, 69)}};
+
+float peakOf(const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (const float s : samples)
+        peak = std::max(peak, std::abs(s));
+    return peak;
+}
+
+juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* parameter : p.getParameters())
+        if (parameter->getName(100) == name)
+            return parameter;
+    return nullptr;
+}
+
+juce::StringArray committedParameterNames()
+{
+    juce::StringArray names;
+    names.addLines(juce::File(ZIMLA_PARAMETER_LIST).loadFileAsString());
+    names.removeEmptyStrings();
+    return names;
+}
+
+// A sound as preset chunks: tag, then a length and zero-terminated text, or an integer.
+void textChunk(juce::MemoryOutputStream& out, const char* tag, const juce::String& text)
+{
+    out.write(tag, 4);
+    out.writeInt((int)text.getNumBytesAsUTF8() + 1);
+    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+}
+void intChunk(juce::MemoryOutputStream& out, const char* tag, int value)
+{
+    out.write(tag, 4);
+    out.writeInt(value);
+}
+
+/** Gives the instance `block` as the plug-in's own state, in the host state of its format. */
+void loadPluginState(Kind kind, juce::AudioPluginInstance& p, const juce::MemoryBlock& block)
+{
+    juce::MemoryBlock hostState;
+    p.getStateInformation(hostState);
+    if (kind == Kind::vst3)
+    {
+        // The host keeps the component's state in base64 inside its own XML.
+        auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int)hostState.getSize());
+        ASSERT_NE(xml, nullptr);
+        auto* component = xml->getChildByName("IComponent");
+        ASSERT_NE(component, nullptr);
+        component->deleteAllTextElements();
+        component->addTextElement(block.toBase64Encoding());
+        hostState.reset();
+        juce::AudioProcessor::copyXmlToBinary(*xml, hostState);
+    }
+    else
+    {
+        // An LV2 state in Turtle, the plug-in's block a base64 string under its state key.
+        juce::String turtle = hostState.toString();
+        const juce::String key = "<" + pluginUri + ":StateString>";
+        ASSERT_TRUE(turtle.contains(key)) << turtle;
+        const int quote = turtle.indexOf(turtle.indexOf(key), "\"");
+        const int end = turtle.indexOf(quote + 1, "\"");
+        turtle = turtle.substring(0, quote + 1) + block.toBase64Encoding() + turtle.substring(end);
+        hostState.replaceAll(turtle.toRawUTF8(), turtle.getNumBytesAsUTF8());
+    }
+    p.setStateInformation(hostState.getData(), (int)hostState.getSize());
+}
+
+class PluginHost : public testing::TestWithParam<Kind>
+{
+};
+
+const char* formatName(const testing::TestParamInfo<Kind>& info)
+{
+    return info.param == Kind::vst3 ? "VST3" : "LV2";
+}
+} // namespace
+
+TEST_P(PluginHost, LoadsAsAnInstrumentWithTheCommittedParameters)
+{
+    const auto description = formats().describe(GetParam());
+    EXPECT_EQ(description.name, "Zimla");
+    EXPECT_EQ(description.manufacturerName, "Zimla");
+    EXPECT_TRUE(description.isInstrument);
+    EXPECT_EQ(description.numInputChannels, 0);
+    EXPECT_EQ(description.numOutputChannels, 2);
+    if (GetParam() == Kind::vst3)
+        EXPECT_EQ(description.version, "0.1.0");
+
+    const auto p = formats().create(GetParam());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getTotalNumInputChannels(), 0);
+    EXPECT_EQ(p->getTotalNumOutputChannels(), 2);
+    // The plug-in's own parameters; a format adds its own (a bypass, VST3's MIDI controllers)
+    // and may list them in another order.
+    juce::StringArray names;
+    for (auto* parameter : p->getParameters())
+        if (const auto name = parameter->getName(100); name != "Bypass" && !name.startsWith("MIDI CC "))
+            names.add(name);
+    auto committed = committedParameterNames();
+    ASSERT_EQ(committed.size(), 11);
+    names.sort(false);
+    committed.sort(false);
+    EXPECT_EQ(names.joinIntoString(","), committed.joinIntoString(","));
+    for (const auto& name : committed)
+    {
+        auto* parameter = parameterNamed(*p, name);
+        ASSERT_NE(parameter, nullptr) << name;
+        EXPECT_TRUE(parameter->isAutomatable()) << name;
+        // "Reset to default" gives back what the new instance plays with.
+        EXPECT_NEAR(parameter->getDefaultValue(), parameter->getValue(), 1.0e-6) << name;
+    }
+    EXPECT_NEAR(parameterNamed(*p, "volume")->getValue(), 1.0f, 1.0e-6);
+}
+
+TEST_P(PluginHost, TwoInstancesPlayAtOnceOnTwoThreads)
+{
+    const auto a = formats().create(GetParam()), b = formats().create(GetParam());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    std::vector<float> outA, outB;
+    std::thread first([&] { outA = play(*a, aNote, 22050); });
+    std::thread second([&] { outB = play(*b, aNote, 22050); });
+    first.join();
+    second.join();
+    // A new instance plays the start sound, and both play the same samples.
+    EXPECT_GT(peakOf(outA), 0.05f);
+    EXPECT_EQ(outA, outB);
+}
+
+TEST_P(PluginHost, ASavedStateGivesANewInstanceTheSameSoundAndTheHostsParameters)
+{
+    const auto first = formats().create(GetParam());
+    ASSERT_NE(first, nullptr);
+    parameterNamed(*first, "volume")->setValueNotifyingHost(0.5f);
+    parameterNamed(*first, "X1")->setValueNotifyingHost(0.7f);
+    const auto played = play(*first, aNote, 22050);
+    juce::MemoryBlock state;
+    first->getStateInformation(state);
+
+    const auto reopened = formats().create(GetParam());
+    ASSERT_NE(reopened, nullptr);
+    reopened->setStateInformation(state.getData(), (int)state.getSize());
+    EXPECT_EQ(play(*reopened, aNote, 22050), played);
+    EXPECT_GT(peakOf(played), 0.02f);
+    // An LV2 host hears of the restored values from the plug-in's output while it plays.
+    EXPECT_NEAR(parameterNamed(*reopened, "volume")->getValue(), 0.5f, 1.0e-6);
+    EXPECT_NEAR(parameterNamed(*reopened, "X1")->getValue(), 0.7f, 1.0e-6);
+}
+
+TEST_P(PluginHost, PitchBendModWheelAndKeyPressureReachTheSynth)
+{
+    const auto p = formats().create(GetParam());
+    ASSERT_NE(p, nullptr);
+    // Without a filter, each controller adds as much to what the held note plays.
+    juce::MemoryOutputStream sound;
+    textChunk(sound, "WVFM", "0.25 * (ptb + mdw + aft)");
+    intChunk(sound, "FTYP", 4);
+    intChunk(sound, "POLY", 1);
+    loadPluginState(GetParam(), *p, sound.getMemoryBlock());
+
+    const Script script = {{0, juce::MidiMessage::noteOn(1, 60, (juce::uint8)100)},
+                           {1024, juce::MidiMessage::pitchWheel(1, 16383)},
+                           {2048, juce::MidiMessage::controllerEvent(1, 1, 127)},
+                           {3072, juce::MidiMessage::aftertouchChange(1, 60, 127)}};
+    const auto out = play(*p, script, 4096);
+    // Levels in the engine's voice scale: what the pitch bend alone gives, twice, three times.
+    const float one = out[2000];
+    EXPECT_GT(one, 0.001f);
+    const struct
+    {
+        int sample;
+        float times;
+    } expected[] = {{1000, 0.0f}, {2000, 1.0f}, {3000, 2.0f}, {4000, 3.0f}};
+    for (const auto& e : expected)
+        EXPECT_NEAR(out[(size_t)e.sample], e.times * one, 0.01f * one) << "at " << e.sample;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PluginHost, testing::Values(Kind::vst3, Kind::lv2), formatName);
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // A home of its own: no plug-in a user installed is found instead of the built ones.
+    const juce::File home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                .getNonexistentChildFile("zimla-host-tests-home", {}, false);
+    home.createDirectory();
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        auto f = std::make_unique<Formats>();
+        theFormats = f.get();
+        result = RUN_ALL_TESTS();
+        theFormats = nullptr;
+    }
+    home.deleteRecursively();
+    return result;
+}

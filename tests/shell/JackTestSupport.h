@@ -1,0 +1,287 @@
+// Helpers of the tests that run Zimla against a JACK server with the dummy backend: programs in
+// the background, the server itself under the test process's own name, short commands, JACK
+// ports, and the pitch of a recording.
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace jack_test
+{
+// A program running in the background, its output in a log file; stopped when it goes. With
+// `holdInput`, its standard input is a pipe that stays open while it runs, for programs that
+// end when their input does.
+class BackgroundProgram
+{
+public:
+    BackgroundProgram(const juce::StringArray& arguments, const juce::File& logFile, bool holdInput = false)
+        : log(logFile)
+    {
+        std::vector<std::string> strings;
+        for (const auto& a : arguments)
+            strings.push_back(a.toStdString());
+        std::vector<char*> argv;
+        for (auto& s : strings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.getFullPathName().toRawUTF8(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        int input[2] = {-1, -1};
+        if (holdInput && pipe2(input, O_CLOEXEC) == 0)
+        {
+            posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+            inputEnd = input[1];
+        }
+        spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        if (!spawned)
+            pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (input[0] >= 0)
+            close(input[0]);
+    }
+    ~BackgroundProgram()
+    {
+        stop();
+        if (inputEnd >= 0)
+            close(inputEnd);
+    }
+
+    bool started() const { return spawned; }
+
+    /** Writes to its held input (see holdInput). */
+    bool send(const juce::String& text)
+    {
+        const auto bytes = (ssize_t)text.getNumBytesAsUTF8();
+        return inputEnd >= 0 && write(inputEnd, text.toRawUTF8(), (size_t)bytes) == bytes;
+    }
+
+    bool isRunning()
+    {
+        if (pid <= 0)
+            return false;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+        {
+            pid = 0;
+            return false;
+        }
+        return true;
+    }
+
+    /** SIGTERM, then SIGKILL if it has not ended within five seconds; true when it ended by
+        itself with exit code 0. */
+    bool stop()
+    {
+        if (pid <= 0)
+            return false;
+        ::kill(pid, SIGTERM);
+        for (int waited = 0; waited < 5000; waited += 20)
+        {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+            {
+                pid = 0;
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+            juce::Thread::sleep(20);
+        }
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = 0;
+        return false;
+    }
+
+    juce::String output() const { return log.loadFileAsString(); }
+
+private:
+    juce::File log;
+    pid_t pid = 0;
+    bool spawned = false;
+    int inputEnd = -1;
+};
+
+// Adds an option to a colon-separated variable of the environment while it lives, for the
+// programs started meanwhile.
+class EnvironmentAddition
+{
+public:
+    EnvironmentAddition(const char* variable, const juce::String& option) : name(variable)
+    {
+        const char* value = std::getenv(name);
+        hadValue = value != nullptr;
+        before = hadValue ? value : "";
+        setenv(name, (before.isEmpty() ? option : before + ":" + option).toRawUTF8(), 1);
+    }
+    ~EnvironmentAddition()
+    {
+        if (hadValue)
+            setenv(name, before.toRawUTF8(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    bool hadValue = false;
+    juce::String before;
+};
+
+// Runs a short command; its exit code and output.
+inline std::pair<int, juce::String> run(const juce::StringArray& arguments, int timeoutMs = 10000)
+{
+    juce::ChildProcess process;
+    if (!process.start(arguments))
+        return {-1, "cannot start " + arguments[0]};
+    const juce::String output = process.readAllProcessOutput();
+    if (!process.waitForProcessToFinish(timeoutMs))
+    {
+        process.kill();
+        return {-1, output + "\n(timed out)"};
+    }
+    return {(int)process.getExitCode(), output};
+}
+
+inline bool waitForPorts(const juce::StringArray& ports, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 100)
+    {
+        const auto listed = juce::StringArray::fromLines(run({"jack_lsp"}).second);
+        bool all = true;
+        for (const auto& port : ports)
+            all = all && listed.contains(port);
+        if (all)
+            return true;
+        juce::Thread::sleep(100);
+    }
+    return false;
+}
+
+// The pitch of the loud part of a recording, from its rising zero crossings with the crossing
+// times interpolated between samples; 0 when nothing sounds.
+inline double pitchOf(const juce::AudioBuffer<float>& take, double rate, float& peak)
+{
+    const float* x = take.getReadPointer(0);
+    const int n = take.getNumSamples();
+    peak = take.getMagnitude(0, 0, n);
+    if (peak < 1.0e-3f)
+        return 0.0;
+    // Only where the note sounds: within the ring of a loud sample.
+    const int ring = 64;
+    std::vector<double> crossings;
+    for (int i = ring; i < n - ring; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f && take.getMagnitude(0, i - ring, 2 * ring) > 0.2f * peak)
+            crossings.push_back(i - 1 + x[i - 1] / (x[i - 1] - x[i]));
+    // Periods between successive crossings; the note's are those of the most common length.
+    std::vector<double> periods;
+    for (size_t k = 1; k < crossings.size(); ++k)
+        periods.push_back(crossings[k] - crossings[k - 1]);
+    if (periods.size() < 20)
+        return 0.0;
+    std::sort(periods.begin(), periods.end());
+    const double median = periods[periods.size() / 2];
+    double sum = 0.0;
+    int count = 0;
+    for (const double p : periods)
+        if (std::abs(p - median) < 0.05 * median)
+        {
+            sum += p;
+            ++count;
+        }
+    return rate * count / sum;
+}
+// The pitch of a recording whose waveform may cross zero more than once a period (a sound of
+// detuned, filtered oscillators): the first lag between 0.5 and 20 ms, in the loudest 4096
+// samples, whose autocorrelation comes within 10 % of the largest, refined between samples.
+// 0 when nothing sounds.
+inline double autocorrelationPitchOf(const juce::AudioBuffer<float>& take, double rate, float& peak)
+{
+    const float* x = take.getReadPointer(0);
+    const int n = take.getNumSamples(), window = 4096;
+    peak = take.getMagnitude(0, 0, n);
+    if (peak < 1.0e-3f || n < window)
+        return 0.0;
+    int start = 0;
+    float loudest = 0.0f;
+    for (int s = 0; s + window <= n; s += 512)
+        if (const float rms = take.getRMSLevel(0, s, window); rms > loudest)
+        {
+            loudest = rms;
+            start = s;
+        }
+    const int shortest = (int)(rate / 2000.0), longest = (int)(rate / 50.0);
+    std::vector<double> r((size_t)(longest + 2), 0.0);
+    for (int lag = shortest - 1; lag <= longest + 1; ++lag)
+    {
+        double sum = 0.0;
+        for (int i = 0; i + lag < window; ++i)
+            sum += (double)x[start + i] * x[start + i + lag];
+        r[(size_t)lag] = sum / (window - lag);
+    }
+    const double largest = *std::max_element(r.begin() + shortest, r.begin() + longest + 1);
+    for (int lag = shortest; lag <= longest; ++lag)
+        if (r[(size_t)lag] >= 0.9 * largest && r[(size_t)lag] >= r[(size_t)lag - 1] &&
+            r[(size_t)lag] >= r[(size_t)lag + 1])
+        {
+            const double a = r[(size_t)lag - 1], b = r[(size_t)lag], c = r[(size_t)lag + 1];
+            const double curve = a - 2.0 * b + c;
+            return rate / (lag + (curve != 0.0 ? 0.5 * (a - c) / curve : 0.0));
+        }
+    return 0.0;
+}
+
+// jackd with the dummy backend at 44.1 kHz, under the server name the test process chose
+// (JACK_DEFAULT_SERVER); `up` is false, and `why` says why, where it cannot start.
+struct JackServer
+{
+    explicit JackServer(const juce::File& work)
+        : server({"jackd", "-n", juce::String(std::getenv("JACK_DEFAULT_SERVER")), "--no-realtime", "-d",
+                  "dummy", "-r", "44100", "-p", "512"},
+                 work.getChildFile("jackd.log"))
+    {
+        up = juce::String(std::getenv("JACK_DEFAULT_SERVER")).isNotEmpty() &&
+             run({"jack_wait", "-w", "-t", "10"}).first == 0 && server.isRunning();
+        if (!up)
+            why = server.started() ? "\n" + server.output() : juce::String("jackd is not installed");
+    }
+
+    BackgroundProgram server;
+    bool up = false;
+    juce::String why;
+};
+
+// A recording of jack_rec, one channel per recorded port, or nothing when it cannot be read.
+struct Take
+{
+    explicit Take(const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            wav.createReaderFor(new juce::FileInputStream(file), true));
+        if (reader == nullptr)
+            return;
+        rate = reader->sampleRate;
+        samples.setSize((int)reader->numChannels, (int)reader->lengthInSamples);
+        reader->read(&samples, 0, samples.getNumSamples(), 0, true, true);
+    }
+
+    juce::AudioBuffer<float> samples;
+    double rate = 0.0;
+};
+} // namespace jack_test
