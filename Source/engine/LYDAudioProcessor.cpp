@@ -22,10 +22,16 @@ int LYDAudioProcessor::internalBlockFor(double hostRate, int hostBlock)
     return (hostBlock + 1) / 2;
 }
 
+LYDAudioProcessor::RateBand LYDAudioProcessor::rateBandFor(double hostRate)
+{
+    return hostRate < 88000.0 ? doubleRate : hostRate < 176000.0 ? sameRate : halfRate;
+}
+
 void LYDAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
 {
     hostSampleRate = sampleRate;
-    internalRate = internalRateFor(sampleRate);
+    rateBand = runAtHostRate ? sameRate : rateBandFor(sampleRate);
+    internalRate = runAtHostRate ? (float)sampleRate : internalRateFor(sampleRate);
     samplePeriod = 1.0 / (double)internalRate;
     const double topRate = (double)internalRate * 0.15384615384615385; // 2/13 of the internal rate
 
@@ -49,5 +55,5 @@ void LYDAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
 
     buildWav();
 
-    blockSize = internalBlockFor(sampleRate, blockLength);
+    blockSize = runAtHostRate ? blockLength : internalBlockFor(sampleRate, blockLength);
 }

@@ -36,6 +36,20 @@ public:
     /** The internal block length for a host block at a host rate, by the same bands. */
     static int internalBlockFor(double hostRate, int hostBlock);
 
+    /** How the internal rate stands to the host rate. */
+    enum RateBand
+    {
+        doubleRate, // below 88 000 Hz
+        sameRate,   // up to 176 000 Hz, or whatever the host rate with runAtHostRate
+        halfRate    // from 176 000 Hz
+    };
+    static RateBand rateBandFor(double hostRate);
+
+    /** Runs the engine at the host rate, whatever it is: a reference for measurements, which
+        neither doubles nor halves. Read by prepareToPlay. */
+    bool runAtHostRate = false;
+    RateBand rateBand = doubleRate;
+
     float internalRate = 88200.0f;
     double samplePeriod = 1.0 / 88200.0;
     int blockSize = 64;

@@ -321,6 +321,16 @@ bool SoundController::isPrepared() const
 
 EngineFacts SoundController::facts() const
 {
-    return {p.internalRate,           p.blockSize, p.chordSamples, p.waveLevels, p.saturatedSamples.load(),
-            p.nonFiniteSamples.load()};
+    return {p.internalRate,
+            p.blockSize,
+            p.chordSamples,
+            p.waveLevels,
+            p.saturatedSamples.load(),
+            p.nonFiniteSamples.load(),
+            p.clippedSamples.load()};
+}
+
+void SoundController::setRunAtHostRate(bool on)
+{
+    p.runAtHostRate = on;
 }

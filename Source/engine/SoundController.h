@@ -93,6 +93,9 @@ public:
     void setRandomSeed(juce::uint64 seed); // before playing: the same seed renders the same samples
     bool isPrepared() const;
     EngineFacts facts() const; // rates, wave levels and output counters; not while preparing
+    /** Before prepareToPlay: the engine runs at the host rate, neither doubled nor halved, as
+        the reference a measurement compares a normal render with. */
+    void setRunAtHostRate(bool on);
 
 private:
     ZimlaAudioProcessor& p;

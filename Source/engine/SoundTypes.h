@@ -184,4 +184,6 @@ struct EngineFacts
     std::vector<WaveLevel> waveLevels;
     /** Mixed samples beyond +-0.85 before clipping, and those that were not finite. */
     juce::uint64 saturatedSamples = 0, nonFiniteSamples = 0;
+    /** Mixed samples beyond +-1, at the internal rate. */
+    juce::uint64 clippedSamples = 0;
 };

@@ -449,6 +449,8 @@ public:
     /** Counters for tools and tests: mixed samples beyond +-0.85 before clipping, and those
         that were NaN or infinite. Anyone reads. */
     std::atomic<juce::uint64> saturatedSamples{0}, nonFiniteSamples{0};
+    /** Mixed samples beyond +-1, which the output stage had to clip. Anyone reads. */
+    std::atomic<juce::uint64> clippedSamples{0};
 
     // ---- The renderer of each voice (audio thread, or that voice's thread) ----------------
 

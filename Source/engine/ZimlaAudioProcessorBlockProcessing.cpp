@@ -20,9 +20,9 @@ const juce::uint8 transportResetMessages[4][3] = {
 
 int ZimlaAudioProcessor::internalPosition(int hostPosition) const
 {
-    if (hostSampleRate < 88000.0)
+    if (rateBand == doubleRate)
         return 2 * hostPosition;
-    if (hostSampleRate < 176000.0)
+    if (rateBand == sameRate)
         return hostPosition;
     // Each internal sample covers two host samples. After an odd block the first host sample
     // is the second half of a sample already played; it counts from the block's first sample,
@@ -149,7 +149,7 @@ void ZimlaAudioProcessor::catchUpSliderBuffers()
 void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = buffer.getNumSamples();
-    const bool halfRate = hostSampleRate >= 176000.0;
+    const bool halving = rateBand == halfRate;
 
     // A block without internal samples (a one-sample host block that only plays the carried
     // half) writes nothing, so the previous sample stays where the last samples were written.
@@ -159,7 +159,7 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     // carried half of the previous block's last sample needs internal samples for the rest;
     // one that ends in the middle of a sample renders all of it and carries its second half.
     // Counted before the MIDI, whose positions must fit the block.
-    sampleCount = halfRate ? (n + 1 - (oddSampleCarry ? 1 : 0)) / 2 : internalBlockFor(hostSampleRate, n);
+    sampleCount = halving ? (n + 1 - (oddSampleCarry ? 1 : 0)) / 2 : rateBand == doubleRate ? 2 * n : n;
 
     FilterByMidiChannelAndNoteLimits(midi);
 
@@ -210,7 +210,7 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     buffer.setNotClear();
 
     float* left = buffer.getWritePointer(0);
-    if (halfRate && oddSampleCarry && n > 0)
+    if (halving && oddSampleCarry && n > 0)
         left[0] = (float)carriedSample;
 
     double* at = absoluteTime.data();
@@ -231,12 +231,12 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     mixVoices();
 
     double* mix = mixBuffer.data();
-    if (hostSampleRate < 88000.0)
+    if (rateBand == doubleRate)
     {
         for (int i = 0; i < n; ++i)
             left[i] = (float)((mix[2 * i] + mix[2 * i + 1]) * 0.5);
     }
-    else if (halfRate)
+    else if (halving)
     {
         const int carry = oddSampleCarry ? 1 : 0;
         for (int i = carry; i < n; ++i)
@@ -296,6 +296,7 @@ void ZimlaAudioProcessor::mixVoices()
 {
     double* mix = mixBuffer.data();
     const double gain = volume;
+    juce::uint64 clipped = 0;
     for (int i = 0; i < sampleCount; ++i)
     {
         double s;
@@ -315,9 +316,17 @@ void ZimlaAudioProcessor::mixVoices()
             saturationSignal.store(true, std::memory_order_relaxed);
         }
         if (s > 1.0)
+        {
             s = 1.0;
+            ++clipped;
+        }
         else if (!(s >= -1.0))
+        {
             s = -1.0;
+            ++clipped;
+        }
         mix[i] = s * gain;
     }
+    if (clipped != 0)
+        clippedSamples.fetch_add(clipped, std::memory_order_relaxed);
 }

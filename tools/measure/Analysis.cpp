@@ -1,0 +1,168 @@
+// Spectra, alias power, K-weighted loudness and DC for zimla-measure.
+#include "Analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
+
+namespace zimla_measure
+{
+namespace
+{
+void fft(std::vector<std::complex<double>>& a)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1)
+    {
+        const double angle = -2.0 * std::numbers::pi / (double)len;
+        const std::complex<double> w(std::cos(angle), std::sin(angle));
+        for (size_t i = 0; i < n; i += len)
+        {
+            std::complex<double> wk(1.0, 0.0);
+            for (size_t k = 0; k < len / 2; ++k, wk *= w)
+            {
+                const auto u = a[i + k], v = a[i + k + len / 2] * wk;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+}
+
+/** Running mean over 2 * half + 1 bins. */
+std::vector<double> smoothed(const std::vector<double>& p, int half)
+{
+    std::vector<double> s(p.size());
+    for (size_t k = 0; k < p.size(); ++k)
+    {
+        const size_t lo = k >= (size_t)half ? k - (size_t)half : 0,
+                     hi = std::min(p.size() - 1, k + (size_t)half);
+        double sum = 0.0;
+        for (size_t j = lo; j <= hi; ++j)
+            sum += p[j];
+        s[k] = sum / (double)(hi - lo + 1);
+    }
+    return s;
+}
+
+/** A biquad in direct form I. */
+struct Biquad
+{
+    double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double operator()(double x)
+    {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+} // namespace
+
+std::vector<double> powerSpectrum(const float* x, int n)
+{
+    std::vector<std::complex<double>> a((size_t)n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = 2.0 * std::numbers::pi * i / (double)n;
+        const double w =
+            0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+        a[(size_t)i] = w * (double)x[i];
+    }
+    fft(a);
+    std::vector<double> p((size_t)n / 2 + 1);
+    for (size_t k = 0; k < p.size(); ++k)
+        p[k] = std::norm(a[k]);
+    return p;
+}
+
+double aliasPowerDb(const float* test, const float* reference, int n, int ratio)
+{
+    const auto t = powerSpectrum(test, n);
+    auto r = powerSpectrum(reference, n * ratio);
+    r.resize(t.size()); // the same bin width; only the band the render has
+    for (auto& v : r)
+        v /= (double)ratio * ratio; // the window's sum grows with its length
+    const int half = 8;
+    const auto ts = smoothed(t, half), rs = smoothed(r, half);
+    double total = 0.0, alias = 0.0;
+    for (size_t k = 1; k < t.size(); ++k)
+    {
+        total += t[k];
+        if (rs[k] * 100.0 < ts[k])
+            alias += t[k];
+    }
+    if (!(total > 1e-18))
+        return std::numeric_limits<double>::quiet_NaN();
+    return 10.0 * std::log10(std::max(alias, total * 1e-15) / total);
+}
+
+double maxMomentaryLoudness(const std::vector<float>& x, double rate)
+{
+    // The two K-weighting stages, a high shelf near 1.7 kHz and a high pass near 38 Hz,
+    // designed for the rate.
+    const double pi = std::numbers::pi;
+    double K = std::tan(pi * 1681.974450955533 / rate), Q = 0.7071752369554196;
+    const double vh = std::pow(10.0, 3.999843853973347 / 20.0), vb = std::pow(vh, 0.4996667741545416);
+    double a0 = 1.0 + K / Q + K * K;
+    Biquad shelf{(vh + vb * K / Q + K * K) / a0, 2.0 * (K * K - vh) / a0, (vh - vb * K / Q + K * K) / a0,
+                 2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0};
+    K = std::tan(pi * 38.13547087602444 / rate);
+    Q = 0.5003270373238773;
+    a0 = 1.0 + K / Q + K * K;
+    Biquad highPass{1.0, -2.0, 1.0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0};
+
+    std::vector<double> squares(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double y = highPass(shelf(x[i]));
+        squares[i] = y * y;
+    }
+    const auto window = (size_t)(0.4 * rate), hop = (size_t)(0.1 * rate);
+    double loudest = 0.0;
+    for (size_t start = 0; start + window <= squares.size(); start += hop)
+    {
+        double sum = 0.0;
+        for (size_t i = start; i < start + window; ++i)
+            sum += squares[i];
+        loudest = std::max(loudest, sum / (double)window);
+    }
+    return loudest > 0.0 ? -0.691 + 10.0 * std::log10(2.0 * loudest)
+                         : -std::numeric_limits<double>::infinity();
+}
+
+double dcOverRms(const std::vector<float>& x)
+{
+    double sum = 0.0, squares = 0.0;
+    for (const float v : x)
+    {
+        sum += v;
+        squares += (double)v * v;
+    }
+    if (x.empty() || squares <= 0.0)
+        return 0.0;
+    const double n = (double)x.size();
+    return std::abs(sum / n) / std::sqrt(squares / n);
+}
+
+double rms(const std::vector<float>& x, size_t from, size_t to)
+{
+    double squares = 0.0;
+    for (size_t i = from; i < to; ++i)
+        squares += (double)x[i] * x[i];
+    return to > from ? std::sqrt(squares / (double)(to - from)) : 0.0;
+}
+} // namespace zimla_measure

@@ -1,0 +1,293 @@
+// zimla-measure: what a sound designer hears in the output stage, per factory preset and in each
+// quality mode, so that anyone can re-measure it:
+//   alias power of a held note at MIDI 84, 96 and 108, rendered at 44.1 kHz, against a render
+//   at 176.4 kHz with the engine at that rate too (energy the 44.1 kHz render has where the
+//   reference is 20 dB quieter);
+//   loudness: the loudest 400 ms of a C4 note at velocity 100 (K-weighted, LUFS-like);
+//   clipped: mixed samples beyond +-1 while 8 keys are held at velocity 100;
+//   DC / RMS of the C4 note.
+// Then the stage itself with test sounds: the decimation's response, a drawn saw's alias power,
+// and the low-pass filters' gain past their cutoff. The last lines sum each mode up.
+#include "engine/SoundController.h"
+#include "measure/Analysis.h"
+#include "presets/PresetText.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace zimla_measure;
+
+namespace
+{
+constexpr double hostRate = 44100.0;
+constexpr int referenceRatio = 4; // 176.4 kHz
+constexpr int hostBlock = 512;
+constexpr int aliasNotes[] = {84, 96, 108};
+constexpr int chordNotes[] = {48, 52, 55, 60, 64, 67, 71, 72};
+constexpr int spectrumLength = 16384; // at 44.1 kHz: 0.37 s
+constexpr double spectrumStart = 0.3; // seconds after the note, past most attacks
+
+// Until a second quality mode exists, only the one there is.
+enum class OutputQuality
+{
+    classic
+};
+struct Mode
+{
+    const char* name;
+    OutputQuality quality;
+};
+const Mode modes[] = {{"classic", OutputQuality::classic}};
+
+using Setup = std::function<void(SoundController&)>;
+
+struct Take
+{
+    std::vector<float> samples;
+    juce::uint64 clipped = 0;
+};
+
+/** Plays `notes` at `velocity` from time 0 for `hold` seconds and renders `length` seconds. */
+Take render(const Setup& setup, OutputQuality quality, double rate, bool engineAtHostRate,
+            const std::vector<int>& notes, int velocity, double hold, double length)
+{
+    const auto engine = SoundController::createEngine();
+    juce::AudioProcessor& p = *engine;
+    SoundController sound(p);
+    sound.setRandomSeed(1);
+    setup(sound);
+    (void)quality;
+    sound.setRunAtHostRate(engineAtHostRate);
+    p.setRateAndBufferSizeDetails(rate, hostBlock);
+    p.prepareToPlay(rate, hostBlock);
+
+    Take take;
+    const auto total = (juce::int64)std::llround(length * rate);
+    const auto release = (juce::int64)std::llround(hold * rate);
+    juce::AudioBuffer<float> buffer(2, hostBlock);
+    juce::MidiBuffer midi;
+    take.samples.reserve((size_t)total);
+    for (juce::int64 start = 0; start < total; start += hostBlock)
+    {
+        const int n = (int)std::min<juce::int64>(hostBlock, total - start);
+        buffer.setSize(2, n, false, false, true);
+        buffer.clear();
+        midi.clear();
+        for (const int note : notes)
+        {
+            if (start == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8)velocity), 0);
+            if (release >= start && release < start + n)
+                midi.addEvent(juce::MidiMessage::noteOff(1, note), (int)(release - start));
+        }
+        p.processBlock(buffer, midi);
+        take.samples.insert(take.samples.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
+    }
+    take.clipped = sound.facts().clippedSamples;
+    return take;
+}
+
+/** Alias power of one note: the render at 44.1 kHz against the reference. */
+double aliasOf(const Setup& setup, OutputQuality quality, int note)
+{
+    const double length = spectrumStart + spectrumLength / hostRate + 0.01;
+    const Take test = render(setup, quality, hostRate, false, {note}, 100, length, length);
+    const Take reference =
+        render(setup, quality, hostRate * referenceRatio, true, {note}, 100, length, length);
+    const auto at = (size_t)std::llround(spectrumStart * hostRate);
+    return aliasPowerDb(test.samples.data() + at, reference.samples.data() + at * referenceRatio,
+                        spectrumLength, referenceRatio);
+}
+
+/** A test sound from its text form. */
+Setup soundFromText(const std::string& text)
+{
+    return [text](SoundController& sound)
+    {
+        zimla_presets::Bytes bytes;
+        zimla_presets::TextError error;
+        if (!zimla_presets::textToBlock(text, bytes, error))
+            std::fprintf(stderr, "zimla-measure: test sound line %d: %s\n", error.line,
+                         error.message.c_str());
+        sound.restore(juce::MemoryBlock(bytes.data(), bytes.size()));
+    };
+}
+
+/** Gain in dB of a sine of `frequency` played as the sound's only oscillator through the given
+    filter, rendered at `rate` (whatever the output stage passes, aliases included). */
+double sineGainDb(OutputQuality quality, double rate, double frequency, int filterType, double cutoff)
+{
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "WVFM \"sin(VCO1)\"\nFREQ \"%g\"\nRESO \"0\"\nFTYP %d\nPOLY 1\nVCO1 \"%g\"\n", cutoff,
+                  filterType, frequency);
+    const Take take = render(soundFromText(text), quality, rate, false, {60}, 100, 0.5, 0.5);
+    const double expected = 0.05 / std::sqrt(2.0); // a voice's sine at full level
+    const double measured = rms(take.samples, (size_t)(0.2 * rate), take.samples.size());
+    return 20.0 * std::log10(std::max(measured, 1e-12) / expected);
+}
+
+struct PresetFigures
+{
+    std::string name;
+    double alias[3];
+    double loudness, dc;
+    juce::uint64 clipped;
+};
+
+const char* const sawText = "WVFM \"WAVE1(VCO1)\"\nFTYP 4\nPOLY 1\nVCO1 \"f\"\nWAV1 (0, 0) (224, 200)\n";
+
+void printStage(const Mode& mode)
+{
+    std::printf("\nstage, %s\n", mode.name);
+    std::printf("  decimation gain at 44.1 kHz (dB):");
+    for (const double f : {10000.0, 20000.0, 24100.0, 30000.0, 40000.0})
+        std::printf("  %.0f Hz %.2f", f, sineGainDb(mode.quality, hostRate, f, 4, 0.0));
+    std::printf("\n  drawn saw, filter off, alias power (dB):");
+    for (const int note : {96, 105, 108})
+        std::printf("  MIDI %d %.1f", note, aliasOf(soundFromText(sawText), mode.quality, note));
+    std::printf("\n");
+    for (const int type : {0, 1})
+    {
+        std::printf("  %s at 88.2 kHz, resonance 0, highest gain past the cutoff (dB):",
+                    type == 0 ? "LP12" : "LP24");
+        for (const double cutoff : {5000.0, 10000.0, 15000.0, 20000.0})
+        {
+            double highest = -1000.0;
+            for (const double ratio : {1.0, 1.1, 1.25, 1.5, 1.75, 2.0})
+                if (cutoff * ratio < 44000.0)
+                    highest =
+                        std::max(highest, sineGainDb(mode.quality, 88200.0, cutoff * ratio, type, cutoff));
+            std::printf("  %.0f Hz %.2f", cutoff, highest);
+        }
+        std::printf("\n");
+    }
+    std::printf("  LP12 at 44.1 kHz, resonance 0, gain at the cutoff (dB, -3.01 is exact):");
+    for (const double cutoff : {1000.0, 5000.0, 9000.0})
+        std::printf("  %.0f Hz %.2f", cutoff, sineGainDb(mode.quality, hostRate, cutoff, 0, cutoff));
+    std::printf("\n");
+}
+
+void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
+{
+    int over60[3] = {}, clipping = 0, sounding = 0;
+    double worst[3] = {-1000, -1000, -1000}, loudest = -1000, quietest = 1000, dc = 0;
+    juce::uint64 mostClipped = 0;
+    std::string loudName, quietName, clipName;
+    for (const auto& f : figures)
+    {
+        for (int k = 0; k < 3; ++k)
+            if (std::isfinite(f.alias[k]))
+            {
+                worst[k] = std::max(worst[k], f.alias[k]);
+                over60[k] += f.alias[k] > -60.0 ? 1 : 0;
+            }
+        if (std::isfinite(f.loudness))
+        {
+            ++sounding;
+            if (f.loudness > loudest)
+                loudest = f.loudness, loudName = f.name;
+            if (f.loudness < quietest)
+                quietest = f.loudness, quietName = f.name;
+        }
+        clipping += f.clipped > 0 ? 1 : 0;
+        if (f.clipped > mostClipped)
+            mostClipped = f.clipped, clipName = f.name;
+        dc = std::max(dc, f.dc);
+    }
+    std::printf("summary %s: alias > -60 dB in %d/%d/%d presets at MIDI 84/96/108 (worst %.1f/%.1f/%.1f dB); "
+                "loudness %.1f..%.1f LUFS, spread %.1f dB over %d sounding (%s .. %s); %d presets clip "
+                "(most: %llu, %s); DC up to %.4f x RMS\n",
+                mode.name, over60[0], over60[1], over60[2], worst[0], worst[1], worst[2], quietest, loudest,
+                loudest - quietest, sounding, quietName.c_str(), loudName.c_str(), clipping,
+                (unsigned long long)mostClipped, clipName.empty() ? "-" : clipName.c_str(), dc);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<const Mode*> chosen = {&modes[0]};
+    std::string only;
+    bool stage = true, presets = true;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        if (a == "--quality" && i + 1 < argc)
+        {
+            const std::string q = argv[++i];
+            chosen.clear();
+            for (const auto& m : modes)
+                if (q == m.name || q == "both")
+                    chosen.push_back(&m);
+        }
+        else if (a == "--preset" && i + 1 < argc)
+            only = argv[++i];
+        else if (a == "--no-stage")
+            stage = false;
+        else if (a == "--stage-only")
+            presets = false;
+        else
+        {
+            std::fprintf(stderr, "usage: zimla-measure [--quality classic|clean|both] [--preset NAME] "
+                                 "[--no-stage | --stage-only]\n");
+            return 2;
+        }
+    }
+    if (chosen.empty())
+    {
+        std::fprintf(stderr, "zimla-measure: --quality takes classic, clean or both\n");
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    std::vector<std::vector<PresetFigures>> all(chosen.size());
+    if (presets)
+    {
+        std::printf("%-3s %-28s %-7s %7s %7s %7s %7s %6s %7s\n", "#", "preset", "mode", "a84", "a96", "a108",
+                    "LUFS", "clip", "DC/RMS");
+        juce::String name;
+        int category = 0;
+        for (int i = 0; SoundController::presetNameAndCategory({true, i}, name, category); ++i)
+        {
+            if (!only.empty() && name != juce::String(only))
+                continue;
+            const Setup setup = [i](SoundController& sound) { sound.loadPreset({true, i}); };
+            for (size_t m = 0; m < chosen.size(); ++m)
+            {
+                const OutputQuality q = chosen[m]->quality;
+                PresetFigures f;
+                f.name = name.toStdString();
+                for (int k = 0; k < 3; ++k)
+                    f.alias[k] = aliasOf(setup, q, aliasNotes[k]);
+                const Take c4 = render(setup, q, hostRate, false, {60}, 100, 2.0, 3.0);
+                f.loudness = maxMomentaryLoudness(c4.samples, hostRate);
+                f.dc = dcOverRms(c4.samples);
+                f.clipped = render(setup, q, hostRate, false, {std::begin(chordNotes), std::end(chordNotes)},
+                                   100, 2.0, 2.0)
+                                .clipped;
+                std::printf("%-3d %-28s %-7s %7.1f %7.1f %7.1f %7.1f %6llu %7.4f\n", i, f.name.c_str(),
+                            chosen[m]->name, f.alias[0], f.alias[1], f.alias[2], f.loudness,
+                            (unsigned long long)f.clipped, f.dc);
+                std::fflush(stdout);
+                all[m].push_back(f);
+            }
+        }
+    }
+    if (stage)
+        for (const Mode* m : chosen)
+            printStage(*m);
+    if (presets)
+    {
+        std::printf("\n");
+        for (size_t m = 0; m < chosen.size(); ++m)
+            printSummary(*chosen[m], all[m]);
+    }
+    return 0;
+}
