@@ -54,6 +54,7 @@ struct Engine
     {
         p.prepareToPlay(44100.0, hostBlock);
         startSound(p);
+        p.setOutputQuality(OutputQuality::classic); // the stage the hand-written loop copies
         p.multiThread = threaded;
         for (int n = 0; n < 8; ++n)
             midi.addEvent(juce::MidiMessage::noteOn(1, 60 + 3 * n, (juce::uint8)100), 0);

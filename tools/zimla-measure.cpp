@@ -34,17 +34,12 @@ constexpr int chordNotes[] = {48, 52, 55, 60, 64, 67, 71, 72};
 constexpr int spectrumLength = 16384; // at 44.1 kHz: 0.37 s
 constexpr double spectrumStart = 0.3; // seconds after the note, past most attacks
 
-// Until a second quality mode exists, only the one there is.
-enum class OutputQuality
-{
-    classic
-};
 struct Mode
 {
     const char* name;
     OutputQuality quality;
 };
-const Mode modes[] = {{"classic", OutputQuality::classic}};
+const Mode modes[] = {{"classic", OutputQuality::classic}, {"clean", OutputQuality::clean}};
 
 using Setup = std::function<void(SoundController&)>;
 
@@ -63,7 +58,7 @@ Take render(const Setup& setup, OutputQuality quality, double rate, bool engineA
     SoundController sound(p);
     sound.setRandomSeed(1);
     setup(sound);
-    (void)quality;
+    sound.setQuality(quality);
     sound.setRunAtHostRate(engineAtHostRate);
     p.setRateAndBufferSizeDetails(rate, hostBlock);
     p.prepareToPlay(rate, hostBlock);
@@ -175,6 +170,35 @@ void printStage(const Mode& mode)
     std::printf("\n");
 }
 
+/** For re-levelling the library, in clean mode: per preset, the C4 note's loudness and the
+    peak of 8 held keys as it would be without the limiter (rendered 24 dB down, scaled back). */
+void printLevels(const std::string& only)
+{
+    juce::String name;
+    int category = 0;
+    for (int i = 0; SoundController::presetNameAndCategory({true, i}, name, category); ++i)
+    {
+        if (!only.empty() && name != juce::String(only))
+            continue;
+        const Setup setup = [i](SoundController& sound) { sound.loadPreset({true, i}); };
+        const Setup quiet = [i](SoundController& sound)
+        {
+            sound.loadPreset({true, i});
+            const FormulaSlot wave{FormulaSlot::waveform, 0};
+            sound.setFormula(wave, "(" + sound.formulaText(wave) + ") * 0.0625");
+        };
+        const Take c4 = render(setup, OutputQuality::clean, hostRate, false, {60}, 100, 2.0, 3.0);
+        const Take chord = render(quiet, OutputQuality::clean, hostRate, false,
+                                  {std::begin(chordNotes), std::end(chordNotes)}, 100, 2.0, 2.0);
+        float peak = 0.0f;
+        for (const float s : chord.samples)
+            peak = std::max(peak, std::abs(s));
+        std::printf("LEVEL %d %.2f %.4f %s\n", i, maxMomentaryLoudness(c4.samples, hostRate), 16.0 * peak,
+                    name.toRawUTF8());
+        std::fflush(stdout);
+    }
+}
+
 void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
 {
     int over60[3] = {}, clipping = 0, sounding = 0;
@@ -213,9 +237,9 @@ void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
 
 int main(int argc, char** argv)
 {
-    std::vector<const Mode*> chosen = {&modes[0]};
+    std::vector<const Mode*> chosen = {&modes[0], &modes[1]};
     std::string only;
-    bool stage = true, presets = true;
+    bool stage = true, presets = true, levels = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
@@ -229,6 +253,8 @@ int main(int argc, char** argv)
         }
         else if (a == "--preset" && i + 1 < argc)
             only = argv[++i];
+        else if (a == "--levels")
+            levels = true;
         else if (a == "--no-stage")
             stage = false;
         else if (a == "--stage-only")
@@ -236,7 +262,7 @@ int main(int argc, char** argv)
         else
         {
             std::fprintf(stderr, "usage: zimla-measure [--quality classic|clean|both] [--preset NAME] "
-                                 "[--no-stage | --stage-only]\n");
+                                 "[--no-stage | --stage-only | --levels]\n");
             return 2;
         }
     }
@@ -247,6 +273,11 @@ int main(int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
+    if (levels)
+    {
+        printLevels(only);
+        return 0;
+    }
     std::vector<std::vector<PresetFigures>> all(chosen.size());
     if (presets)
     {

@@ -47,6 +47,16 @@ SoundIdentity SoundController::identity() const
     return {p.presetName, p.presetCategory, p.isFactoryPreset, p.helpText};
 }
 
+OutputQuality SoundController::quality() const
+{
+    return OutputQuality(p.outputQuality.load());
+}
+
+void SoundController::setQuality(OutputQuality quality)
+{
+    p.setOutputQuality(quality);
+}
+
 void SoundController::setFilterType(FilterType type)
 {
     p.filterType = type;
@@ -244,7 +254,7 @@ juce::MemoryBlock SoundController::snapshot(bool withIdentity, bool withVolume) 
 
 void SoundController::restore(const juce::MemoryBlock& block)
 {
-    p.setStateInformation(block.getData(), (int)block.getSize());
+    p.readSound(block.getData(), (int)block.getSize());
 }
 
 bool SoundController::presetNameAndCategory(PresetAddress preset, juce::String& name, int& category)

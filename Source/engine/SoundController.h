@@ -32,6 +32,10 @@ public:
     void setChordSensitivity(double sensitivity);  // no lock; also sets the chord time
     void setVoiceMode(VoiceMode mode);             // engine lock; releases the sounding notes
     void setMultithreading(bool on);               // engine lock
+    /** The instance's output quality, not part of a preset. No lock; the host hears of the
+        latency it brings. */
+    OutputQuality quality() const;
+    void setQuality(OutputQuality quality);
     /** Volume, portamento, X1..X9, as a host sets them, and the host is told. No lock; never
         call it with the engine lock held (the host may call back). */
     void setHostParameter(HostParameter index, float value);
@@ -67,7 +71,8 @@ public:
     // ---- The sound as a preset block (undo steps, documents, saves) --------------------------
     juce::MemoryBlock snapshot(bool withIdentity, bool withVolume) const; // no lock
     /** Engine lock while reading; the host hears of the new parameters after it. A formula of
-        the block that was refused leaves its message for takeCompileMessage. */
+        the block that was refused leaves its message for takeCompileMessage. The output quality
+        stays as it is, whatever the block holds. */
     void restore(const juce::MemoryBlock& block);
 
     // ---- Preset stores; files only, no lock. A deleted user preset keeps its number -----------

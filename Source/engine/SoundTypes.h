@@ -40,6 +40,16 @@ enum FilterType : int
     filterOff = 4
 };
 
+/** How the output stage renders. Classic is the engine as it always played, which sessions
+    saved before the choice existed keep; clean adds a proper rate converter, filters that stay
+    accurate up to the internal Nyquist frequency, a DC blocker and a soft limiter. New instances
+    are clean. Host state carries it (chunk QUAL); presets do not. */
+enum class OutputQuality : int
+{
+    classic = 0,
+    clean = 1
+};
+
 /** The host parameters by index: volume, portamento, then X1..X9. */
 enum HostParameter : int
 {

@@ -19,9 +19,11 @@
 //   ZimlaAudioProcessorVoiceThreads.cpp      one worker thread per voice
 //   ZimlaAudioProcessorWaveTables.cpp        band-limited wave tables
 //   ZimlaAudioProcessorBlockProcessing.cpp   processBlock
+//   ZimlaAudioProcessorOutputStage.cpp       the output quality and the clean mode's parts
 #pragma once
 
 #include "curves/CFuncDrawer.h"
+#include "engine/CleanOutputStage.h"
 #include "engine/LYDAudioProcessor.h"
 #include "engine/LydMidiInput.h"
 #include "engine/RandomGenerator.h"
@@ -80,10 +82,18 @@ public:
 
     /** The whole sound, identity and volume included. Message thread, no lock. */
     void getStateInformation(juce::MemoryBlock& destData) override;
-    /** Reads a preset block under the engine lock, then notifies the host of the parameters it
-        set. Afterwards pendingMessage is empty, or names the first formula of the block that was
-        refused (its slot keeps its default) and why. Message thread. */
+    /** The host's form of the state: readSound, then the output quality from the trailing QUAL
+        chunk, or classic when the block has none (a session saved before the choice existed
+        keeps the sound it had). Message thread. */
     void setStateInformation(const void* data, int sizeInBytes) override;
+    /** Reads a preset block under the engine lock, then notifies the host of the parameters it
+        set; the output quality stays as it is. Afterwards pendingMessage is empty, or names the
+        first formula of the block that was refused (its slot keeps its default) and why. Returns
+        the offset where reading stopped. Message thread. */
+    int readSound(const void* data, int sizeInBytes);
+    /** Sets the output quality and tells the host the latency it brings. Message thread, no
+        lock; the next block plays it. (OutputStage) */
+    void setOutputQuality(OutputQuality quality);
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -304,6 +314,19 @@ public:
     /** The internal position of a host sample position, by rate band. */
     int internalPosition(int hostPosition) const;
 
+    // ---- Output quality (OutputStage) -------------------------------------------------------
+
+    /** Prepares the clean stage for the rates and block; by prepareToPlay. */
+    void prepareOutputStage();
+    /** Audio thread, at the start of a block: takes the quality the block renders in. */
+    void beginOutputStageBlock();
+    /** Clean mode: FREQ and RESO, then the voice filter as state-variable sections, over one
+        segment; returns the filtered samples (the input itself with the filter off). Renderer
+        of voice v. */
+    const double* filterSegmentClean(int v, int from, int to, const double* wave);
+    /** Clean mode's high-frequency product: the same cascade, designed for the internal rate. */
+    void timesFuncHFClean(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first, int end);
+
     // ---- Wave tables (WaveTables) ---------------------------------------------------------
 
     void clearWav() override;
@@ -341,6 +364,7 @@ public:
     RelaxedAtomic<int> chordSamples = 0;             // polySens as internal samples
     RelaxedAtomic<double> volume = 1.0;
     RelaxedAtomic<double> sliderValues[numSlots] = {};
+    RelaxedAtomic<int> outputQuality = (int)OutputQuality::clean; // an OutputQuality
 
     // ---- Message thread with the engine lock held (formula edits, preset loads, switches) --
 
@@ -444,6 +468,12 @@ public:
     /** Draws what the audio thread draws (oscillator start phases, polyphonic note values). */
     RandomGenerator engineRandom;
 
+    /** The clean output stage, and the quality the current block renders in (the voice
+        renderers read cleanBlock; it is written before they start). */
+    CleanOutputStage cleanStage;
+    int appliedQuality = -1;
+    bool cleanBlock = false;
+
     /** Set when a block saturated; the controller takes it by an exchange. Never blocks. */
     std::atomic<bool> saturationSignal{false};
     /** Counters for tools and tests: mixed samples beyond +-0.85 before clipping, and those
@@ -486,7 +516,7 @@ public:
 
 private:
     // State (readState, message thread: the preset reader's held notifications).
-    void readState(const void* data, int sizeInBytes);
+    int readState(const void* data, int sizeInBytes);
     std::array<std::optional<float>, numParameters> heldNotifications;
 
     // Core.

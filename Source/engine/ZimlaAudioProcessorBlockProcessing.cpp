@@ -191,6 +191,7 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
 
     const juce::ScopedLock engineLock(*this);
     catchUpSliderBuffers();
+    beginOutputStageBlock();
 
     int lastPosition = 0;
     for (const auto metadata : midi)
@@ -231,10 +232,23 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     mixVoices();
 
     double* mix = mixBuffer.data();
-    if (rateBand == doubleRate)
+    if (rateBand == doubleRate && cleanBlock)
+        cleanStage.decimate(mix, sampleCount, left);
+    else if (rateBand == doubleRate)
     {
         for (int i = 0; i < n; ++i)
             left[i] = (float)((mix[2 * i] + mix[2 * i + 1]) * 0.5);
+    }
+    else if (halving && cleanBlock)
+    {
+        // Two host samples for each internal one; what the block cannot hold waits for the next.
+        const int carry = oddSampleCarry ? 1 : 0;
+        const double* up = cleanStage.interpolate(mix, sampleCount);
+        for (int i = carry; i < n; ++i)
+            left[i] = (float)up[i - carry];
+        oddSampleCarry = carry + 2 * sampleCount - n == 1;
+        if (oddSampleCarry)
+            carriedSample = up[2 * sampleCount - 1];
     }
     else if (halving)
     {
@@ -315,6 +329,11 @@ void ZimlaAudioProcessor::mixVoices()
             saturatedSamples.fetch_add(1, std::memory_order_relaxed);
             saturationSignal.store(true, std::memory_order_relaxed);
         }
+        if (cleanBlock)
+        {
+            mix[i] = s; // limited below, after the DC blocker
+            continue;
+        }
         if (s > 1.0)
         {
             s = 1.0;
@@ -327,6 +346,8 @@ void ZimlaAudioProcessor::mixVoices()
         }
         mix[i] = s * gain;
     }
+    if (cleanBlock)
+        clipped = cleanStage.shapeMix(mix, sampleCount, gain);
     if (clipped != 0)
         clippedSamples.fetch_add(clipped, std::memory_order_relaxed);
 }

@@ -90,6 +90,7 @@ void ZimlaAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
     setBlocks(blockSize);
     startVoiceThreads();
     updateChordSamples();
+    prepareOutputStage();
 }
 
 void ZimlaAudioProcessor::releaseResources()

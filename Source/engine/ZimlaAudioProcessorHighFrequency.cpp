@@ -8,6 +8,11 @@
 void ZimlaAudioProcessor::timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice,
                                           int first, int end)
 {
+    if (cleanBlock)
+    {
+        timesFuncHFClean(state, nodes, node, voice, first, end);
+        return;
+    }
     dataAnal& n = nodes[node];
     const double* in[2] = {nodes[n.operand1].outputs[voice], nodes[n.operand2].outputs[voice]};
     double* out = n.ownBuffers[voice];

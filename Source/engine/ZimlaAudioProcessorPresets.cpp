@@ -32,7 +32,7 @@ void ZimlaAudioProcessor::load(bool factory, int index)
     const char* bytes = presetBytes(factory, index, size, owned);
     if (bytes == nullptr)
         return;
-    setStateInformation(bytes, size);
+    readSound(bytes, size);
     isFactoryPreset = factory;
 }
 

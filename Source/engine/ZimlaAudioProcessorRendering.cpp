@@ -315,11 +315,14 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
 
     waveformSlot->anal->evaluate(v, from, to);
     const double* wave = waveformSlot->anal->root()->outputs[v];
+    const bool clean = cleanBlock;
+    if (clean)
+        wave = filterSegmentClean(v, from, to, wave);
 
     double* omega2 = filterOmega2[v].data();
     double* damping = filterDamping[v].data();
     double* damping1 = filterDamping1[v].data();
-    if (filterType != filterOff)
+    if (filterType != filterOff && !clean)
     {
         freqSlot->anal->evaluate(v, from, to);
         resoSlot->anal->evaluate(v, from, to);
@@ -355,7 +358,7 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
         const double in = wave[i];
         const int p1 = (ring + 2) % 3, p2 = (ring + 1) % 3;
         const double y1 = y[p1], y2 = y[p2];
-        const int type = filterType;
+        const int type = clean ? (int)filterOff : (int)filterType; // clean: filtered above
         double o = in;
         if (type >= filterLowPass12 && type <= filterHighPass)
         {

@@ -48,6 +48,9 @@ bool finiteValue(float stored, float& value)
 void ZimlaAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     getStateInformation(destData, true, true);
+    // After everything else: a reader that does not know the chunk stops there, having read
+    // the whole sound.
+    writeDataChunkInt(destData, "QUAL", outputQuality);
 }
 
 void ZimlaAudioProcessor::getStateInformation(juce::MemoryBlock& block, bool withIdentity, bool withVolume)
@@ -99,16 +102,29 @@ void ZimlaAudioProcessor::getStateInformation(juce::MemoryBlock& block, bool wit
 
 void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    const int end = readSound(data, sizeInBytes);
+    ChunkReader in(data, sizeInBytes);
+    in.setCursor(in.block() + end);
+    int quality = (int)OutputQuality::classic;
+    if (int stored; in.readInt("QUAL", stored) && stored == (int)OutputQuality::clean)
+        quality = stored;
+    setOutputQuality(OutputQuality(quality));
+}
+
+int ZimlaAudioProcessor::readSound(const void* data, int sizeInBytes)
+{
+    int end = 0;
     {
         const juce::ScopedLock engineLock(*this);
-        readState(data, sizeInBytes);
+        end = readState(data, sizeInBytes);
     }
     // A host may answer a notification by calling into the processor, perhaps from its own
     // thread: none is sent while the engine lock is held.
     sendHeldParameterNotifications();
+    return end;
 }
 
-void ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
+int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
 {
     ChunkReader in(data, sizeInBytes);
 
@@ -254,4 +270,5 @@ void ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
 
     pendingMessage = refusal;
     setBlocks(-1);
+    return (int)(in.cursor() - in.block());
 }

@@ -40,6 +40,16 @@ void writeMidiInFilter(juce::PropertySet& settings, const MidiInFilterSettings& 
     settings.setValue(lowestNoteKey, filter.lowestNote);
 }
 
+OutputQuality readOutputQuality(const juce::PropertySet& settings)
+{
+    return settings.getValue(outputQualityKey) == "classic" ? OutputQuality::classic : OutputQuality::clean;
+}
+
+void writeOutputQuality(juce::PropertySet& settings, OutputQuality quality)
+{
+    settings.setValue(outputQualityKey, quality == OutputQuality::classic ? "classic" : "clean");
+}
+
 std::unique_ptr<juce::XmlElement> readAudioDeviceState(const juce::PropertySet& settings)
 {
     const juce::String text = settings.getValue(audioDeviceStateKey);

@@ -17,6 +17,8 @@ inline constexpr const char* midiChannelKey = "midi_chanel";
 inline constexpr const char* filterMidiRangeKey = "filter_midi_range";
 inline constexpr const char* highestNoteKey = "highest_note";
 inline constexpr const char* lowestNoteKey = "lowest_note";
+/** "clean" or "classic"; anything else, or nothing, is the default, clean. */
+inline constexpr const char* outputQualityKey = "outputQuality";
 
 /** The settings file "Zimla.settings" in the folder JUCE derives for the application (on
     Linux ~/.Zimla), saved as XML three seconds after a change. */
@@ -25,6 +27,9 @@ juce::PropertiesFile::Options options(const juce::String& applicationName);
 /** The five filter fields, with the defaults of a first run for missing keys. */
 MidiInFilterSettings readMidiInFilter(const juce::PropertySet& settings);
 void writeMidiInFilter(juce::PropertySet& settings, const MidiInFilterSettings& filter);
+
+OutputQuality readOutputQuality(const juce::PropertySet& settings);
+void writeOutputQuality(juce::PropertySet& settings, OutputQuality quality);
 
 /** The saved audio device state; null when it is missing, empty or not XML. */
 std::unique_ptr<juce::XmlElement> readAudioDeviceState(const juce::PropertySet& settings);

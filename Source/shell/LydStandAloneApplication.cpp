@@ -45,7 +45,10 @@ void LydStandAloneApplication::initialise(const juce::String&)
 
     createLydProcessor();
     if (auto* p = GetAudioProcessorWithMidiInFilter())
+    {
         SoundController(*p).setMidiInFilter(LydSettings::readMidiInFilter(*settings()));
+        SoundController(*p).setQuality(LydSettings::readOutputQuality(*settings()));
+    }
     createMainWindow();
 
     registeredMidiReceiver = midiReceiver();
@@ -75,7 +78,10 @@ void LydStandAloneApplication::shutdown()
     if (appProperties == nullptr)
         return; // never started
     if (auto* p = GetAudioProcessorWithMidiInFilter())
+    {
         LydSettings::writeMidiInFilter(*settings(), SoundController(*p).midiInFilter());
+        LydSettings::writeOutputQuality(*settings(), SoundController(*p).quality());
+    }
     const auto deviceState = deviceManager->createStateXml();
     LydSettings::writeAudioDeviceState(*settings(), deviceState.get());
     settings()->saveIfNeeded();

@@ -254,3 +254,26 @@ TEST_F(CliTest, RendersAreReproducibleBySeedAndTheSameOnVoiceThreads)
     // No seed means one fixed seed.
     EXPECT_EQ(render({}, "c.wav"), render({}, "d.wav"));
 }
+
+TEST_F(CliTest, QualityChoosesTheOutputStageAndCleanIsTheDefault)
+{
+    auto render = [&](std::vector<std::string> quality, const std::string& out)
+    {
+        std::vector<std::string> args = {"render", "--factory", "Sin Wave", "--notes", "93:0-0.2",
+                                         "--tail", "0",         "--out",    out};
+        args.insert(args.end(), quality.begin(), quality.end());
+        return run(args);
+    };
+    const auto plain = render({}, "default.wav");
+    const auto clean = render({"--quality", "clean"}, "clean.wav");
+    const auto classic = render({"--quality", "classic"}, "classic.wav");
+    for (const auto* r : {&plain, &clean, &classic})
+        ASSERT_EQ(r->exitCode, 0) << r->err;
+    EXPECT_EQ(readWav(file("default.wav")).left, readWav(file("clean.wav")).left);
+    EXPECT_NE(readWav(file("classic.wav")).left, readWav(file("clean.wav")).left);
+
+    const auto bad = render({"--quality", "loud"}, "bad.wav");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.err, "zimla-cli: bad value \"loud\" for --quality: expected classic or clean\n");
+    EXPECT_FALSE(file("bad.wav").exists());
+}

@@ -41,10 +41,12 @@ inline std::vector<float> renderNotes(ZimlaAudioProcessor& p, const std::vector<
     return out;
 }
 
-/** Sets up a sound from its three main formulas. */
+/** Sets up a sound from its three main formulas, played through the classic output stage,
+    whose samples these tests know exactly (the clean stage has tests of its own). */
 inline void setSound(ZimlaAudioProcessor& p, const char* wave, int filterType = 4, const char* freq = "0",
                      const char* reso = "0", int mode = 1)
 {
+    p.setOutputQuality(OutputQuality::classic);
     p.SetGobhonic(mode);
     p.filterType = filterType;
     p.setFormula(p.waveformSlot.get(), -1, wave);

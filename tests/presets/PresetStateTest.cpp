@@ -151,10 +151,10 @@ TEST_F(State, WriteThenReadGivesBackTheWholeSound)
     // Nothing is lost or added: the restored sound writes the same bytes.
     EXPECT_EQ(stateOf(q, true, true), block);
 
-    // The writer appends; the host form carries both flags.
+    // The writer appends; the host form carries both flags, then the output quality.
     juce::MemoryBlock host("ab", 2);
     p.getStateInformation(host);
-    EXPECT_EQ(host.getSize(), block.getSize() + 2);
+    EXPECT_EQ(host.getSize(), block.getSize() + 2 + 8);
     EXPECT_EQ(std::memcmp(static_cast<const char*>(host.getData()) + 2, block.getData(), block.getSize()), 0);
 }
 
@@ -545,5 +545,46 @@ TEST_F(State, LoadingReleasesTheSoundingNotesAndClearsTheFilters)
         EXPECT_NE(p.voiceStates[v].state, voiceHeld);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(p.filterX[v][i] + p.filterY[v][i] + p.filterS[v][i], 0.0);
+    }
+}
+
+TEST_F(State, OnlyTheHostStateCarriesTheOutputQualityAndWithoutItASessionPlaysClassic)
+{
+    makeRichSound(p);
+    EXPECT_EQ(p.outputQuality, (int)OutputQuality::clean); // a new instance
+    juce::MemoryBlock host;
+    p.getStateInformation(host);
+    const auto preset = stateOf(p, true, false);
+    const auto document = stateOf(p, false, false);
+    auto bytesOf = [](const juce::MemoryBlock& b)
+    { return std::string(static_cast<const char*>(b.getData()), b.getSize()); };
+    EXPECT_EQ(bytesOf(host).rfind("QUAL"), host.getSize() - 8); // the last chunk
+    for (const auto* block : {&preset, &document})
+        EXPECT_EQ(bytesOf(*block).find("QUAL"), std::string::npos);
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        bool asHost;
+        OutputQuality before, after;
+    } cases[] = {
+        {"host state with the chunk", host, true, OutputQuality::classic, OutputQuality::clean},
+        {"host state from before the chunk", stateOf(p, true, true), true, OutputQuality::clean,
+         OutputQuality::classic},
+        {"preset loaded as a sound", host, false, OutputQuality::classic, OutputQuality::classic},
+        {"document loaded as a sound", document, false, OutputQuality::clean, OutputQuality::clean},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ZimlaAudioProcessor q;
+        q.setOutputQuality(c.before);
+        if (c.asHost)
+            q.setStateInformation(c.block.getData(), (int)c.block.getSize());
+        else
+            q.readSound(c.block.getData(), (int)c.block.getSize());
+        EXPECT_EQ(q.outputQuality, (int)c.after);
+        expectSameSound(p, q);
     }
 }

@@ -62,6 +62,8 @@ TEST(Startup, SettingsRoundTripThroughAQuit)
         app.initialise({});
         app.sound().loadPreset({true, factoryIndex("Sin Wave")});
         app.sound().setMidiInFilter(edited);
+        EXPECT_EQ(app.sound().quality(), OutputQuality::clean); // the first run's
+        app.sound().setQuality(OutputQuality::classic);
         app.shutdown();
     }
 
@@ -76,12 +78,13 @@ TEST(Startup, SettingsRoundTripThroughAQuit)
         values.set("filter_midi_range", "1");
         values.set("lowest_note", "36");
         values.set("highest_note", "60");
+        values.set("outputQuality", "classic");
         return values;
     }();
     for (const auto& key : expected.getAllKeys())
         EXPECT_EQ(file->getValue(key), expected[key]) << key;
     EXPECT_TRUE(file->containsKey("audioDeviceState"));
-    EXPECT_EQ(file->getAllProperties().size(), 7);
+    EXPECT_EQ(file->getAllProperties().size(), 8);
 
     TestApplication again;
     again.initialise({});
@@ -92,6 +95,7 @@ TEST(Startup, SettingsRoundTripThroughAQuit)
     EXPECT_EQ(filter.filterRange, edited.filterRange);
     EXPECT_EQ(filter.lowestNote, edited.lowestNote);
     EXPECT_EQ(filter.highestNote, edited.highestNote);
+    EXPECT_EQ(again.sound().quality(), OutputQuality::classic);
     again.shutdown();
 }
 
@@ -219,6 +223,23 @@ TEST(Settings, OptionsAndKeys)
     EXPECT_EQ(defaults.channel, 1);
     EXPECT_EQ(defaults.highestNote, 127);
     EXPECT_EQ(LydSettings::readAudioDeviceState(empty), nullptr);
+    EXPECT_EQ(LydSettings::readOutputQuality(empty), OutputQuality::clean);
+    const struct
+    {
+        const char* stored;
+        OutputQuality read;
+    } qualities[] = {{"classic", OutputQuality::classic},
+                     {"clean", OutputQuality::clean},
+                     {"", OutputQuality::clean},
+                     {"Classic", OutputQuality::clean}};
+    for (const auto& q : qualities)
+    {
+        juce::PropertySet s;
+        s.setValue("outputQuality", q.stored);
+        EXPECT_EQ(LydSettings::readOutputQuality(s), q.read) << q.stored;
+        LydSettings::writeOutputQuality(s, q.read);
+        EXPECT_EQ(LydSettings::readOutputQuality(s), q.read) << q.stored;
+    }
 
     juce::PropertySet written;
     LydSettings::writeMidiInFilter(written, {true, 16, false, 12, 96});

@@ -32,6 +32,7 @@ struct RenderOptions
     int block = 512;
     uint64_t seed = 1;
     bool multithread = false;
+    OutputQuality quality = OutputQuality::clean;
     std::vector<ParameterSetting> settings;
 };
 
@@ -47,6 +48,7 @@ const char* expectedValueOf(const std::string& option)
         {"--tail", "a number of seconds, 0 or more"},
         {"--seed", "a whole number from 0 to 18446744073709551615"},
         {"--set", "NAME=VALUE"},
+        {"--quality", "classic or clean"},
     };
     for (const auto& e : expected)
         if (option == e[0])
@@ -76,6 +78,13 @@ bool readValue(const std::string& option, const std::string& value, RenderOption
         return parseFiniteNumber(value, o.tail) && o.tail >= 0.0 && o.tail <= maxRenderSeconds;
     if (option == "--seed")
         return parseUnsigned64(value, o.seed);
+    if (option == "--quality")
+    {
+        if (value != "classic" && value != "clean")
+            return false;
+        o.quality = value == "classic" ? OutputQuality::classic : OutputQuality::clean;
+        return true;
+    }
     const size_t equals = value.find('='); // --set
     double v = 0.0;
     if (equals == std::string::npos || !parseFiniteNumber(value.substr(equals + 1), v))
@@ -317,6 +326,7 @@ int render(int argc, char** argv, int first)
     if (const juce::String message = sound.takeCompileMessage(); message.isNotEmpty())
         std::fprintf(stderr, "zimla-cli: %s\n", message.toRawUTF8());
 
+    sound.setQuality(o.quality);
     const int channels = std::max(2, std::max(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()));
     p.setRateAndBufferSizeDetails(o.rate, o.block);
     p.prepareToPlay(o.rate, o.block);

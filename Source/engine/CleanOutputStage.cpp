@@ -1,0 +1,141 @@
+// The clean output stage: half-band design, decimation, interpolation, DC blocker, limiter.
+#include "engine/CleanOutputStage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+/** Zeroth-order modified Bessel function of the first kind, by its series. */
+double besselI0(double x)
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 50; ++k)
+    {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+constexpr double kaiserBeta = 10.0; // about 100 dB of side-lobe rejection
+constexpr double knee = 0.8;        // where the limiter starts to bend
+} // namespace
+
+HalfBandFilter::HalfBandFilter()
+{
+    const double pi = std::numbers::pi;
+    double sum = 0.5;
+    for (int j = 0; j < oddTaps; ++j)
+    {
+        const int offset = 2 * j + 1;
+        const double ratio = (double)offset / (double)reach;
+        const double window = besselI0(kaiserBeta * std::sqrt(1.0 - ratio * ratio)) / besselI0(kaiserBeta);
+        taps[(size_t)j] = std::sin(0.5 * pi * offset) / (pi * offset) * window;
+        sum += 2.0 * taps[(size_t)j];
+    }
+    // Unity gain at DC exactly; the centre tap stays 1/2 so that the filter stays half-band.
+    const double correction = 0.5 / (sum - 0.5);
+    for (auto& t : taps)
+        t *= correction;
+}
+
+double HalfBandFilter::gainAt(double frequency) const
+{
+    double g = 0.5;
+    for (int j = 0; j < oddTaps; ++j)
+        g += 2.0 * taps[(size_t)j] * std::cos(2.0 * std::numbers::pi * frequency * (2 * j + 1));
+    return std::abs(g);
+}
+
+void CleanOutputStage::prepare(double internalRate, bool halvingRate, bool doublingRate, int maxInternalBlock)
+{
+    halving = halvingRate;
+    doubling = doublingRate;
+    dcCoefficient = 1.0 - 2.0 * std::numbers::pi * 5.0 / internalRate;
+    history.assign((size_t)(2 * HalfBandFilter::reach + maxInternalBlock + 2), 0.0);
+    upsampled.assign(doubling ? (size_t)(2 * maxInternalBlock + 2) : 0, 0.0);
+    reset();
+}
+
+void CleanOutputStage::reset()
+{
+    dcIn = dcOut = 0.0;
+    std::fill(history.begin(), history.end(), 0.0);
+}
+
+int CleanOutputStage::latencyHostSamples() const
+{
+    // The decimator's centre lies `reach` internal samples back, half as many host samples; the
+    // interpolator's lies reach / 2 internal samples back, twice as many host samples.
+    return halving ? HalfBandFilter::reach / 2 : doubling ? HalfBandFilter::reach : 0;
+}
+
+double CleanOutputStage::softLimit(double x)
+{
+    const double a = std::abs(x);
+    if (a <= knee)
+        return x;
+    if (!(a < 1e300)) // NaN or infinite: full scale, as the classic clip does for NaN
+        return x > 0.0 ? 1.0 : -1.0;
+    const double room = 1.0 - knee;
+    const double y = knee + room * std::tanh((a - knee) / room);
+    return x < 0.0 ? -y : y;
+}
+
+uint64_t CleanOutputStage::shapeMix(double* mix, int count, double volume)
+{
+    uint64_t limited = 0;
+    double in1 = dcIn, out1 = dcOut;
+    for (int i = 0; i < count; ++i)
+    {
+        double x = mix[i];
+        if (!std::isfinite(x))
+            x = 0.0; // a NaN would stay in the blocker for ever
+        out1 = x - in1 + dcCoefficient * out1;
+        in1 = x;
+        if (std::abs(out1) > 1.0)
+            ++limited;
+        mix[i] = softLimit(out1) * volume;
+    }
+    dcIn = in1;
+    dcOut = out1;
+    return limited;
+}
+
+void CleanOutputStage::decimate(const double* in, int count, float* out)
+{
+    constexpr int reach = HalfBandFilter::reach;
+    double* h = history.data();
+    std::copy(in, in + count, h + 2 * reach);
+    const double* taps = filter.taps.data();
+    for (int m = 0; 2 * m < count; ++m)
+    {
+        const double* c = h + reach + 2 * m; // input 2m, reach samples back
+        double y = 0.5 * c[0];
+        for (int j = 0; j < HalfBandFilter::oddTaps; ++j)
+            y += taps[j] * (c[-(2 * j + 1)] + c[2 * j + 1]);
+        out[m] = (float)y;
+    }
+    std::copy(h + count, h + count + 2 * reach, h);
+}
+
+const double* CleanOutputStage::interpolate(const double* in, int count)
+{
+    constexpr int reach = HalfBandFilter::reach, half = reach / 2;
+    double* h = history.data();
+    std::copy(in, in + count, h + reach);
+    const double* taps = filter.taps.data();
+    for (int m = 0; m < count; ++m)
+    {
+        const double* c = h + reach + m - half; // input m, half a reach back
+        upsampled[(size_t)(2 * m)] = c[0];
+        double y = 0.0;
+        for (int j = 0; j < HalfBandFilter::oddTaps; ++j)
+            y += taps[j] * (c[j + 1] + c[-j]);
+        upsampled[(size_t)(2 * m + 1)] = 2.0 * y;
+    }
+    std::copy(h + count, h + count + reach, h);
+    return upsampled.data();
+}
