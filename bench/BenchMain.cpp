@@ -57,6 +57,8 @@ public:
               "BM_StartSoundHandWritten/real_time", true, "<= 1.25");
         ratio("start sound 8 voices: serial / threaded (speed-up)", "BM_StartSoundEngine/0/real_time",
               "BM_StartSoundEngine/1/real_time", true, ">= 1.8");
+        ratio("start sound 8 voices: clean / classic output quality", "BM_StartSoundQuality/1/real_time",
+              "BM_StartSoundQuality/0/real_time", true, "<= 1.3");
         ratio("wavForm / plain interpolated table read", "BM_WavForm", "BM_PlainTableRead", false, "");
         time("one formula edit under the lock (us)", "BM_EditUnderLock", "< 200");
         time("rebuilding one wave, 9 tables (us)", "BM_RebuildOneWave", "");

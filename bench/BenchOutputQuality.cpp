@@ -1,0 +1,35 @@
+// The cost of the clean output stage: the start sound with eight held voices at 44.1 kHz,
+// serial, in the classic and the clean quality mode (the ratio is in the bench's summary).
+#include "engine/ZimlaAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int hostBlock = 512;
+
+void BM_StartSoundQuality(benchmark::State& state)
+{
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100.0, hostBlock);
+    p.load(true, 4); // the start sound, "Space Invaders Lead"
+    p.SetGobhonic(polyphonicMode);
+    const bool clean = state.range(0) != 0;
+    p.setOutputQuality(clean ? OutputQuality::clean : OutputQuality::classic);
+    juce::AudioBuffer<float> buffer(2, hostBlock);
+    juce::MidiBuffer midi;
+    for (int n = 0; n < 8; ++n)
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60 + 3 * n, (juce::uint8)100), 0);
+    p.processBlock(buffer, midi);
+    for (auto _ : state)
+    {
+        midi.clear();
+        p.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0)[0]);
+    }
+    state.SetLabel(clean ? "clean" : "classic");
+    state.SetItemsProcessed(state.iterations() * hostBlock);
+}
+} // namespace
+
+BENCHMARK(BM_StartSoundQuality)->Arg(0)->Arg(1)->UseRealTime();
