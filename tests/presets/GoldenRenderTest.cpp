@@ -1,6 +1,6 @@
-// Golden renders: every factory preset plays a fixed phrase, and the output's hash, peak and RMS
-// are kept in tests/fixtures/golden_renders.txt. Work on the engine that must not change the
-// sound keeps this table as it is.
+// Golden renders: every factory preset plays a fixed phrase through the classic output stage,
+// and the output's hash, peak and RMS are kept in tests/fixtures/golden_renders.txt. Work on the
+// engine that must not change the sound keeps this table as it is.
 //
 //   ZIMLA_UPDATE_GOLDEN=1  rewrites the table from the current engine (after a wanted change)
 //   ZIMLA_GOLDEN_EXACT=1   also compares the hashes, i.e. every sample bit for bit (the default
@@ -41,6 +41,9 @@ Golden renderGolden(int index)
     p.setRandomSeed(1);
     p.prepareToPlay(rate, 512);
     p.load(true, index);
+    // The classic output stage, whose every sample must stay as it was; the clean stage is
+    // checked against its analytic targets instead.
+    p.setOutputQuality(OutputQuality::classic);
     const auto samples = renderNotes(p, phrase, phraseSeconds, rate, 512);
     uint64_t h = 1469598103934665603ull; // FNV-1a over the samples' bits
     double peak = 0.0, sum = 0.0;
