@@ -20,7 +20,9 @@ double besselI0(double x)
 }
 
 constexpr double kaiserBeta = 10.0; // about 100 dB of side-lobe rejection
-constexpr double knee = 0.8;        // where the limiter starts to bend
+// The limiter bends from the knee towards a ceiling below full scale: the decimator's ringing
+// lifts a fully limited (nearly square) signal by up to about 9 %, which must stay below 1.
+constexpr double knee = 0.7, ceiling = 0.9;
 } // namespace
 
 HalfBandFilter::HalfBandFilter()
@@ -77,9 +79,9 @@ double CleanOutputStage::softLimit(double x)
     const double a = std::abs(x);
     if (a <= knee)
         return x;
-    if (!(a < 1e300)) // NaN or infinite: full scale, as the classic clip does for NaN
-        return x > 0.0 ? 1.0 : -1.0;
-    const double room = 1.0 - knee;
+    if (!(a < 1e300)) // infinite: the ceiling (NaN never gets here)
+        return x > 0.0 ? ceiling : -ceiling;
+    const double room = ceiling - knee;
     const double y = knee + room * std::tanh((a - knee) / room);
     return x < 0.0 ? -y : y;
 }

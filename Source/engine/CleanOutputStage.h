@@ -45,7 +45,7 @@ public:
         call; returns them. */
     const double* interpolate(const double* in, int count);
 
-    /** The limiter's curve: unity up to the knee, then bending smoothly towards +-1. */
+    /** The limiter's curve: unity up to the knee, then bending smoothly towards +-0.9. */
     static double softLimit(double x);
 
 private:

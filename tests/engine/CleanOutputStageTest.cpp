@@ -199,7 +199,7 @@ TEST(CleanOutputStage, HighFrequencyProductFollowsItsButterworthCascade)
     };
     for (double hz : {5000.0, 20000.0, corner / (2.0 * std::numbers::pi), 26000.0, 30000.0})
     {
-        const double target = dB(0.5 * gain(1000.0) * gain(hz));
+        const double target = dB(gain(1000.0) * gain(hz) / std::sqrt(2.0)); // RMS: 1/2 against 1/sqrt 2
         EXPECT_NEAR(cleanGainDb(rate, hz, filterOff, 0, 0, "sin(VCO1) * sin(VCO2)"), target, 0.1) << hz;
     }
 }
@@ -224,21 +224,23 @@ TEST(CleanOutputStage, TheMixLosesItsDcAndIsLimitedSoftly)
             mean += out[i];
         EXPECT_NEAR(mean / (double)(out.size() - 44100), c.settledMean, 1e-5);
 
-        setSound(p, "40 * sin(VCO1)");
-        p.setFormula(p.vcoSlots[0].get(), 0, "200");
-        p.saturationSignal = false;
-        out = renderNotes(p, {{64, 0.0, 2.0}}, 0.3);
+        ZimlaAudioProcessor loud;
+        loud.prepareToPlay(44100, 512);
+        setSound(loud, "40 * sin(VCO1)");
+        loud.setOutputQuality(c.quality);
+        loud.setFormula(loud.vcoSlots[0].get(), 0, "200");
+        out = renderNotes(loud, {{64, 0.0, 2.0}}, 0.3);
         float peak = 0.0f;
         for (const float s : out)
             peak = std::max(peak, std::abs(s));
-        EXPECT_TRUE(p.saturationSignal.load());
-        EXPECT_GT(p.clippedSamples.load(), 0u);
+        EXPECT_TRUE(loud.saturationSignal.load());
+        EXPECT_GT(loud.clippedSamples.load(), 0u);
         if (c.fullScale)
             EXPECT_EQ(peak, 1.0f);
         else
         {
             EXPECT_LT(peak, 1.0f);
-            EXPECT_GT(peak, 0.9f);
+            EXPECT_GT(peak, 0.85f);
         }
     }
 }
