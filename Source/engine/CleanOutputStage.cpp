@@ -118,7 +118,7 @@ void CleanOutputStage::decimate(const double* in, int count, float* out)
         double y = 0.5 * c[0];
         for (int j = 0; j < HalfBandFilter::oddTaps; ++j)
             y += taps[j] * (c[-(2 * j + 1)] + c[2 * j + 1]);
-        out[m] = (float)y;
+        out[m] = (float)std::clamp(y, -1.0, 1.0); // only a pathological mix rings past the ceiling
     }
     std::copy(h + count, h + count + 2 * reach, h);
 }
@@ -136,7 +136,7 @@ const double* CleanOutputStage::interpolate(const double* in, int count)
         double y = 0.0;
         for (int j = 0; j < HalfBandFilter::oddTaps; ++j)
             y += taps[j] * (c[j + 1] + c[-j]);
-        upsampled[(size_t)(2 * m + 1)] = 2.0 * y;
+        upsampled[(size_t)(2 * m + 1)] = std::clamp(2.0 * y, -1.0, 1.0);
     }
     std::copy(h + count, h + count + reach, h);
     return upsampled.data();

@@ -153,8 +153,8 @@ TEST_F(CliTest, RenderSaysWhichFormulaOfThePresetWasRefused)
                     .replaceWithText("PGNM \"Loop\"\nCATG 9\nWVFM \"Y2 * 0.1\"\nFTYP 4\nPOLY 1\n"
                                      "EXP2 \"Y3 + Y1\"\nEXP3 \"Y2 * 2\"\nEXP1 \"2\"\n"));
     ASSERT_EQ(run({"pack", "loop.txt", "-o", "loop.zmv"}).exitCode, 0);
-    const auto r =
-        run({"render", "--preset", "loop.zmv", "--notes", "60:0-0.05", "--tail", "0", "--out", "loop.wav"});
+    const auto r = run({"render", "--preset", "loop.zmv", "--notes", "60:0-0.05", "--tail", "0", "--quality",
+                        "classic", "--out", "loop.wav"}); // classic: the level is exact, no DC blocker
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err,
               "zimla-cli: Y3 \"Y2 * 2\": Please, no \"Y3\" that reads itself, directly or through other "
@@ -198,8 +198,9 @@ TEST_F(CliTest, StatsDescribeTheSamplesWritten)
         "PGNM \"Loud\"\nCATG 8\nWVFM \"sin(VCO1) * 20\"\nFTYP 4\nVCO1 \"f\"\n", loud, error))
         << error.message;
     ASSERT_TRUE(file("loud.zmv").replaceWithData(loud.data(), loud.size()));
-    const auto r = run({"render", "--preset", "loud.zmv", "--notes", "69:0-0.3", "--tail", "0.1", "--rate",
-                        "22050", "--set", "volume=0.5", "--out", "s.wav", "--stats", "stats.json"});
+    const auto r =
+        run({"render", "--preset", "loud.zmv", "--notes", "69:0-0.3", "--tail", "0.1", "--rate", "22050",
+             "--set", "volume=0.5", "--quality", "classic", "--out", "s.wav", "--stats", "stats.json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "");
     const Wav wav = readWav(file("s.wav"));
@@ -227,7 +228,7 @@ TEST_F(CliTest, StatsDescribeTheSamplesWritten)
 
     // "-" prints the same object on standard output.
     const auto toStdout = run({"render", "--preset", "loud.zmv", "--notes", "69:0-0.3", "--tail", "0.1",
-                               "--rate", "22050", "--out", "s.wav", "--stats", "-"});
+                               "--rate", "22050", "--quality", "classic", "--out", "s.wav", "--stats", "-"});
     ASSERT_EQ(toStdout.exitCode, 0) << toStdout.err;
     const juce::var printed = juce::JSON::parse(juce::String(toStdout.out));
     EXPECT_EQ((int)printed["samples"], 8820);
