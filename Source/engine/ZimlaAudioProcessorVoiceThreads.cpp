@@ -1,6 +1,11 @@
 // Voice threads: one worker per voice, started by prepareToPlay and stopped by
-// releaseResources, rendering its voice between a start and a done event of each block.
+// releaseResources. In a threaded block the voices that have something to render are shared
+// out: the audio thread and as many workers as there are other cores take them one at a time
+// until none is left, so no core waits while another renders several voices, and a block
+// with nothing to render wakes nobody.
 #include "engine/ZimlaAudioProcessor.h"
+
+#include <thread>
 
 ZimlaAudioProcessor::VoiceThread::VoiceThread(ZimlaAudioProcessor* p, int v)
     : juce::Thread("Voice Thread" + juce::String(v)), processor(p), voice(v)
@@ -16,7 +21,7 @@ void ZimlaAudioProcessor::VoiceThread::run()
         processor->startEvents[voice].wait();
         if (processor->stopThreads)
             return;
-        processor->renderVoiceOnItsThread(voice);
+        processor->renderSharedVoices();
         processor->doneEvents[voice].signal();
     }
 }
@@ -37,8 +42,52 @@ void ZimlaAudioProcessor::renderVoiceOnItsThread(int v)
     processReplacing(v);
 }
 
+void ZimlaAudioProcessor::renderSharedVoices()
+{
+    for (;;)
+    {
+        const int i = nextSharedVoice.fetch_add(1, std::memory_order_relaxed);
+        if (i >= sharedVoiceCount)
+            return;
+        renderVoiceOnItsThread(sharedVoices[i]);
+    }
+}
+
+bool ZimlaAudioProcessor::isQuietVoice(int v) const
+{
+    return voiceStates[v].state == voiceIdle && pendingEvents[v].empty();
+}
+
+void ZimlaAudioProcessor::renderVoicesThreaded()
+{
+    // A quiet voice costs a zeroing pass: done here, it is not worth a hand-off.
+    sharedVoiceCount = 0;
+    for (int v = 0; v < voiceCount; ++v)
+    {
+        const bool lineVoices = polyMode == monopolyMode && v < 2;
+        if (lineVoices && v == 1)
+            continue; // rendered with voice 0
+        const bool quiet = isQuietVoice(v) && (!lineVoices || isQuietVoice(1));
+        if (quiet)
+            renderVoiceOnItsThread(v);
+        else
+            sharedVoices[sharedVoiceCount++] = v;
+    }
+    nextSharedVoice.store(0, std::memory_order_relaxed);
+    // The events publish the list to the workers and their voices back to this thread.
+    const int helpers = std::min(sharedVoiceCount - 1, helperThreadCount);
+    for (int h = 0; h < helpers; ++h)
+        startEvents[h].signal();
+    std::fill(mixBuffer.data(), mixBuffer.data() + sampleCount, 0.0);
+    renderSharedVoices();
+    for (int h = 0; h < helpers; ++h)
+        doneEvents[h].wait();
+}
+
 void ZimlaAudioProcessor::startVoiceThreads()
 {
+    // The audio thread renders too, so one worker per other core keeps every core busy.
+    helperThreadCount = std::clamp((int)std::thread::hardware_concurrency() - 1, 1, voiceCount - 1);
     for (int v = 0; v < voiceCount; ++v)
     {
         voiceThreads[v] = std::make_unique<VoiceThread>(this, v);
