@@ -6,6 +6,7 @@
 #include "formula/Anal.h"
 
 #include "engine/ZimlaAudioProcessor.h"
+#include "formula/SineOfTurns.h"
 
 #include <cmath>
 
@@ -116,14 +117,12 @@ void signAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int 
 
 void cosAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    unaryNodeLoop(p, node, nodes, voice, first, end,
-                  [](double x) { return std::cos(x * 6.283185307179586); });
+    unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return cosineOfTurns(x); });
 }
 
 void sinAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    unaryNodeLoop(p, node, nodes, voice, first, end,
-                  [](double x) { return std::sin(x * 6.283185307179586); });
+    unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return sineOfTurns(x); });
 }
 
 void logAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
