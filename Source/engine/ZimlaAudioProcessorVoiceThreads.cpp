@@ -7,6 +7,19 @@
 
 #include <thread>
 
+namespace
+{
+// The counter of a threaded block packs three things, so that joining, taking a voice and
+// leaving are single atomic steps: the next voice to take (low byte; a block takes at most
+// voiceCount voices plus one look per thread), the workers inside the block, and whether the
+// block still admits workers. A worker that wakes after the audio thread has closed the block
+// stays out, so the audio thread never waits for a worker that did not start in time.
+constexpr int voiceIndexMask = 0xff;
+constexpr int oneWorker = 0x100;
+constexpr int workerMask = 0xff00;
+constexpr int blockOpen = 0x10000;
+} // namespace
+
 ZimlaAudioProcessor::VoiceThread::VoiceThread(ZimlaAudioProcessor* p, int v)
     : juce::Thread("Voice Thread" + juce::String(v)), processor(p), voice(v)
 {
@@ -21,8 +34,19 @@ void ZimlaAudioProcessor::VoiceThread::run()
         processor->startEvents[voice].wait();
         if (processor->stopThreads)
             return;
+        auto& counter = processor->nextSharedVoice;
+        int state = counter.load(std::memory_order_relaxed);
+        bool joined = false;
+        while (!joined && (state & blockOpen) != 0)
+            joined = counter.compare_exchange_weak(state, state + oneWorker, std::memory_order_acquire,
+                                                   std::memory_order_relaxed);
+        if (!joined)
+            continue; // too late for its block: the audio thread rendered the rest
         processor->renderSharedVoices();
-        processor->doneEvents[voice].signal();
+        const int before = counter.fetch_sub(oneWorker, std::memory_order_acq_rel);
+        // The last worker out of a closed block tells the audio thread waiting for it.
+        if ((before & blockOpen) == 0 && (before & workerMask) == oneWorker)
+            processor->doneEvents[0].signal();
     }
 }
 
@@ -46,7 +70,7 @@ void ZimlaAudioProcessor::renderSharedVoices()
 {
     for (;;)
     {
-        const int i = nextSharedVoice.fetch_add(1, std::memory_order_relaxed);
+        const int i = nextSharedVoice.fetch_add(1, std::memory_order_relaxed) & voiceIndexMask;
         if (i >= sharedVoiceCount)
             return;
         renderVoiceOnItsThread(sharedVoices[i]);
@@ -73,15 +97,17 @@ void ZimlaAudioProcessor::renderVoicesThreaded()
         else
             sharedVoices[sharedVoiceCount++] = v;
     }
-    nextSharedVoice.store(0, std::memory_order_relaxed);
-    // The events publish the list to the workers and their voices back to this thread.
+    // Opening the block publishes the list to the workers that join it.
+    nextSharedVoice.store(blockOpen, std::memory_order_release);
     const int helpers = std::min(sharedVoiceCount - 1, helperThreadCount);
     for (int h = 0; h < helpers; ++h)
         startEvents[h].signal();
     std::fill(mixBuffer.data(), mixBuffer.data() + sampleCount, 0.0);
     renderSharedVoices();
-    for (int h = 0; h < helpers; ++h)
-        doneEvents[h].wait();
+    // Every voice is taken: close the block, then wait for the workers still rendering theirs.
+    const int state = nextSharedVoice.fetch_and(~blockOpen, std::memory_order_acq_rel);
+    if ((state & workerMask) != 0)
+        doneEvents[0].wait();
 }
 
 void ZimlaAudioProcessor::startVoiceThreads()
