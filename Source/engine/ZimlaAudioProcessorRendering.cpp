@@ -365,6 +365,7 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     double* omega2 = filterOmega2[v].data();
     double* damping = filterDamping[v].data();
     double* damping1 = filterDamping1[v].data();
+    bool steadyCoefficients = false;
     if (filterType != filterOff)
     {
         freqSlot->anal->evaluate(v, from, to);
@@ -383,6 +384,7 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
             damping[i] = (1.0 - u) * 8.885503812390157 * f;
             damping1[i] = (1.0 - std::min(u, 0.9)) * 8.885503812390157 * f;
         }
+        steadyCoefficients = last < to;
         if (last < to)
         {
             std::fill(omega2 + last, omega2 + to, omega2[from]);
@@ -406,6 +408,12 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
         return d;
     };
 
+    // With one corner and resonance over the segment, the divisions are done once: the same
+    // operations on the same values, so the same coefficients.
+    const double steadyG = omega2[from] / r2;
+    const double steadyD = std::min(1.9 - 0.5 * steadyG, damping[from] / rate);
+    const double steadyD1 = std::min(1.9 - 0.5 * steadyG, damping1[from] / rate);
+
     for (int i = from; i < to; ++i)
     {
         const double in = wave[i];
@@ -415,8 +423,8 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
         double o = in;
         if (type >= filterLowPass12 && type <= filterHighPass)
         {
-            const double g = omega2[i] / r2;
-            const double d = std::min(1.9 - 0.5 * g, damping[i] / rate);
+            const double g = steadyCoefficients ? steadyG : omega2[i] / r2;
+            const double d = steadyCoefficients ? steadyD : std::min(1.9 - 0.5 * g, damping[i] / rate);
             switch (type)
             {
                 case filterLowPass12:
@@ -428,7 +436,9 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
                 case filterLowPass24:
                 {
                     const double s1 = s[p1], s2 = s[p2];
-                    const double d1 = limit(std::min(1.9 - 0.5 * g, damping1[i] / rate), g, s1, s2);
+                    const double d1 =
+                        limit(steadyCoefficients ? steadyD1 : std::min(1.9 - 0.5 * g, damping1[i] / rate), g,
+                              s1, s2);
                     const double z = g * in + (2.0 - g - d1) * s1 + (d1 - 1.0) * s2;
                     s[ring] = z;
                     const double d2 = limit(d, g, y1, y2);

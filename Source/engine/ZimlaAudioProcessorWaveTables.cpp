@@ -106,6 +106,8 @@ inline double wavePhaseOf(double x)
     return p;
 }
 
+static_assert((LYDAudioProcessor::waveTableSize & (LYDAudioProcessor::waveTableSize - 1)) == 0);
+
 /** The band-limited read of wavForm once the phase is known and the curve is not being drawn. */
 inline double readWaveTable(double p, const double* const* tables, const WaveLevel* levels, int levelCount,
                             double rate, double& phase, int& level)
@@ -128,7 +130,8 @@ inline double readWaveTable(double p, const double* const* tables, const WaveLev
     const double pos = p * LYDAudioProcessor::waveTableSize;
     const int i = (int)pos;
     const double f = pos - i;
-    return table[i] + (table[(i + 1) % LYDAudioProcessor::waveTableSize] - table[i]) * f;
+    // pos < waveTableSize, so i + 1 wraps only at the last point; the table size is a power of two.
+    return table[i] + (table[(i + 1) & (LYDAudioProcessor::waveTableSize - 1)] - table[i]) * f;
 }
 } // namespace
 
