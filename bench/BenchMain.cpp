@@ -53,12 +53,16 @@ public:
         for (int i = 0; i < 4; ++i)
             ratio("formula " + std::to_string(i) + " / same expression as a C++ loop",
                   "BM_Formula/" + std::to_string(i), "BM_Loop/" + std::to_string(i), false, "");
+        ratio("reference patch 8 voices: engine / native loop", "BM_ReferencePatchEngine/real_time",
+              "BM_ReferencePatchLoop/real_time", true, "<= 1.1");
         ratio("start sound 8 voices: engine / hand-written loop", "BM_StartSoundEngine/0/real_time",
-              "BM_StartSoundHandWritten/real_time", true, "<= 1.25");
+              "BM_StartSoundHandWritten/real_time", true, "<= 1.0");
         ratio("start sound 8 voices: serial / threaded (speed-up)", "BM_StartSoundEngine/0/real_time",
               "BM_StartSoundEngine/1/real_time", true, ">= 1.8");
         ratio("start sound 8 voices: clean / classic output quality", "BM_StartSoundQuality/1/real_time",
               "BM_StartSoundQuality/0/real_time", true, "<= 1.3");
+        ratio("no key held: threaded / serial", "BM_EmptyEngine/1/real_time", "BM_EmptyEngine/0/real_time",
+              true, "<= 1.0");
         ratio("wavForm / plain interpolated table read", "BM_WavForm", "BM_PlainTableRead", false, "");
         time("one formula edit under the lock (us)", "BM_EditUnderLock", "< 200");
         time("rebuilding one wave, 9 tables (us)", "BM_RebuildOneWave", "");

@@ -204,3 +204,28 @@ void CFuncDrawer::readDataChunk(const char*& cursor, const void* data, int size)
     if (removeMean && points.size() >= 2)
         updateMean();
 }
+
+bool CFuncDrawer::constantOver(double x0, double x1, double& value) const
+{
+    // Without the mean's subtraction, func returns an entry or a + (b - a) * f, which is a
+    // itself when b equals a, except for a of -0 (then +0) and for values that are not finite.
+    if (removeMean || !(x0 > xMin) || !(x1 >= x0))
+        return false;
+    const int last = (int)values.size() - 1;
+    int first = last, end = last;
+    if (x0 < xMax)
+    {
+        // A column of margin on each side, in case rounding of the time axis steps back.
+        const double scale = last / (xMax - xMin);
+        first = std::max(0, (int)((x0 - xMin) * scale) - 1);
+        end = x1 >= xMax ? last : std::min(last, (int)((x1 - xMin) * scale) + 2);
+    }
+    const double a = valueAt(first);
+    if (!std::isfinite(a) || (a == 0.0 && std::signbit(a)))
+        return false;
+    for (int i = first + 1; i <= end; ++i)
+        if (valueAt(i) != a)
+            return false;
+    value = a;
+    return true;
+}

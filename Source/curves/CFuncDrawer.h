@@ -57,6 +57,11 @@ public:
                    : r;
     }
 
+    /** Whether func gives one value, returned in `value`, for every x from x0 up to x1 (x0 <= x1):
+        true where the table is flat over those columns and beyond the domain's end. Audio
+        thread: lets a renderer skip the per-sample lookup of a curve that has settled. */
+    bool constantOver(double x0, double x1, double& value) const;
+
     /** Replaces the control points with those of a curve chunk whose length field is at
         `cursor`, and rebuilds the table. `cursor` ends after the last pair read. Never reads
         outside [data, data + size), whatever the stored length says: a pair that does not fit

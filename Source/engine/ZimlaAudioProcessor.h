@@ -334,6 +334,8 @@ public:
     /** Wave k at phase x, band-limited for the speed at which the phase moves. `phase` and
         `level` are the calling node's memories for its voice. Audio or voice thread. */
     double wavForm(double x, int k, double& phase, int& level);
+    /** wavForm over samples [first, end) of x into out. */
+    void wavFormRange(const double* x, double* out, int first, int end, int k, double& phase, int& level);
 
     // ---- Voice threads (VoiceThreads) -----------------------------------------------------
 
@@ -411,7 +413,7 @@ public:
     Buffer mixBuffer;
     Buffer vcoPhase[voiceCount][numSlots];
     Buffer envOutput[voiceCount][numSlots];
-    Buffer sliderBuffers[numSlots]; // filled under the engine lock
+    Buffer sliderBuffers[numSlots]; // only ever filled whole, under the engine lock
     Buffer frequencyBuffer[voiceCount];
     Buffer keyTrackBuffer[voiceCount];
     Buffer velocityBuffer[voiceCount];
@@ -428,6 +430,13 @@ public:
     std::unique_ptr<VoiceThread> voiceThreads[voiceCount];
     SyncEvent startEvents[voiceCount], doneEvents[voiceCount];
     std::atomic<bool> stopThreads{false};
+    /** Workers woken for a threaded block besides the audio thread: one per other core. */
+    int helperThreadCount = 1;
+    // The voices of a threaded block that have something to render, written by the audio
+    // thread before it wakes the workers; each thread takes the next one from the counter.
+    int sharedVoices[voiceCount] = {};
+    int sharedVoiceCount = 0;
+    std::atomic<int> nextSharedVoice{0};
 
     // ---- Audio thread, inside processBlock (and SetGobhonic under the engine lock) --------
 
@@ -493,6 +502,18 @@ public:
     std::vector<double> envelopeTimeScratch[voiceCount][2]; // log time axes of a segment, per time base
     bool envelopeTimeReady[voiceCount][2] = {};
     bool velocityFilledWholeBlock[voiceCount] = {};
+    /** Which inputs of the formulas hold one value over the segment a voice is rendering, so
+        that formulas reading them compute one value for it. Set while the renderer computes a
+        segment and cleared after it: a formula evaluated by anyone else sees none of them. */
+    struct SegmentUniformity
+    {
+        bool frequency = false, keyTrack = false, velocity = false;
+        /** The slider and controller buffers are as the block filled them. */
+        bool blockSignals = false;
+        bool envelope[numSlots] = {};
+        bool y[numSlots] = {};
+    };
+    SegmentUniformity segmentUniform[voiceCount];
 
     // Restart requests set when an event is applied and consumed by the renderer.
     bool restartNoteTime[voiceCount] = {};
@@ -536,6 +557,9 @@ private:
     void startVoiceThreads();
     void stopVoiceThreads();
     void renderVoiceOnItsThread(int v);
+    void renderVoicesThreaded();
+    void renderSharedVoices();
+    bool isQuietVoice(int v) const;
 
     // Block processing (audio thread).
     void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);

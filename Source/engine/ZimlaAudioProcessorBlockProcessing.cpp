@@ -292,18 +292,14 @@ void ZimlaAudioProcessor::renderVoices()
         processReplacing(renderedMonoVoice);
         return;
     }
-    const bool threaded = multiThread && voiceThreads[0] != nullptr;
-    for (int v = 0; v < voiceCount; ++v)
+    if (multiThread && voiceThreads[0] != nullptr)
     {
-        if (threaded)
-            startEvents[v].signal();
-        else
-            processReplacing(v);
+        renderVoicesThreaded();
+        return;
     }
+    for (int v = 0; v < voiceCount; ++v)
+        processReplacing(v);
     std::fill(mixBuffer.data(), mixBuffer.data() + sampleCount, 0.0);
-    if (threaded)
-        for (auto& e : doneEvents)
-            e.wait();
 }
 
 void ZimlaAudioProcessor::mixVoices()

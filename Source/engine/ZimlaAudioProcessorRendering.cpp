@@ -104,29 +104,57 @@ void ZimlaAudioProcessor::renderEnvelopes(int v, int from, int to, bool released
         if (env == nullptr)
             continue;
         double* out = envOutput[v][k].data();
+        bool& uniform = segmentUniform[v].envelope[k];
         if (released)
         {
             const CFuncDrawer* rel = relCurves[k].get();
             const double* rt = releaseTime[v].data();
+            const double level = releaseLevel[v][k];
+            double value = 0.0;
+            // A release curve that has settled over the segment gives one value.
+            uniform =
+                rel == nullptr || rel->constantOver(std::log(releaseCurveScale * rt[from] + 1.0),
+                                                    std::log(releaseCurveScale * rt[to - 1] + 1.0), value);
+            if (uniform)
+            {
+                std::fill(out + from, out + to, rel != nullptr ? value * level : 0.0);
+                continue;
+            }
             for (int i = from; i < to; ++i)
-                out[i] = rel != nullptr
-                             ? rel->func(std::log(releaseCurveScale * rt[i] + 1.0)) * releaseLevel[v][k]
-                             : 0.0;
+                out[i] = rel->func(std::log(releaseCurveScale * rt[i] + 1.0)) * level;
             continue;
         }
 
         // Odd envelopes (ENV1, ENV3, ...) follow timeBase[0], even ones timeBase[1].
         const int base = (k + 1) % 2 == 1 ? 0 : 1;
         const double* t = timeBase[base];
-        const double* logTime = envelopeLogTime(v, base, t, from, to);
         const bool blendOverlap = timeBase[0] != timeBase[1] && (k % 2 == 0) && state.overlapBlend > 0.0f;
         const double p = previousSample(out, from);
         bool& hold = envelopeHold[v][k];
         if (t[from] == 0.0)
             hold = true;
+
+        // An envelope in its sustain reads one point of its curve for the whole segment; the
+        // hold rule then gives one value too.
+        double a = 0.0;
+        uniform = !blendOverlap && env->constantOver(std::log(envelopeCurveScale * t[from] + 1.0),
+                                                     std::log(envelopeCurveScale * t[to - 1] + 1.0), a);
+        if (uniform)
+        {
+            double value = a;
+            if (hold && !(a >= p))
+                value = p;
+            else
+                hold = false;
+            std::fill(out + from, out + to, value);
+            releaseLevel[v][k] = value;
+            continue;
+        }
+
+        const double* logTime = envelopeLogTime(v, base, t, from, to);
         for (int i = from; i < to; ++i)
         {
-            double a = env->func(logTime[i]);
+            a = env->func(logTime[i]);
             if (blendOverlap)
             {
                 const double w = state.overlapBlend;
@@ -159,6 +187,7 @@ void ZimlaAudioProcessor::processReplacingExecute(int v, int from, int to)
     consumeFilterReset(v);
     std::fill(frequencyBuffer[v].data() + from, frequencyBuffer[v].data() + to, state.frequency);
     std::fill(keyTrackBuffer[v].data() + from, keyTrackBuffer[v].data() + to, state.keyTrack);
+    segmentUniform[v].frequency = segmentUniform[v].keyTrack = true;
 
     const bool released = state.state == voiceReleased;
     if (released)
@@ -202,10 +231,16 @@ void ZimlaAudioProcessor::processReplacingExecuteMono(int from, int to)
             }
             freq[i] = arrived ? target : f;
         }
+        // A glide that had already landed holds the target over the whole segment.
+        segmentUniform[m].frequency = freq[from] == target;
     }
     else
+    {
         std::fill(freq + from, freq + to, state.frequency);
+        segmentUniform[m].frequency = true;
+    }
     std::fill(keyTrackBuffer[m].data() + from, keyTrackBuffer[m].data() + to, state.keyTrack);
+    segmentUniform[m].keyTrack = true;
 
     const bool released = state.state == voiceReleased;
     if (released)
@@ -262,6 +297,7 @@ void ZimlaAudioProcessor::evaluateYSlot(int k, int v, int from, int to)
     // "LFO") is copied into the slot's buffer, so that it is held as the same symbol in a
     // longer formula is; a number needs nothing.
     const double* value = root->outputs[v];
+    segmentUniform[v].y[k] = slot.allSameTime || root->uniform[v];
     double* out = yOutput(k, v);
     if (out == nullptr || root->allocator == &floatAllocate)
         return;
@@ -281,6 +317,7 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     if (!(wholeBlock && velocityFilledWholeBlock[v] && vel[0] == state.velocity))
         std::fill(vel + from, vel + (wholeBlock ? blockSize : to), state.velocity);
     velocityFilledWholeBlock[v] = wholeBlock;
+    segmentUniform[v].velocity = segmentUniform[v].blockSignals = true;
 
     const double rate = internalRate;
     for (int o = 0; o < slotOrderCount; ++o)
@@ -306,9 +343,18 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
             else
             {
                 slot.anal->evaluate(v, from, to);
-                const double* f = slot.anal->root()->outputs[v];
-                for (int i = from; i < to; ++i)
-                    previous = phase[i] = wrapPhase(previous + f[i] / rate);
+                const dataAnal& root = *slot.anal->root();
+                const double* f = root.outputs[v];
+                if (root.uniform[v])
+                {
+                    // Accumulated sample by sample as below, so the phases stay the same.
+                    const double step = f[from] / rate;
+                    for (int i = from; i < to; ++i)
+                        previous = phase[i] = wrapPhase(previous + step);
+                }
+                else
+                    for (int i = from; i < to; ++i)
+                        previous = phase[i] = wrapPhase(previous + f[i] / rate);
             }
         }
     }
@@ -322,19 +368,31 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     double* omega2 = filterOmega2[v].data();
     double* damping = filterDamping[v].data();
     double* damping1 = filterDamping1[v].data();
+    bool steadyCoefficients = false;
     if (filterType != filterOff && !clean)
     {
         freqSlot->anal->evaluate(v, from, to);
         resoSlot->anal->evaluate(v, from, to);
-        const double* fq = freqSlot->anal->root()->outputs[v];
-        const double* rs = resoSlot->anal->root()->outputs[v];
-        for (int i = from; i < to; ++i)
+        const dataAnal& fRoot = *freqSlot->anal->root();
+        const dataAnal& rRoot = *resoSlot->anal->root();
+        const double* fq = fRoot.outputs[v];
+        const double* rs = rRoot.outputs[v];
+        // One corner and resonance over the segment: one set of coefficients.
+        const int last = fRoot.uniform[v] && rRoot.uniform[v] ? from + 1 : to;
+        for (int i = from; i < last; ++i)
         {
             const double f = fq[i] >= 40.0 ? std::min(fq[i], 20000.0) : 40.0; // NaN gives 40
             const double u = rs[i] >= 0.0 ? std::min(rs[i], 1.0) : 0.0;       // NaN gives 0
             omega2[i] = 39.476089 * f * f;
             damping[i] = (1.0 - u) * 8.885503812390157 * f;
             damping1[i] = (1.0 - std::min(u, 0.9)) * 8.885503812390157 * f;
+        }
+        steadyCoefficients = last < to;
+        if (last < to)
+        {
+            std::fill(omega2 + last, omega2 + to, omega2[from]);
+            std::fill(damping + last, damping + to, damping[from]);
+            std::fill(damping1 + last, damping1 + to, damping1[from]);
         }
     }
 
@@ -353,6 +411,12 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
         return d;
     };
 
+    // With one corner and resonance over the segment, the divisions are done once: the same
+    // operations on the same values, so the same coefficients.
+    const double steadyG = omega2[from] / r2;
+    const double steadyD = std::min(1.9 - 0.5 * steadyG, damping[from] / rate);
+    const double steadyD1 = std::min(1.9 - 0.5 * steadyG, damping1[from] / rate);
+
     for (int i = from; i < to; ++i)
     {
         const double in = wave[i];
@@ -362,8 +426,8 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
         double o = in;
         if (type >= filterLowPass12 && type <= filterHighPass)
         {
-            const double g = omega2[i] / r2;
-            const double d = std::min(1.9 - 0.5 * g, damping[i] / rate);
+            const double g = steadyCoefficients ? steadyG : omega2[i] / r2;
+            const double d = steadyCoefficients ? steadyD : std::min(1.9 - 0.5 * g, damping[i] / rate);
             switch (type)
             {
                 case filterLowPass12:
@@ -375,7 +439,9 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
                 case filterLowPass24:
                 {
                     const double s1 = s[p1], s2 = s[p2];
-                    const double d1 = limit(std::min(1.9 - 0.5 * g, damping1[i] / rate), g, s1, s2);
+                    const double d1 =
+                        limit(steadyCoefficients ? steadyD1 : std::min(1.9 - 0.5 * g, damping1[i] / rate), g,
+                              s1, s2);
                     const double z = g * in + (2.0 - g - d1) * s1 + (d1 - 1.0) * s2;
                     s[ring] = z;
                     const double d2 = limit(d, g, y1, y2);
@@ -424,4 +490,5 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
         ring = (ring + 1) % 3;
     }
     filterRing[v] = ring;
+    segmentUniform[v] = {};
 }

@@ -1,6 +1,24 @@
 // Voice threads: one worker per voice, started by prepareToPlay and stopped by
-// releaseResources, rendering its voice between a start and a done event of each block.
+// releaseResources. In a threaded block the voices that have something to render are shared
+// out: the audio thread and as many workers as there are other cores take them one at a time
+// until none is left, so no core waits while another renders several voices, and a block
+// with nothing to render wakes nobody.
 #include "engine/ZimlaAudioProcessor.h"
+
+#include <thread>
+
+namespace
+{
+// The counter of a threaded block packs three things, so that joining, taking a voice and
+// leaving are single atomic steps: the next voice to take (low byte; a block takes at most
+// voiceCount voices plus one look per thread), the workers inside the block, and whether the
+// block still admits workers. A worker that wakes after the audio thread has closed the block
+// stays out, so the audio thread never waits for a worker that did not start in time.
+constexpr int voiceIndexMask = 0xff;
+constexpr int oneWorker = 0x100;
+constexpr int workerMask = 0xff00;
+constexpr int blockOpen = 0x10000;
+} // namespace
 
 ZimlaAudioProcessor::VoiceThread::VoiceThread(ZimlaAudioProcessor* p, int v)
     : juce::Thread("Voice Thread" + juce::String(v)), processor(p), voice(v)
@@ -16,8 +34,19 @@ void ZimlaAudioProcessor::VoiceThread::run()
         processor->startEvents[voice].wait();
         if (processor->stopThreads)
             return;
-        processor->renderVoiceOnItsThread(voice);
-        processor->doneEvents[voice].signal();
+        auto& counter = processor->nextSharedVoice;
+        int state = counter.load(std::memory_order_relaxed);
+        bool joined = false;
+        while (!joined && (state & blockOpen) != 0)
+            joined = counter.compare_exchange_weak(state, state + oneWorker, std::memory_order_acquire,
+                                                   std::memory_order_relaxed);
+        if (!joined)
+            continue; // too late for its block: the audio thread rendered the rest
+        processor->renderSharedVoices();
+        const int before = counter.fetch_sub(oneWorker, std::memory_order_acq_rel);
+        // The last worker out of a closed block tells the audio thread waiting for it.
+        if ((before & blockOpen) == 0 && (before & workerMask) == oneWorker)
+            processor->doneEvents[0].signal();
     }
 }
 
@@ -37,8 +66,54 @@ void ZimlaAudioProcessor::renderVoiceOnItsThread(int v)
     processReplacing(v);
 }
 
+void ZimlaAudioProcessor::renderSharedVoices()
+{
+    for (;;)
+    {
+        const int i = nextSharedVoice.fetch_add(1, std::memory_order_relaxed) & voiceIndexMask;
+        if (i >= sharedVoiceCount)
+            return;
+        renderVoiceOnItsThread(sharedVoices[i]);
+    }
+}
+
+bool ZimlaAudioProcessor::isQuietVoice(int v) const
+{
+    return voiceStates[v].state == voiceIdle && pendingEvents[v].empty();
+}
+
+void ZimlaAudioProcessor::renderVoicesThreaded()
+{
+    // A quiet voice costs a zeroing pass: done here, it is not worth a hand-off.
+    sharedVoiceCount = 0;
+    for (int v = 0; v < voiceCount; ++v)
+    {
+        const bool lineVoices = polyMode == monopolyMode && v < 2;
+        if (lineVoices && v == 1)
+            continue; // rendered with voice 0
+        const bool quiet = isQuietVoice(v) && (!lineVoices || isQuietVoice(1));
+        if (quiet)
+            renderVoiceOnItsThread(v);
+        else
+            sharedVoices[sharedVoiceCount++] = v;
+    }
+    // Opening the block publishes the list to the workers that join it.
+    nextSharedVoice.store(blockOpen, std::memory_order_release);
+    const int helpers = std::min(sharedVoiceCount - 1, helperThreadCount);
+    for (int h = 0; h < helpers; ++h)
+        startEvents[h].signal();
+    std::fill(mixBuffer.data(), mixBuffer.data() + sampleCount, 0.0);
+    renderSharedVoices();
+    // Every voice is taken: close the block, then wait for the workers still rendering theirs.
+    const int state = nextSharedVoice.fetch_and(~blockOpen, std::memory_order_acq_rel);
+    if ((state & workerMask) != 0)
+        doneEvents[0].wait();
+}
+
 void ZimlaAudioProcessor::startVoiceThreads()
 {
+    // The audio thread renders too, so one worker per other core keeps every core busy.
+    helperThreadCount = std::clamp((int)std::thread::hardware_concurrency() - 1, 1, voiceCount - 1);
     for (int v = 0; v < voiceCount; ++v)
     {
         voiceThreads[v] = std::make_unique<VoiceThread>(this, v);

@@ -87,39 +87,85 @@ void ZimlaAudioProcessor::buildWav()
             LYDAudioProcessor::updateWaveForm(waveTablePointers[k].data(), waveCurves[k].get());
 }
 
+namespace
+{
+/** The phase on [0, 1): the fractional part of x from the standard split, moved up by one
+    below 0. Most phases already lie there. */
+inline double wavePhaseOf(double x)
+{
+    double p = x;
+    if (!(x >= 0.0 && x < 1.0))
+    {
+        double whole;
+        p = std::modf(x, &whole);
+        if (p < 0.0)
+            p += 1.0;
+        if (!(p >= 0.0 && p < 1.0)) // NaN, or -1e-17 + 1 rounding to 1
+            p = 0.0;
+    }
+    return p;
+}
+
+static_assert((LYDAudioProcessor::waveTableSize & (LYDAudioProcessor::waveTableSize - 1)) == 0);
+
+/** The band-limited read of wavForm once the phase is known and the curve is not being drawn. */
+inline double readWaveTable(double p, const double* const* tables, const WaveLevel* levels, int levelCount,
+                            double rate, double& phase, int& level)
+{
+    double d = std::abs(p - phase);
+    if (d > 0.5)
+        d = 1.0 - d;
+    phase = p;
+    const double frequency = rate * d;
+
+    level = std::clamp(level, 0, levelCount);
+    while (level < levelCount && frequency > levels[level].step)
+        ++level;
+    while (level > 0 && frequency <= levels[level - 1].step)
+        --level;
+
+    const double* table = tables[level];
+    if (p == 0.0)
+        return table[0];
+    const double pos = p * LYDAudioProcessor::waveTableSize;
+    const int i = (int)pos;
+    const double f = pos - i;
+    // pos < waveTableSize, so i + 1 wraps only at the last point; the table size is a power of two.
+    return table[i] + (table[(i + 1) & (LYDAudioProcessor::waveTableSize - 1)] - table[i]) * f;
+}
+} // namespace
+
 double ZimlaAudioProcessor::wavForm(double x, int k, double& phase, int& level)
 {
-    double whole;
-    double p = std::modf(x, &whole);
-    if (p < 0.0)
-        p += 1.0;
-    if (!(p >= 0.0 && p < 1.0)) // NaN, or -1e-17 + 1 rounding to 1
-        p = 0.0;
-
+    const double p = wavePhaseOf(x);
     const CFuncDrawer* curve = waveCurves[k].get();
     if (curve != nullptr && curve->isBeingEdited.load(std::memory_order_acquire))
         return curve->func(p);
     if (waveTables[k].empty())
         return 0.0;
+    return readWaveTable(p, waveTablePointers[k].data(), waveLevels.data(), (int)waveLevels.size(),
+                         internalRate, phase, level);
+}
 
-    double d = std::abs(p - phase);
-    if (d > 0.5)
-        d = 1.0 - d;
-    phase = p;
-    const double frequency = internalRate * d;
-
-    const int levels = (int)waveLevels.size();
-    level = std::clamp(level, 0, levels);
-    while (level < levels && frequency > waveLevels[(size_t)level].step)
-        ++level;
-    while (level > 0 && frequency <= waveLevels[(size_t)level - 1].step)
-        --level;
-
-    const double* table = waveTables[k][(size_t)level].data();
-    if (p == 0.0)
-        return table[0];
-    const double pos = p * waveTableSize;
-    const int i = (int)pos;
-    const double f = pos - i;
-    return table[i] + (table[(i + 1) % waveTableSize] - table[i]) * f;
+void ZimlaAudioProcessor::wavFormRange(const double* x, double* out, int first, int end, int k, double& phase,
+                                       int& level)
+{
+    const CFuncDrawer* curve = waveCurves[k].get();
+    // The drawing state is read once per range: a range is a few milliseconds at most.
+    if ((curve != nullptr && curve->isBeingEdited.load(std::memory_order_acquire)) || waveTables[k].empty())
+    {
+        for (int i = first; i < end; ++i)
+            out[i] = wavForm(x[i], k, phase, level);
+        return;
+    }
+    const double* const* tables = waveTablePointers[k].data();
+    const WaveLevel* levels = waveLevels.data();
+    const int levelCount = (int)waveLevels.size();
+    const double rate = internalRate;
+    double ph = phase;
+    int lv = level;
+    for (int i = first; i < end; ++i)
+        out[i] = readWaveTable(wavePhaseOf(x[i]), tables, levels, levelCount, rate, ph, lv);
+    phase = ph;
+    level = lv;
 }

@@ -6,40 +6,12 @@
 #include "formula/Anal.h"
 
 #include "engine/ZimlaAudioProcessor.h"
+#include "formula/SineOfTurns.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr double PItimes2 = 6.283185307179586;
-
-template <typename Op>
-inline void unaryLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end, Op op)
-{
-    dataAnal& n = nodes[node];
-    n.evaluator1(p, n.operand1, nodes, voice, first, end);
-    if (first >= end)
-        return;
-    const double* __restrict in = nodes[n.operand1].outputs[voice];
-    double* __restrict out = n.ownBuffers[voice];
-    for (int i = first; i < end; ++i)
-        out[i] = op(in[i]);
-}
-
-template <typename Op>
-inline void binaryLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end,
-                       Op op)
-{
-    dataAnal& n = nodes[node];
-    evaluateOperands(p, n, nodes, voice, first, end);
-    if (first >= end)
-        return;
-    const double* __restrict l = nodes[n.operand1].outputs[voice];
-    const double* __restrict r = nodes[n.operand2].outputs[voice];
-    double* __restrict out = n.ownBuffers[voice];
-    for (int i = first; i < end; ++i)
-        out[i] = op(l[i], r[i]);
-}
 
 inline void copyRange(const ZimlaAudioProcessor::Buffer& source, double* out, int first, int end)
 {
@@ -62,52 +34,100 @@ inline void pointAllVoicesAt(dataAnal* node, ZimlaAudioProcessor::Buffer& b)
 
 void none(ZimlaAudioProcessor*, int, dataAnal*, int, int, int) {}
 
+// Leaves of engine signals that hold one value over a segment, as the renderer says.
+
+void frequencyLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+{
+    nodes[node].uniform[voice] = p->segmentUniform[voice].frequency;
+}
+
+void velocityLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+{
+    nodes[node].uniform[voice] = p->segmentUniform[voice].velocity;
+}
+
+void keyTrackLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+{
+    nodes[node].uniform[voice] = p->segmentUniform[voice].keyTrack;
+}
+
+void envelopeLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+{
+    nodes[node].uniform[voice] = p->segmentUniform[voice].envelope[nodes[node].symbolIndex];
+}
+
+void yLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+{
+    nodes[node].uniform[voice] = p->segmentUniform[voice].y[nodes[node].symbolIndex];
+}
+
+/** Slider buffers are only ever filled whole. */
+void sliderLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+{
+    nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals;
+}
+
+void pitchBendLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+{
+    nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals && p->pitchBendUniform;
+}
+
+void modWheelLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+{
+    nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals && p->modWheelUniform;
+}
+
+void aftertouchLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+{
+    nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals && p->aftertouchUniform;
+}
+
 //------------------------------------------------------------------------------
 // Functions of two and one arguments
 
 void minAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    binaryLoop(p, node, nodes, voice, first, end, [](double a, double b) { return b < a ? b : a; });
+    binaryNodeLoop(p, node, nodes, voice, first, end, [](double a, double b) { return b < a ? b : a; });
 }
 
 void maxAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    binaryLoop(p, node, nodes, voice, first, end, [](double a, double b) { return a < b ? b : a; });
+    binaryNodeLoop(p, node, nodes, voice, first, end, [](double a, double b) { return a < b ? b : a; });
 }
 
 void decAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    unaryLoop(p, node, nodes, voice, first, end,
-              [](double x)
-              {
-                  double whole;
-                  return std::modf(x, &whole);
-              });
+    unaryNodeLoop(p, node, nodes, voice, first, end,
+                  [](double x)
+                  {
+                      double whole;
+                      return std::modf(x, &whole);
+                  });
 }
 
 void intAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    unaryLoop(p, node, nodes, voice, first, end, [](double x) { return std::trunc(x); });
+    unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return std::trunc(x); });
 }
 
 void signAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    unaryLoop(p, node, nodes, voice, first, end, [](double x) { return x > 0.0 ? 1.0 : 0.0; });
+    unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return x > 0.0 ? 1.0 : 0.0; });
 }
 
 void cosAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    unaryLoop(p, node, nodes, voice, first, end, [](double x) { return std::cos(x * PItimes2); });
+    unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return cosineOfTurns(x); });
 }
 
 void sinAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    unaryLoop(p, node, nodes, voice, first, end, [](double x) { return std::sin(x * PItimes2); });
+    unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return sineOfTurns(x); });
 }
 
 void logAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    unaryLoop(p, node, nodes, voice, first, end, [](double x) { return std::log(x); });
+    unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return std::log(x); });
 }
 
 //------------------------------------------------------------------------------
@@ -221,9 +241,8 @@ void sldrAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
 
 void rdmAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    const dataAnal& n = nodes[node];
-    const double value = p->voiceStates[voice].random[n.symbolIndex];
-    std::fill(n.ownBuffers[voice] + first, n.ownBuffers[voice] + std::max(first, end), value);
+    dataAnal& n = nodes[node];
+    fillUniform(n, voice, first, end, p->voiceStates[voice].random[n.symbolIndex]);
 }
 
 int getHighFreqAndS1(ZimlaAudioProcessor*, int)
@@ -254,10 +273,10 @@ void waveAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int 
 {
     dataAnal& n = nodes[node];
     n.evaluator1(p, n.operand1, nodes, voice, first, end);
-    const double* in = nodes[n.operand1].outputs[voice];
-    double* out = n.ownBuffers[voice];
-    for (int i = first; i < end; ++i)
-        out[i] = p->wavForm(in[i], n.symbolIndex, n.wavePhase[voice], n.waveLevel[voice]);
+    if (first >= end)
+        return;
+    p->wavFormRange(nodes[n.operand1].outputs[voice], n.ownBuffers[voice], first, end, n.symbolIndex,
+                    n.wavePhase[voice], n.waveLevel[voice]);
 }
 
 void AAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
@@ -282,8 +301,8 @@ const int Anal::unaireFuncFlagList[6] = {S1, Integer, Integer, 0, 0, 0};
 const char* const Anal::zeroaireFuncList[11] = {"f",   "vel", "t0",  "t1",  "LFO",  "t",
                                                 "aft", "mdw", "ktr", "ptb", "noise"};
 const Evaluator Anal::zeroairePointeurAnalList[11] = {
-    &none /*f*/,   &none /*vel*/, &tZeroAnal,    &none /*t1*/,  &none /*LFO*/, &tAnal,
-    &none /*aft*/, &none /*mdw*/, &none /*ktr*/, &none /*ptb*/, &noiseAnal};
+    &frequencyLeaf,  &velocityLeaf, &tZeroAnal,    &none /*t1*/,   &none /*LFO*/, &tAnal,
+    &aftertouchLeaf, &modWheelLeaf, &keyTrackLeaf, &pitchBendLeaf, &noiseAnal};
 const Allocator Anal::zeroaireBufferAllocator[11] = {&fAllocate,   &vAllocate,   nullptr,      &tOneAllocate,
                                                      &lfoAllocate, nullptr,      &aftAllocate, &mdwAllocate,
                                                      &ktrAllocate, &ptbAllocate, nullptr};
@@ -292,8 +311,8 @@ const int Anal::zeroaireFuncSmoothPolicyList[11] = {AudioRate, Stepped, Stepped,
                                                     Stepped,   Stepped, Stepped, Stepped, AudioRate};
 
 const char* const Anal::zeroaireIndexedFuncList[5] = {"VCO", "ENV", "Y", "X", "rdm"};
-const Evaluator Anal::zeroaireIndexedPointeurAnalList[5] = {&none /*VCO*/, &none /*ENV*/, &none /*Y*/,
-                                                            &none /*X*/, &rdmAnal};
+const Evaluator Anal::zeroaireIndexedPointeurAnalList[5] = {&none /*VCO*/, &envelopeLeaf, &yLeaf, &sliderLeaf,
+                                                            &rdmAnal};
 const Allocator Anal::zeroaireIndexedBufferAllocator[4] = {&vcoAllocate, &envAllocate, &exprAllocate,
                                                            &sldrAllocate};
 int (*const Anal::zeroaireIndexedListTypeResultedFunc[5])(ZimlaAudioProcessor*, int) = {

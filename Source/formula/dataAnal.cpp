@@ -40,6 +40,8 @@ void floatAllocate(ZimlaAudioProcessor* p, dataAnal* node, int length)
     std::fill(node->ownBuffers[0], node->ownBuffers[0] + std::max(length, 1), node->constant);
     for (auto& o : node->outputs)
         o = node->ownBuffers[0];
+    for (auto& u : node->uniform)
+        u = true;
 }
 
 void floatFuncAnal(ZimlaAudioProcessor*, int, dataAnal*, int, int, int) {}
@@ -74,44 +76,24 @@ void dataAnal::InsertSmoothOperatorIfNeeded(const dataAnal* left, const dataAnal
         smoothPolicy = Stepped;
 }
 
-namespace
-{
-// Shared body of the element-wise binary operators: plain loops over restrict-qualified
-// pointers so that the compiler vectorises them.
-template <typename Op>
-inline void binaryLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end,
-                       Op op)
-{
-    dataAnal& n = nodes[node];
-    evaluateOperands(p, n, nodes, voice, first, end);
-    if (first >= end)
-        return;
-    const double* __restrict l = nodes[n.operand1].outputs[voice];
-    const double* __restrict r = nodes[n.operand2].outputs[voice];
-    double* __restrict out = n.ownBuffers[voice];
-    for (int i = first; i < end; ++i)
-        out[i] = op(l[i], r[i]);
-}
-} // namespace
-
 void plusFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    binaryLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l + r; });
+    binaryNodeLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l + r; });
 }
 
 void minusFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    binaryLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l - r; });
+    binaryNodeLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l - r; });
 }
 
 void timesFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    binaryLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l * r; });
+    binaryNodeLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l * r; });
 }
 
 void divideFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    binaryLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l / r; });
+    binaryNodeLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l / r; });
 }
 
 void powFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
@@ -122,6 +104,12 @@ void powFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, i
         return;
     const double* l = nodes[n.operand1].outputs[voice];
     const double* r = nodes[n.operand2].outputs[voice];
+    if (nodes[n.operand1].uniform[voice] && nodes[n.operand2].uniform[voice])
+    {
+        fillUniform(n, voice, first, end, std::pow(l[first], r[first]));
+        return;
+    }
+    n.uniform[voice] = false;
     double* out = n.ownBuffers[voice];
     // Powers mostly raise a constant to a stepped control (1.1225 ^ ptb): reuse the last
     // result while neither operand moves.
@@ -152,7 +140,35 @@ void smooth_operator(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voic
             prev = out[last];
     }
 
+    // A steady input that the output has already reached: nothing moves over the range.
+    if (nodes[n.operand1].uniform[voice] && in[first] == prev)
+    {
+        fillUniform(n, voice, first, end, prev);
+        return;
+    }
+
+    // The usual case: the input moves by less than the limit at every sample, so the output
+    // is the input. Checked first without a dependency from sample to sample, so that the
+    // compiler can vectorise it; the comparisons are those of the loop below.
     const double step = p->rampStep;
+    auto within = [step](double x, double before)
+    {
+        const double lim = step * (std::abs(x) + std::abs(before) + 1.0);
+        // Equal zeros of opposite sign: the loop keeps the sign of the one before.
+        return (x <= before + lim) & (x >= before - lim) &
+               !((x == before) & (std::signbit(x) != std::signbit(before)));
+    };
+    bool follows = within(in[first], prev);
+    for (int i = first + 1; i < end; ++i)
+        follows &= within(in[i], in[i - 1]);
+    if (follows)
+    {
+        std::copy(in + first, in + end, out + first);
+        n.uniform[voice] = nodes[n.operand1].uniform[voice];
+        return;
+    }
+    n.uniform[voice] = false;
+
     for (int i = first; i < end; ++i)
     {
         // A settled smoother just follows a steady input: the limit cannot bind.
@@ -179,5 +195,6 @@ void timesFuncHFAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voic
     evaluateOperands(p, n, nodes, voice, first, end);
     if (first >= end)
         return;
+    n.uniform[voice] = false;
     p->timesFuncHFAnal(n.hfState[voice], nodes, node, voice, first, end);
 }

@@ -52,6 +52,10 @@ struct dataAnal
     double* ownBuffers[voiceCount] = {};
     double* outputs[voiceCount] = {};
     ZimlaAudioProcessor* processor = nullptr;
+    /** Whether the range last computed for a voice holds one value throughout. The buffer is
+        filled either way; parents use it to compute one value instead of one per sample.
+        Evaluators that never set it leave it false, which is always safe. */
+    bool uniform[voiceCount] = {};
 
     dataAnal() = default;
     dataAnal(const dataAnal&) = delete;
@@ -82,6 +86,63 @@ void timesFuncHFAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voic
 
 /** Relative slew-rate limiter placed where a stepped signal meets an audio-rate one. */
 void smooth_operator(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
+
+/** Writes one value over [first, end) of a node's own buffer and says so to its parents. */
+inline void fillUniform(dataAnal& n, int voice, int first, int end, double value)
+{
+    double* out = n.ownBuffers[voice];
+    for (int i = first; i < end; ++i)
+        out[i] = value;
+    n.uniform[voice] = true;
+}
+
+/** Body of a stateless one-operand node: one value when the operand holds one over the range,
+    otherwise a plain loop over restrict-qualified pointers that the compiler can vectorise. */
+template <typename Op>
+inline void unaryNodeLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end,
+                          Op op)
+{
+    dataAnal& n = nodes[node];
+    n.evaluator1(p, n.operand1, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    const dataAnal& a = nodes[n.operand1];
+    const double* __restrict in = a.outputs[voice];
+    if (a.uniform[voice])
+    {
+        fillUniform(n, voice, first, end, op(in[first]));
+        return;
+    }
+    double* __restrict out = n.ownBuffers[voice];
+    for (int i = first; i < end; ++i)
+        out[i] = op(in[i]);
+    n.uniform[voice] = false;
+}
+
+/** Body of a stateless two-operand node, as unaryNodeLoop. */
+template <typename Op>
+inline void binaryNodeLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end,
+                           Op op)
+{
+    dataAnal& n = nodes[node];
+    n.evaluator1(p, n.operand1, nodes, voice, first, end);
+    n.evaluator2(p, n.operand2, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    const dataAnal& a = nodes[n.operand1];
+    const dataAnal& b = nodes[n.operand2];
+    const double* __restrict l = a.outputs[voice];
+    const double* __restrict r = b.outputs[voice];
+    if (a.uniform[voice] && b.uniform[voice])
+    {
+        fillUniform(n, voice, first, end, op(l[first], r[first]));
+        return;
+    }
+    double* __restrict out = n.ownBuffers[voice];
+    for (int i = first; i < end; ++i)
+        out[i] = op(l[i], r[i]);
+    n.uniform[voice] = false;
+}
 
 /** Evaluates both operands of a binary node for the range. */
 inline void evaluateOperands(ZimlaAudioProcessor* p, const dataAnal& n, dataAnal* nodes, int voice, int first,

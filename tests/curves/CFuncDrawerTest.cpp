@@ -346,3 +346,42 @@ TEST(CFuncDrawer, LoadingDamagedChunksStaysInsideTheBlock)
         EXPECT_TRUE(std::isfinite(curve->func(0.5)));
     }
 }
+
+TEST(CFuncDrawer, ConstantOverHoldsExactlyWhereFuncGivesOneValue)
+{
+    // Attack, decay, then a plateau from column 50 to the end.
+    auto env = CFuncDrawer::makeEnv(1);
+    env->points.assign({{0, 94}, {20, 0}, {50, 40}, {172, 40}});
+    for (auto a = env->points.begin(); a + 1 != env->points.end(); ++a)
+        env->updateValues(a, a + 1);
+    const double column = env->xMax / 172.0;
+
+    struct Case
+    {
+        double x0, x1;
+        bool constant;
+    };
+    const Case cases[] = {
+        {55 * column, 120 * column, true},   // on the plateau
+        {120.5 * column, env->xMax, true},   // up to the end of the domain
+        {env->xMax, 40.0, true},             // beyond it: the last value
+        {45 * column, 60 * column, false},   // the decay's end
+        {0.0, 1e-9, false},                  // the domain's start reads the first value, not the table
+        {10 * column, 10.5 * column, false}, // the attack
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.x0 / column);
+        double value = -1.0;
+        ASSERT_EQ(env->constantOver(c.x0, c.x1, value), c.constant);
+        if (!c.constant)
+            continue;
+        for (int i = 0; i <= 100; ++i)
+            ASSERT_EQ(env->func(c.x0 + (c.x1 - c.x0) * i / 100.0), value);
+    }
+
+    // A curve drawn around its mean subtracts it inside the domain only: never one value.
+    auto wave = CFuncDrawer::makeWave(5);
+    double value = 0.0;
+    EXPECT_FALSE(wave->constantOver(0.5, 0.6, value));
+}

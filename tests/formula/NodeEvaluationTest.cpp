@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace
@@ -112,6 +114,62 @@ TEST(Nodes, SmootherKeepsANaNUntilReallocated)
     f.allocate(p);
     f.eval(0, 0, 10);
     EXPECT_FALSE(std::isnan(f.out()[9]));
+}
+
+TEST(Nodes, UniformOperandsGiveOneValueAndTheSameSamples)
+{
+    using Flags = ZimlaAudioProcessor::SegmentUniformity;
+    struct Case
+    {
+        const char* text;
+        bool uniform; // with every engine signal of the segment steady
+    };
+    const Case cases[] = {
+        {"sin(X1) * 2 + 1", true},
+        {"X1 ^ vel - cos(ktr) / 3", true},
+        {"f * 1.1225 ^ X2", true},
+        {"log(f) + int(X1 * 5) + dec(vel) + sign(X2) + min(vel, X1) + max(2, f)", true},
+        {"vel", true},             // the smoother above it has reached its input
+        {"sin(VCO1) * X1", false}, // an oscillator moves every sample
+        {"(X1 + vel) * t", false}, // so does the note time
+        {"noise * X1", false},
+    };
+    PreparedProcessor prepared;
+    auto& p = prepared.p;
+    for (int v = 0; v < voiceCount; ++v)
+        for (int i = 0; i < p.blockSize; ++i)
+        {
+            p.frequencyBuffer[v][(size_t)i] = 220.0 + v;
+            p.velocityBuffer[v][(size_t)i] = 0.7;
+            p.keyTrackBuffer[v][(size_t)i] = 0.3;
+            p.vcoPhase[v][0][(size_t)i] = std::fmod(0.013 * i, 1.0);
+        }
+    std::fill(p.sliderBuffers[0].begin(), p.sliderBuffers[0].end(), 0.4);
+    std::fill(p.sliderBuffers[1].begin(), p.sliderBuffers[1].end(), -0.6);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        // The same formula evaluated sample by sample and with the segment's signals steady.
+        CompiledFormula perSample(p, c.text), folded(p, c.text);
+        p.setRandomSeed(3);
+        for (int pass = 0; pass < 3; ++pass)
+            for (auto [first, end] : {std::pair{0, 100}, std::pair{100, p.blockSize}})
+            {
+                p.segmentUniform[0] = Flags{};
+                perSample.eval(0, first, end);
+                EXPECT_FALSE(perSample.anal->root()->uniform[0]);
+                p.segmentUniform[0] = Flags{true, true, true, true};
+                folded.eval(0, first, end);
+                if (pass == 2)
+                    EXPECT_EQ(folded.anal->root()->uniform[0], c.uniform);
+            }
+        p.segmentUniform[0] = Flags{};
+        if (std::string_view(c.text).find("noise") != std::string_view::npos)
+            continue; // draws differ between the two copies
+        for (int i = 0; i < p.blockSize; ++i)
+            ASSERT_EQ(folded.out()[i], perSample.out()[i]) << i;
+    }
 }
 
 TEST(Nodes, SplitRangesGiveTheSamplesOfOneRange)
