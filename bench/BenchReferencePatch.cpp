@@ -49,6 +49,7 @@ struct ReferenceEngine
         p.setRandomSeed(1);
         p.prepareToPlay(44100.0, hostBlock);
         referenceSound(p);
+        p.setOutputQuality(OutputQuality::classic); // the stage the native loop copies
         p.multiThread = threaded;
         if (withNotes)
             for (int n = 0; n < keys; ++n)
