@@ -29,6 +29,7 @@
 #include "engine/RandomGenerator.h"
 #include "engine/RelaxedAtomic.h"
 #include "engine/SoundTypes.h"
+#include "engine/PerVoice.h"
 #include "engine/SyncEvent.h"
 #include "formula/CFormulEdit.h"
 #include "formula/SlotOrder.h"
@@ -494,14 +495,14 @@ public:
     // ---- The renderer of each voice (audio thread, or that voice's thread) ----------------
 
     // Render state that persists across blocks.
-    double filterX[voiceCount][3] = {}, filterY[voiceCount][3] = {}, filterS[voiceCount][3] = {};
-    int filterRing[voiceCount] = {};
-    double voiceGain[voiceCount];
-    bool envelopeHold[voiceCount][numSlots] = {};
-    double releaseLevel[voiceCount][numSlots] = {};
+    PerVoice<double[3]> filterX, filterY, filterS;
+    PerVoice<int> filterRing;
+    PerVoice<double> voiceGain;
+    PerVoice<bool[numSlots]> envelopeHold;
+    PerVoice<double[numSlots]> releaseLevel;
     std::vector<double> envelopeTimeScratch[voiceCount][2]; // log time axes of a segment, per time base
-    bool envelopeTimeReady[voiceCount][2] = {};
-    bool velocityFilledWholeBlock[voiceCount] = {};
+    PerVoice<bool[2]> envelopeTimeReady;
+    PerVoice<bool> velocityFilledWholeBlock;
     /** Which inputs of the formulas hold one value over the segment a voice is rendering, so
         that formulas reading them compute one value for it. Set while the renderer computes a
         segment and cleared after it: a formula evaluated by anyone else sees none of them. */
@@ -513,20 +514,20 @@ public:
         bool envelope[numSlots] = {};
         bool y[numSlots] = {};
     };
-    SegmentUniformity segmentUniform[voiceCount];
+    PerVoice<SegmentUniformity> segmentUniform;
 
     // Restart requests set when an event is applied and consumed by the renderer.
-    bool restartNoteTime[voiceCount] = {};
-    bool restartReleaseTime[voiceCount] = {};
+    PerVoice<bool> restartNoteTime;
+    PerVoice<bool> restartReleaseTime;
     bool restartKeyTime = false;
     bool restartPhraseTime = false;
     bool restartMonoReleaseTime = false;
     /** A note starts on an idle voice: its filter starts from silence. */
-    bool clearFilterHistory[voiceCount] = {};
+    PerVoice<bool> clearFilterHistory;
 
     /** One generator per voice for what its renderer draws (noise, note values applied on a
         voice thread), so that threaded rendering draws what serial rendering draws. */
-    RandomGenerator voiceRandom[voiceCount];
+    PerVoice<RandomGenerator> voiceRandom;
 
     // ---- Fixed tables, built by the constructor --------------------------------------------
 

@@ -25,7 +25,8 @@ ZimlaAudioProcessor::ZimlaAudioProcessor()
         x *= 1.2599210498934685;
     }
 
-    std::fill(std::begin(voiceGain), std::end(voiceGain), 1.0);
+    for (int v = 0; v < voiceCount; ++v)
+        voiceGain[v] = 1.0;
     updateChordSamples();
     setRandomSeed(1);
 

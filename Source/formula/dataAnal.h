@@ -7,6 +7,7 @@
 // their outputs straight at the processor's buffers instead of copying them.
 #pragma once
 
+#include "engine/PerVoice.h"
 #include "engine/SoundTypes.h"
 
 #include <vector>
@@ -45,17 +46,17 @@ struct dataAnal
     int smoothPolicy = AudioRate;
 
     // Per-voice memories; everything from here on starts at zero.
-    double hfState[voiceCount][6][2][3] = {}; // section, operand, ring position
-    int hfRing[voiceCount] = {};
-    int waveLevel[voiceCount] = {};
-    double wavePhase[voiceCount] = {};
-    double* ownBuffers[voiceCount] = {};
-    double* outputs[voiceCount] = {};
+    PerVoice<double[6][2][3]> hfState; // section, operand, ring position
+    PerVoice<int> hfRing;
+    PerVoice<int> waveLevel;
+    PerVoice<double> wavePhase;
+    PerVoice<double*> ownBuffers;
+    PerVoice<double*> outputs;
     ZimlaAudioProcessor* processor = nullptr;
     /** Whether the range last computed for a voice holds one value throughout. The buffer is
         filled either way; parents use it to compute one value instead of one per sample.
         Evaluators that never set it leave it false, which is always safe. */
-    bool uniform[voiceCount] = {};
+    PerVoice<bool> uniform;
 
     dataAnal() = default;
     dataAnal(const dataAnal&) = delete;
