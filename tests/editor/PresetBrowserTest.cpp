@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 using namespace editor_test;
@@ -508,6 +509,121 @@ TEST_F(PresetBrowserTest, TheDeveloperSavesAFactoryPresetsSource)
     click(e().saveFactoryPresetButton);
     EXPECT_EQ(message(), "Saving failed");
     EXPECT_EQ(checkout.getFile().getNumberOfChildFiles(juce::File::findFiles), 1);
+    setFactoryPresetSourceFolder({});
+    checkout.getFile().deleteRecursively();
+}
+
+TEST_F(PresetBrowserTest, ASaveAsOffersOnlyUserPresetsAsTargets)
+{
+    writeUserPreset(0, "Mine", 5);
+    rebuild();
+    chooseCategory(5); // loads the first string sound
+    const auto loaded = s.sound.identity().name;
+    ASSERT_NE(loaded, "Mine");
+
+    click(e().saveAsButton);
+    const auto& strings = e().catalogue.presetLists[5];
+    ASSERT_EQ(e().presetBox.getNumItems(), (int)strings.size()); // no delete entry
+    int mine = 0;
+    for (size_t p = 0; p < strings.size(); ++p)
+    {
+        EXPECT_EQ(e().presetBox.isItemEnabled((int)p + 1), !strings[p].isFactory) << strings[p].name;
+        if (strings[p].name == "Mine")
+            mine = (int)p + 1;
+    }
+
+    // Choosing the user entry names the target and loads nothing.
+    e().presetBox.setSelectedId(mine, juce::sendNotificationSync);
+    EXPECT_TRUE(e().saveAsInProgress);
+    EXPECT_EQ(e().presetBox.getText(), "Mine");
+    EXPECT_EQ(s.sound.identity().name, loaded);
+
+    // Another category refills the box as a save-as list and keeps the name.
+    chooseCategory(all);
+    EXPECT_TRUE(e().saveAsInProgress);
+    EXPECT_EQ(e().presetBox.getNumItems(), (int)e().catalogue.allPresets.size());
+    EXPECT_EQ(e().presetBox.getText(), "Mine");
+    EXPECT_EQ(s.sound.identity().name, loaded);
+    EXPECT_TRUE(questions.empty());
+
+    click(e().saveAsButton);
+    EXPECT_EQ(questions, std::vector<juce::String>{"Mine | Mine already exists, overwrite?"});
+    EXPECT_EQ(nameIn(0), "Mine/5");
+    EXPECT_FALSE(store.file(1).exists());
+}
+
+TEST_F(PresetBrowserTest, NewPresetsFillTheDeletedSlotsFirst)
+{
+    for (int file = 0; file < 4; ++file)
+        writeUserPreset(file, "Old " + juce::String(file), 8);
+    ASSERT_TRUE(SoundController::deleteUserPreset(2));
+    ASSERT_TRUE(SoundController::deleteUserPreset(1));
+    rebuild();
+    chooseCategory(all); // new presets go to "Others"
+
+    const struct
+    {
+        const char* typed;
+        int file;
+    } saves[] = {{"First", 1}, {"Second", 2}, {"Third", 4}};
+    for (const auto& save : saves)
+    {
+        SCOPED_TRACE(save.typed);
+        click(e().saveAsButton);
+        typeName(save.typed);
+        click(e().saveAsButton);
+        EXPECT_EQ(nameIn(save.file), juce::String(save.typed) + "/8");
+    }
+    EXPECT_EQ(nameIn(0), "Old 0/8");
+    EXPECT_EQ(nameIn(3), "Old 3/8");
+    EXPECT_TRUE(e().catalogue.deletedPresetIndices.empty());
+    EXPECT_EQ(e().catalogue.userPresetCount, 5);
+}
+
+TEST_F(PresetBrowserTest, SaveFactoryPresetWritesOnlyTheSelectedFactoryPresetsSource)
+{
+    const juce::TemporaryFile checkout;
+    checkout.getFile().createDirectory();
+    const auto sinWave = checkout.getFile().getChildFile("016 Sin Wave.txt");
+    ASSERT_TRUE(sinWave.replaceWithText("old"));
+    setFactoryPresetSourceFolder(checkout.getFile());
+    writeUserPreset(0, "Mine", 9);
+    rebuild();
+    e().keyPressed(juce::KeyPress(ZimlaAudioProcessorEditor::developerShortcutKey,
+                                  juce::ModifierKeys::shiftModifier | juce::ModifierKeys::commandModifier, 0),
+                   &e());
+    ASSERT_TRUE(e().saveFactoryPresetButton.isVisible());
+
+    // A user preset selected, then nothing selected (an empty category shown): nothing written,
+    // the sound still the factory preset it was.
+    const std::function<void()> selections[] = {
+        [this]
+        {
+            chooseCategory(9);
+            e().presetBox.setText("Mine", juce::dontSendNotification);
+        },
+        [this]
+        {
+            e().catalogue.presetLists[7].clear();
+            e().categoryBox.setSelectedItemIndex(7, juce::dontSendNotification);
+            e().buildPresetBox(juce::dontSendNotification);
+        },
+    };
+    for (const auto& select : selections)
+    {
+        select();
+        click(e().saveFactoryPresetButton);
+        EXPECT_EQ(sinWave.loadFileAsString(), "old");
+        EXPECT_TRUE(s.sound.identity().factory);
+        EXPECT_EQ(s.sound.identity().name, "Sin Wave");
+    }
+
+    // The factory preset itself selected: its source is written.
+    chooseCategory(9);
+    choosePreset("Sin Wave");
+    click(e().saveFactoryPresetButton);
+    EXPECT_TRUE(sinWave.loadFileAsString().startsWith("PGNM \"Sin Wave\""));
+    EXPECT_FALSE(s.sound.identity().factory);
     setFactoryPresetSourceFolder({});
     checkout.getFile().deleteRecursively();
 }

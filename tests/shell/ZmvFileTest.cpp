@@ -144,3 +144,24 @@ TEST_F(Document, DescribesItselfAsASoundDocument)
     EXPECT_EQ(document.getLastDocumentOpened(), juce::File());
     EXPECT_FALSE(document.hasChangedSinceSaved());
 }
+
+TEST_F(Document, ALoadedDocumentLeavesTheEditorsHistory)
+{
+    // Only a preset chosen in the editor starts the history anew.
+    folder.createDirectory();
+    const auto file = folder.getChildFile("a sound.zmv");
+    load("Sin Wave");
+    ASSERT_TRUE(document.saveDocument(file).wasOk());
+
+    load("Space Invaders Lead");
+    const auto before = sound.snapshot(true, true);
+    auto step = editor->openUndoStep();
+    sound.setSlider(0, 0.9f);
+    editor->PerformUndoableActionWithAfterStateHere(std::move(step));
+
+    ASSERT_TRUE(document.loadFrom(file, false).wasOk());
+    EXPECT_TRUE(editor->canUndo());
+    EXPECT_TRUE(editor->undoButton.isEnabled());
+    ASSERT_TRUE(editor->undo());
+    EXPECT_EQ(sound.snapshot(true, true), before);
+}
