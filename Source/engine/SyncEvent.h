@@ -1,32 +1,48 @@
 // An auto-reset event between the audio thread and a voice thread: a signal given before
-// anyone waits is kept, and each signal releases exactly one wait.
+// anyone waits is kept, and each signal releases exactly one wait. It takes no lock: the
+// audio thread signals with an atomic store and a wake-up call, and waits by spinning a
+// little (a worker finishing its voice is usually that close) before it sleeps.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 struct SyncEvent
 {
     void signal()
     {
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            signalled = true;
-        }
-        condition.notify_all();
+        signalled.store(1, std::memory_order_release);
+        signalled.notify_one();
     }
 
-    void wait()
+    /** Spins up to `spins` times before sleeping. */
+    void wait(int spins = 0)
     {
-        std::unique_lock<std::mutex> guard(mutex);
-        condition.wait(guard, [this] { return signalled.load(); });
-        if (!manualReset)
-            signalled = false;
+        for (int i = 0; i < spins; ++i)
+        {
+            if (signalled.load(std::memory_order_relaxed) != 0 && take())
+                return;
+            pause();
+        }
+        while (!take())
+            signalled.wait(0, std::memory_order_acquire);
     }
 
-    bool manualReset = false;
-    std::mutex mutex;
-    std::condition_variable condition;
-    std::atomic<bool> signalled{false};
+    void reset() { signalled.store(0, std::memory_order_relaxed); }
+
+private:
+    static void pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    bool take()
+    {
+        int expected = 1;
+        return signalled.compare_exchange_strong(expected, 0, std::memory_order_acquire,
+                                                 std::memory_order_relaxed);
+    }
+
+    std::atomic<int> signalled{0};
 };

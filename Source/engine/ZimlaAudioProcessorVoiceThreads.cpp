@@ -18,6 +18,9 @@ constexpr int voiceIndexMask = 0xff;
 constexpr int oneWorker = 0x100;
 constexpr int workerMask = 0xff00;
 constexpr int blockOpen = 0x10000;
+// The workers still inside a closed block are rendering their last voice, which takes tens
+// of microseconds: spinning about that long saves the audio thread a sleep and a wake-up.
+constexpr int workerFinishSpins = 4000;
 } // namespace
 
 ZimlaAudioProcessor::VoiceThread::VoiceThread(ZimlaAudioProcessor* p, int v)
@@ -107,7 +110,7 @@ void ZimlaAudioProcessor::renderVoicesThreaded()
     // Every voice is taken: close the block, then wait for the workers still rendering theirs.
     const int state = nextSharedVoice.fetch_and(~blockOpen, std::memory_order_acq_rel);
     if ((state & workerMask) != 0)
-        doneEvents[0].wait();
+        doneEvents[0].wait(workerFinishSpins);
 }
 
 void ZimlaAudioProcessor::startVoiceThreads()
@@ -138,7 +141,7 @@ void ZimlaAudioProcessor::stopVoiceThreads()
     // Anything signalled but never waited for must not leak into the next start-up.
     for (int v = 0; v < voiceCount; ++v)
     {
-        startEvents[v].signalled = false;
-        doneEvents[v].signalled = false;
+        startEvents[v].reset();
+        doneEvents[v].reset();
     }
 }
