@@ -1,6 +1,7 @@
 // The factory library as a musician meets it: every preset sounds, stays clean, differs from
 // the others and behaves like its category; together the presets show the whole language.
 #include "engine/RenderTestUtil.h"
+#include "presets/PresetPhrase.h"
 #include "presets/PresetTestSupport.h"
 
 #include "presets/PresetFiles.h"
@@ -31,11 +32,7 @@ constexpr int emptyPreset = 54;
 
 constexpr double rate = 44100.0;
 
-// Single notes low and high, a chord and a legato line, then the release.
-const std::vector<HostNote> phrase = {
-    {36, 0.0, 0.8},  {84, 1.0, 1.8},  {60, 2.0, 3.0},  {64, 2.0, 3.0}, {67, 2.0, 3.0},
-    {60, 3.2, 3.55}, {62, 3.5, 3.85}, {64, 3.8, 4.15}, {65, 4.1, 4.6},
-};
+const std::vector<HostNote>& phrase = presetPhrase;
 constexpr double phraseSeconds = 5.6;
 
 struct Render

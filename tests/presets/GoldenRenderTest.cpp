@@ -6,6 +6,7 @@
 //   ZIMLA_GOLDEN_EXACT=1   also compares the hashes, i.e. every sample bit for bit (the default
 //                          tolerance lets compilers that round differently agree)
 #include "engine/RenderTestUtil.h"
+#include "presets/PresetPhrase.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,7 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-// A low and a high note, a chord, a legato line and the release.
-const std::vector<HostNote> phrase = {
-    {36, 0.0, 0.8},  {84, 1.0, 1.8},  {60, 2.0, 3.0},  {64, 2.0, 3.0}, {67, 2.0, 3.0},
-    {60, 3.2, 3.55}, {62, 3.5, 3.85}, {64, 3.8, 4.15}, {65, 4.1, 4.6},
-};
+const std::vector<HostNote>& phrase = presetPhrase;
 constexpr double phraseSeconds = 5.0;
 
 struct Golden
