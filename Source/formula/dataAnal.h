@@ -48,6 +48,8 @@ struct dataAnal
     double hfState[voiceCount][6][2][3] = {}; // section, operand, ring position
     int hfRing[voiceCount] = {};
     int waveLevel[voiceCount] = {};
+    double heldNoise[voiceCount] = {};  // noise at the raised rate: the value held, and for how
+    int heldNoiseLeft[voiceCount] = {}; // many more samples
     double wavePhase[voiceCount] = {};
     double* ownBuffers[voiceCount] = {};
     double* outputs[voiceCount] = {};
