@@ -1,5 +1,7 @@
-// The cost of the clean output stage: the start sound with eight held voices at 44.1 kHz,
-// serial, in the classic and the clean quality mode (the ratio is in the bench's summary).
+// The cost of the clean output stage: eight held voices at 44.1 kHz, serial, in the classic and
+// the clean quality mode (the ratios are in the bench's summary). The start sound plays at the
+// usual internal rate in both; "FM Lead" bends audio-rate signals, so in clean mode its engine
+// runs at twice the usual rate and its output passes two decimators.
 #include "engine/ZimlaAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -8,11 +10,11 @@ namespace
 {
 constexpr int hostBlock = 512;
 
-void BM_StartSoundQuality(benchmark::State& state)
+void playEightVoices(benchmark::State& state, int factoryPreset)
 {
     ZimlaAudioProcessor p;
     p.prepareToPlay(44100.0, hostBlock);
-    p.load(true, 4); // the start sound, "Space Invaders Lead"
+    p.load(true, factoryPreset);
     p.SetGobhonic(polyphonicMode);
     const bool clean = state.range(0) != 0;
     p.setOutputQuality(clean ? OutputQuality::clean : OutputQuality::classic);
@@ -30,6 +32,17 @@ void BM_StartSoundQuality(benchmark::State& state)
     state.SetLabel(clean ? "clean" : "classic");
     state.SetItemsProcessed(state.iterations() * hostBlock);
 }
+
+void BM_StartSoundQuality(benchmark::State& state)
+{
+    playEightVoices(state, 4); // the start sound, "Space Invaders Lead"
+}
+
+void BM_RaisedRateQuality(benchmark::State& state)
+{
+    playEightVoices(state, 52); // "FM Lead"
+}
 } // namespace
 
 BENCHMARK(BM_StartSoundQuality)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_RaisedRateQuality)->Arg(0)->Arg(1)->UseRealTime();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace
 {
@@ -25,39 +26,112 @@ constexpr double kaiserBeta = 10.0; // about 100 dB of side-lobe rejection
 constexpr double knee = 0.7, ceiling = 0.9;
 } // namespace
 
-HalfBandFilter::HalfBandFilter()
+void designHalfBand(double* taps, int reach)
 {
     const double pi = std::numbers::pi;
     double sum = 0.5;
-    for (int j = 0; j < oddTaps; ++j)
+    for (int j = 0; j < reach / 2; ++j)
     {
         const int offset = 2 * j + 1;
         const double ratio = (double)offset / (double)reach;
         const double window = besselI0(kaiserBeta * std::sqrt(1.0 - ratio * ratio)) / besselI0(kaiserBeta);
-        taps[(size_t)j] = std::sin(0.5 * pi * offset) / (pi * offset) * window;
-        sum += 2.0 * taps[(size_t)j];
+        taps[j] = std::sin(0.5 * pi * offset) / (pi * offset) * window;
+        sum += 2.0 * taps[j];
     }
     // Unity gain at DC exactly; the centre tap stays 1/2 so that the filter stays half-band.
     const double correction = 0.5 / (sum - 0.5);
-    for (auto& t : taps)
-        t *= correction;
+    for (int j = 0; j < reach / 2; ++j)
+        taps[j] *= correction;
 }
 
-double HalfBandFilter::gainAt(double frequency) const
+double halfBandGain(const double* taps, int reach, double frequency)
 {
     double g = 0.5;
-    for (int j = 0; j < oddTaps; ++j)
-        g += 2.0 * taps[(size_t)j] * std::cos(2.0 * std::numbers::pi * frequency * (2 * j + 1));
+    for (int j = 0; j < reach / 2; ++j)
+        g += 2.0 * taps[j] * std::cos(2.0 * std::numbers::pi * frequency * (2 * j + 1));
     return std::abs(g);
 }
 
-void CleanOutputStage::prepare(double internalRate, bool halvingRate, bool doublingRate, int maxInternalBlock)
+SharpLowPassFilter::SharpLowPassFilter()
 {
-    halving = halvingRate;
-    doubling = doublingRate;
+    // Cut halfway between the edge of the pass band and a quarter of the rate.
+    const double cut = 0.5 * (20000.0 / 88200.0 + 0.25), pi = std::numbers::pi;
+    double sum = 0.0;
+    for (int k = 0; k <= reach; ++k)
+    {
+        const double ratio = (double)k / (double)(reach + 1);
+        const double window = besselI0(kaiserBeta * std::sqrt(1.0 - ratio * ratio)) / besselI0(kaiserBeta);
+        const double sinc = k == 0 ? 2.0 * cut : std::sin(2.0 * pi * cut * k) / (pi * k);
+        taps[(size_t)k] = sinc * window;
+        sum += (k == 0 ? 1.0 : 2.0) * taps[(size_t)k];
+    }
+    for (auto& t : taps)
+        t /= sum;
+}
+
+double SharpLowPassFilter::gainAt(double frequency) const
+{
+    double g = taps[0];
+    for (int k = 1; k <= reach; ++k)
+        g += 2.0 * taps[(size_t)k] * std::cos(2.0 * std::numbers::pi * frequency * k);
+    return std::abs(g);
+}
+
+namespace
+{
+/** One 2:1 decimation: `history` holds the last 2 * reach inputs, followed by room for the
+    block. Output m is centred on input 2m, reach samples back. */
+template <class Filter, class Out>
+void decimateByTwo(const Filter& filter, double* history, const double* in, int count, Out* out)
+{
+    constexpr int reach = Filter::reach;
+    double* h = history;
+    std::copy(in, in + count, h + 2 * reach);
+    const double* taps = filter.taps.data();
+    for (int m = 0; 2 * m < count; ++m)
+    {
+        const double* c = h + reach + 2 * m;
+        double y = 0.5 * c[0];
+        for (int j = 0; j < Filter::oddTaps; ++j)
+            y += taps[j] * (c[-(2 * j + 1)] + c[2 * j + 1]);
+        if constexpr (std::is_same_v<Out, float>)
+            out[m] = (float)std::clamp(y, -1.0, 1.0); // only a pathological mix rings past the ceiling
+        else
+            out[m] = y;
+    }
+    std::copy(h + count, h + count + 2 * reach, h);
+}
+
+/** The same with the sharp low-pass, whose taps are all in use. */
+void decimateByTwo(const SharpLowPassFilter& filter, double* history, const double* in, int count, float* out)
+{
+    constexpr int reach = SharpLowPassFilter::reach;
+    double* h = history;
+    std::copy(in, in + count, h + 2 * reach);
+    const double* taps = filter.taps.data();
+    for (int m = 0; 2 * m < count; ++m)
+    {
+        const double* c = h + reach + 2 * m;
+        double y = taps[0] * c[0];
+        for (int k = 1; k <= reach; ++k)
+            y += taps[k] * (c[-k] + c[k]);
+        out[m] = (float)std::clamp(y, -1.0, 1.0);
+    }
+    std::copy(h + count, h + count + 2 * reach, h);
+}
+} // namespace
+
+void CleanOutputStage::prepare(double internalRate, Conversion how, int maxInternalBlock)
+{
+    conversion = how;
     dcCoefficient = 1.0 - 2.0 * std::numbers::pi * 5.0 / internalRate;
-    history.assign((size_t)(2 * HalfBandFilter::reach + maxInternalBlock + 2), 0.0);
-    upsampled.assign(doubling ? (size_t)(2 * maxInternalBlock + 2) : 0, 0.0);
+    const bool quartering = conversion == Conversion::quarter;
+    history.assign(
+        (size_t)(2 * std::max(HalfBandFilter::reach, SharpLowPassFilter::reach) + maxInternalBlock + 2), 0.0);
+    firstHistory.assign(quartering ? (size_t)(2 * ShortHalfBandFilter::reach + maxInternalBlock + 4) : 0,
+                        0.0);
+    halfway.assign(quartering ? (size_t)(maxInternalBlock / 2 + 2) : 0, 0.0);
+    upsampled.assign(conversion == Conversion::interpolate ? (size_t)(2 * maxInternalBlock + 2) : 0, 0.0);
     reset();
 }
 
@@ -65,13 +139,25 @@ void CleanOutputStage::reset()
 {
     dcIn = dcOut = 0.0;
     std::fill(history.begin(), history.end(), 0.0);
+    std::fill(firstHistory.begin(), firstHistory.end(), 0.0);
 }
 
 int CleanOutputStage::latencyHostSamples() const
 {
-    // The decimator's centre lies `reach` internal samples back, half as many host samples; the
-    // interpolator's lies reach / 2 internal samples back, twice as many host samples.
-    return halving ? HalfBandFilter::reach / 2 : doubling ? HalfBandFilter::reach : 0;
+    // A decimator's centre lies `reach` samples of its input rate back; the interpolator's lies
+    // reach / 2 internal samples back, twice as many host samples.
+    switch (conversion)
+    {
+        case Conversion::halve:
+            return HalfBandFilter::reach / 2;
+        case Conversion::quarter:
+            return SharpLowPassFilter::reach / 2 + ShortHalfBandFilter::reach / 4;
+        case Conversion::interpolate:
+            return HalfBandFilter::reach;
+        case Conversion::none:
+            break;
+    }
+    return 0;
 }
 
 double CleanOutputStage::softLimit(double x)
@@ -108,19 +194,13 @@ uint64_t CleanOutputStage::shapeMix(double* mix, int count, double volume)
 
 void CleanOutputStage::decimate(const double* in, int count, float* out)
 {
-    constexpr int reach = HalfBandFilter::reach;
-    double* h = history.data();
-    std::copy(in, in + count, h + 2 * reach);
-    const double* taps = filter.taps.data();
-    for (int m = 0; 2 * m < count; ++m)
+    if (conversion == Conversion::quarter)
     {
-        const double* c = h + reach + 2 * m; // input 2m, reach samples back
-        double y = 0.5 * c[0];
-        for (int j = 0; j < HalfBandFilter::oddTaps; ++j)
-            y += taps[j] * (c[-(2 * j + 1)] + c[2 * j + 1]);
-        out[m] = (float)std::clamp(y, -1.0, 1.0); // only a pathological mix rings past the ceiling
+        decimateByTwo(firstFilter, firstHistory.data(), in, count, halfway.data());
+        decimateByTwo(lastFilter, history.data(), halfway.data(), count / 2, out);
     }
-    std::copy(h + count, h + count + 2 * reach, h);
+    else
+        decimateByTwo(filter, history.data(), in, count, out);
 }
 
 const double* CleanOutputStage::interpolate(const double* in, int count)

@@ -1,35 +1,74 @@
-// The clean quality mode's output stage: a DC blocker and a soft limiter on the mix, then a
-// half-band FIR between the internal rate and the host rate (a decimator when the engine runs
-// at twice the host rate, an interpolator when it runs at half of it). Allocation happens in
-// prepare only; everything else runs on the audio thread.
+// The clean quality mode's output stage: a DC blocker and a soft limiter on the mix, then
+// FIRs between the internal rate and the host rate (a half-band decimator when the engine runs
+// at twice the host rate, a short half-band and a sharp low-pass decimator in a row when it
+// runs at four times it, a half-band interpolator when it runs at half of it). Allocation happens in prepare
+// only; everything else runs on the audio thread.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-/** The half-band low-pass both converters use: a Kaiser-windowed sinc cut at a quarter of the
-    higher rate, flat within 0.001 dB up to 0.2268 of that rate (20 kHz at 88.2 kHz) and at
-    least 90 dB down from 0.2732 of it (24.1 kHz). Every other tap is zero except the centre's,
-    which is 1/2. */
-struct HalfBandFilter
-{
-    /** Taps reach `reach` samples of the higher rate either side of the centre. */
-    static constexpr int reach = 72;
-    static constexpr int oddTaps = reach / 2; // taps at offsets 1, 3, ..., reach - 1
-    std::array<double, oddTaps> taps{};       // taps[j] at offsets +-(2j + 1)
+/** Designs a half-band low-pass cut at a quarter of the higher rate: a Kaiser-windowed sinc
+    (beta 10) whose odd taps reach `reach` - 1 samples either side of the centre tap, which is
+    1/2; every other even tap is zero. Writes the reach / 2 odd taps, scaled for unity gain. */
+void designHalfBand(double* taps, int reach);
+/** The gain of such a filter at `frequency`, a fraction of the higher rate. */
+double halfBandGain(const double* taps, int reach, double frequency);
 
-    HalfBandFilter();
+template <int Reach>
+struct HalfBand
+{
+    static constexpr int reach = Reach;
+    static constexpr int oddTaps = Reach / 2;   // taps at offsets 1, 3, ..., reach - 1
+    std::array<double, (size_t)oddTaps> taps{}; // taps[j] at offsets +-(2j + 1)
+
+    HalfBand() { designHalfBand(taps.data(), Reach); }
     /** The filter's gain at `frequency`, a fraction of the higher rate (for tests and tools). */
+    double gainAt(double frequency) const { return halfBandGain(taps.data(), Reach, frequency); }
+};
+
+/** The converter next to the host rate: flat within 0.001 dB up to 0.2268 of the higher rate
+    (20 kHz at 88.2 kHz) and at least 90 dB down from 0.2732 of it (24.1 kHz). */
+using HalfBandFilter = HalfBand<72>;
+
+/** The first of two decimators, from four times the host rate to twice it. Its wide transition
+    band only has to keep clean what the second one passes: flat within 0.0001 dB up to 0.1134
+    of its rate (20 kHz at 176.4 kHz), at least 99 dB down from 0.3634 of it (64.1 kHz, which
+    would fold to 24.1 kHz); what lies between folds above 24.1 kHz, where the second one
+    rejects it. */
+using ShortHalfBandFilter = HalfBand<20>;
+
+/** The last of two decimators, from twice the host rate to it, for sounds whose engine runs at
+    four times the host rate: they bend audio-rate signals and fill the band up to the internal
+    Nyquist, so that what lies just above the host Nyquist is as strong as what lies below. A
+    half-band filter is only 6 dB down at a quarter of its rate, and folds 22.05..24.1 kHz back
+    onto 20..22.05 kHz; this Kaiser-windowed low-pass (beta 10) is flat within 0.001 dB up to
+    0.2268 of its rate (20 kHz at 88.2 kHz) and at least 100 dB down from a quarter of it. */
+struct SharpLowPassFilter
+{
+    static constexpr int reach = 140;     // taps at offsets -reach..reach
+    std::array<double, reach + 1> taps{}; // taps[k] at offsets +-k
+
+    SharpLowPassFilter();
     double gainAt(double frequency) const;
 };
 
 class CleanOutputStage
 {
 public:
-    /** `halving`: the engine runs at twice the host rate (else at half of it, or at the same rate,
-        where no conversion happens). Message thread, not while rendering. */
-    void prepare(double internalRate, bool halving, bool doubling, int maxInternalBlock);
+    /** How the internal rate stands to the host rate. */
+    enum class Conversion
+    {
+        none,
+        halve,       // the engine runs at twice the host rate
+        quarter,     // ... at four times it
+        interpolate, // ... at half of it
+    };
+
+    /** Message thread, not while rendering. */
+    void prepare(double internalRate, Conversion conversion, int maxInternalBlock);
     /** Forgets the signal so far: DC blocker, converters' histories. Audio thread. */
     void reset();
     /** Host samples of delay the conversion adds. */
@@ -39,7 +78,8 @@ public:
         volume. Returns how many samples went into the limiter beyond +-1. */
     uint64_t shapeMix(double* mix, int count, double volume);
 
-    /** `count` (even) internal samples into count / 2 host samples. */
+    /** `count` internal samples (a multiple of 2, or of 4 when quartering) into the host
+        samples they make. */
     void decimate(const double* in, int count, float* out);
     /** `count` internal samples into 2 * count samples at the host rate, kept until the next
         call; returns them. */
@@ -50,8 +90,12 @@ public:
 
 private:
     HalfBandFilter filter;
-    bool halving = false, doubling = false;
+    ShortHalfBandFilter firstFilter;
+    SharpLowPassFilter lastFilter;
+    Conversion conversion = Conversion::none;
     double dcCoefficient = 0.9996, dcIn = 0.0, dcOut = 0.0;
     std::vector<double> history; // last 2 * reach (decimator) or reach (interpolator) inputs, then the block
+    std::vector<double> firstHistory; // the same for the first of two decimators
+    std::vector<double> halfway;      // between the two decimators
     std::vector<double> upsampled;
 };

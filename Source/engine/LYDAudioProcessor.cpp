@@ -12,34 +12,49 @@ float LYDAudioProcessor::internalRateFor(double hostRate)
     return (float)(0.5 * hostRate);
 }
 
-int LYDAudioProcessor::internalBlockFor(double hostRate, int hostBlock)
-{
-    if (hostRate < 88000.0)
-        return 2 * hostBlock;
-    if (hostRate < 176000.0)
-        return hostBlock;
-    // Rounded up: an odd host block carries one internal sample more than half of it.
-    return (hostBlock + 1) / 2;
-}
-
 LYDAudioProcessor::RateBand LYDAudioProcessor::rateBandFor(double hostRate)
 {
     return hostRate < 88000.0 ? doubleRate : hostRate < 176000.0 ? sameRate : halfRate;
 }
 
+int LYDAudioProcessor::internalBlockFor(RateBand band, int hostBlock)
+{
+    switch (band)
+    {
+        case quadRate:
+            return 4 * hostBlock;
+        case doubleRate:
+            return 2 * hostBlock;
+        case sameRate:
+            return hostBlock;
+        case halfRate:
+            break;
+    }
+    // Rounded up: an odd host block carries one internal sample more than half of it.
+    return (hostBlock + 1) / 2;
+}
+
 void LYDAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
 {
     hostSampleRate = sampleRate;
-    rateBand = runAtHostRate ? sameRate : rateBandFor(sampleRate);
-    internalRate = runAtHostRate ? (float)sampleRate : internalRateFor(sampleRate);
+    const RateBand usualBand = runAtHostRate ? sameRate : rateBandFor(sampleRate);
+    usualInternalRate = runAtHostRate ? (float)sampleRate : internalRateFor(sampleRate);
+    const bool raised = raisedRate && !runAtHostRate;
+    rateBand = !raised                 ? usualBand
+               : usualBand == halfRate ? sameRate
+               : usualBand == sameRate ? doubleRate
+                                       : quadRate;
+    internalRate = raised ? 2.0f * usualInternalRate : usualInternalRate;
     samplePeriod = 1.0 / (double)internalRate;
     const double topRate = (double)internalRate * 0.15384615384615385; // 2/13 of the internal rate
 
     clearWav();
 
     // Each level keeps as many harmonics as fit under the ceiling maxF - topRate at the top
-    // of its frequency range; the last level holds a single harmonic.
-    const double maxF = std::min((double)(float)sampleRate, (double)internalRate);
+    // of its frequency range; the last level holds a single harmonic. At the raised rate the
+    // ceiling is the one of a host running at the internal rate.
+    const double maxF =
+        raised ? (double)internalRate : std::min((double)(float)sampleRate, (double)internalRate);
     waveLevels.clear();
     int h = 1024;
     double m = 0.0;
@@ -55,5 +70,5 @@ void LYDAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
 
     buildWav();
 
-    blockSize = runAtHostRate ? blockLength : internalBlockFor(sampleRate, blockLength);
+    blockSize = internalBlockFor(rateBand, blockLength);
 }

@@ -29,26 +29,35 @@ public:
     virtual void clearWav() = 0;
     virtual void buildWav() = 0;
 
-    /** The internal rate for a host rate: twice it below 88 000 Hz, itself below 176 000 Hz,
-        half of it above. */
+    /** The usual internal rate for a host rate: twice it below 88 000 Hz, itself below
+        176 000 Hz, half of it above. */
     static float internalRateFor(double hostRate);
-
-    /** The internal block length for a host block at a host rate, by the same bands. */
-    static int internalBlockFor(double hostRate, int hostBlock);
 
     /** How the internal rate stands to the host rate. */
     enum RateBand
     {
-        doubleRate, // below 88 000 Hz
-        sameRate,   // up to 176 000 Hz, or whatever the host rate with runAtHostRate
+        quadRate,   // below 88 000 Hz with the raised rate
+        doubleRate, // below 88 000 Hz, or up to 176 000 Hz with the raised rate
+        sameRate,   // up to 176 000 Hz, from there with the raised rate, or whatever the host
+                    // rate with runAtHostRate
         halfRate    // from 176 000 Hz
     };
     static RateBand rateBandFor(double hostRate);
+    /** The internal block length for a host block in a band. */
+    static int internalBlockFor(RateBand band, int hostBlock);
 
     /** Runs the engine at the host rate, whatever it is: a reference for measurements, which
         neither doubles nor halves. Read by prepareToPlay. */
     bool runAtHostRate = false;
+    /** Runs the engine at twice its usual internal rate (the band above the usual one). The
+        engine then computes what it computes for a host at the internal rate with
+        runAtHostRate, wave tables included: their harmonics reach as far as the internal rate
+        allows, and whatever folds lies above the host's band, where the decimators remove it.
+        Read by prepareToPlay; ignored with runAtHostRate. */
+    bool raisedRate = false;
     RateBand rateBand = doubleRate;
+    /** The internal rate the host rate would give without raisedRate. */
+    float usualInternalRate = 88200.0f;
 
     float internalRate = 88200.0f;
     double samplePeriod = 1.0 / 88200.0;

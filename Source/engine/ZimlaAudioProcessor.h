@@ -92,8 +92,9 @@ public:
         first formula of the block that was refused (its slot keeps its default) and why. Returns
         the offset where reading stopped. Message thread. */
     int readSound(const void* data, int sizeInBytes);
-    /** Sets the output quality and tells the host the latency it brings. Message thread, no
-        lock; the next block plays it. (OutputStage) */
+    /** Sets the output quality and tells the host the latency it brings; the next block plays
+        it. Message thread; takes the engine lock when the internal rate must follow (see
+        followRateNeed). (OutputStage) */
     void setOutputQuality(OutputQuality quality);
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
@@ -212,7 +213,8 @@ public:
     bool TryToChangeAllFormulasAfterChangingSubtitutePatern();
 
     /** Gives every node of every present slot its buffers for blocks of n samples (-1: blockSize),
-        in dependency order. Takes the engine lock. */
+        in dependency order. Takes the engine lock. With -1, which every compilation ends with,
+        the internal rate first follows what the formulas need (followRateNeed). */
     void setBlocks(int n);
 
     /** Calls f(slot) for every present slot in allocation and evaluation order: the VCO and
@@ -268,6 +270,9 @@ public:
     /** Gives the pending lists, pressedNotes, chordList and currentChordNotes the room they use
         while playing, so that insertion never allocates. Called by prepareToPlay. */
     void reserveAllocationCapacity();
+    /** Forgets the pressed notes, chords and pending events and releases every held or
+        sustained voice at once: what a change of mode or of internal rate does. Engine lock. */
+    void releaseEveryVoice();
 
     /** Doradirar: moves the start of the chord window back by a block of `samples`, so that it
         spans block boundaries. Audio thread, at the end of every Doradirar block. */
@@ -317,7 +322,23 @@ public:
 
     // ---- Output quality (OutputStage) -------------------------------------------------------
 
-    /** Prepares the clean stage for the rates and block; by prepareToPlay. */
+    /** Whether the waveform, or a slot it reads (directly or through others), bends an
+        audio-rate signal (formula/AudioReach): in clean mode such a sound runs at twice the
+        usual internal rate. Engine lock held. */
+    bool soundNeedsRaisedRate() const;
+    /** Whether the engine should run at the raised rate now: clean mode and a sound that needs
+        it (never for the measurements' reference, which runs at the host rate). */
+    bool wantsRaisedRate() const;
+    /** Brings the internal rate in line with wantsRaisedRate. When a prepared engine changes
+        rate, everything that depends on it is prepared again here, on the calling thread under
+        the engine lock (never on the audio thread): tables, buffers, node buffers, constants,
+        the output stage and its latency; sounding notes are released. True when it did so.
+        Message thread, engine lock held. */
+    bool followRateNeed();
+    /** What prepareToPlay sets up for the rates and the block, voice threads aside. Engine
+        lock held. (Core) */
+    void prepareForRate(double sampleRate, int blockLength);
+    /** Prepares the clean stage for the rates and block; by prepareForRate. */
     void prepareOutputStage();
     /** Audio thread, at the start of a block: takes the quality the block renders in. */
     void beginOutputStageBlock();
@@ -404,6 +425,8 @@ public:
     // ---- prepareToPlay and releaseResources, not while rendering --------------------------
 
     double rampStep = 0.001;
+    /** Samples each noise value lasts: 1, or 2 at the raised rate (formula/Vocabulary). */
+    int noiseHold = 1;
     /** Largest host block announced to prepareToPlay; longer blocks are played in pieces. */
     int maxHostBlock = 0;
 

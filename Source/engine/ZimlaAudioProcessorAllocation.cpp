@@ -88,6 +88,11 @@ void ZimlaAudioProcessor::SetGobhonic(int mode)
 {
     const juce::ScopedLock engineLock(*this);
     polyMode = mode;
+    releaseEveryVoice();
+}
+
+void ZimlaAudioProcessor::releaseEveryVoice()
+{
     monoLineVoice = renderedMonoVoice;
     pressedNotes.clear();
     while (!chordList.empty())
@@ -102,7 +107,7 @@ void ZimlaAudioProcessor::SetGobhonic(int mode)
     currentChordNotes.clear();
     chordNoteCount = 1;
     // Events still waiting for a block with samples (after a one-sample host block at high
-    // rates) belong to the old mode, whose note lists are gone: a note they started could
+    // rates) belong to the old state, whose note lists are gone: a note they started could
     // never be released.
     for (auto& list : pendingEvents)
         list.clear();

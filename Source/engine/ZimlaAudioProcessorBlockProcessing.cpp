@@ -20,6 +20,8 @@ const juce::uint8 transportResetMessages[4][3] = {
 
 int ZimlaAudioProcessor::internalPosition(int hostPosition) const
 {
+    if (rateBand == quadRate)
+        return 4 * hostPosition;
     if (rateBand == doubleRate)
         return 2 * hostPosition;
     if (rateBand == sameRate)
@@ -159,7 +161,7 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     // carried half of the previous block's last sample needs internal samples for the rest;
     // one that ends in the middle of a sample renders all of it and carries its second half.
     // Counted before the MIDI, whose positions must fit the block.
-    sampleCount = halving ? (n + 1 - (oddSampleCarry ? 1 : 0)) / 2 : rateBand == doubleRate ? 2 * n : n;
+    sampleCount = halving ? (n + 1 - (oddSampleCarry ? 1 : 0)) / 2 : internalBlockFor(rateBand, n);
 
     FilterByMidiChannelAndNoteLimits(midi);
 
@@ -232,7 +234,7 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     mixVoices();
 
     double* mix = mixBuffer.data();
-    if (rateBand == doubleRate && cleanBlock)
+    if ((rateBand == doubleRate || rateBand == quadRate) && cleanBlock)
         cleanStage.decimate(mix, sampleCount, left);
     else if (rateBand == doubleRate)
     {

@@ -68,9 +68,21 @@ void ZimlaAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
     if (!(sampleRate > 0.0 && sampleRate < 1.0e7) || blockLength < 1)
         return;
 
+    raisedRate = wantsRaisedRate();
+    prepareForRate(sampleRate, blockLength);
+    startVoiceThreads();
+}
+
+void ZimlaAudioProcessor::prepareForRate(double sampleRate, int blockLength)
+{
     LYDAudioProcessor::prepareToPlay(sampleRate, blockLength);
     sampleCount = previousSampleCount = blockSize;
-    rampStep = 0.001;
+    // The voice gain's fade-in and the smoothing operator step per sample: at the raised rate
+    // they take the same time as at the usual one.
+    rampStep = 0.001 * (double)usualInternalRate / (double)internalRate;
+    noiseHold = internalRate > usualInternalRate ? 2 : 1;
+    oddSampleCarry = false;
+    carriedSample = 0.0;
 
     // Controller lists keep only their last value, as the first event of the next block.
     for (auto* events : {&modWheelEvents, &aftertouchEvents, &pitchBendEvents})
@@ -89,7 +101,6 @@ void ZimlaAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
     maxHostBlock = blockLength;
     pitchBendUniform = modWheelUniform = aftertouchUniform = false;
     setBlocks(blockSize);
-    startVoiceThreads();
     updateChordSamples();
     prepareOutputStage();
 }
@@ -164,6 +175,8 @@ void ZimlaAudioProcessor::freeBuffers()
 void ZimlaAudioProcessor::setBlocks(int n)
 {
     const juce::ScopedLock engineLock(*this);
+    if (n < 0 && followRateNeed())
+        return; // prepared again for the new rate, node buffers included
     if (n < 0)
         n = blockSize;
     // A Y leaf takes the buffer of its slot's root, so slots are allocated after those they read.

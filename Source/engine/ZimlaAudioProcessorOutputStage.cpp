@@ -3,6 +3,7 @@
 // the stage after the mix (engine/CleanOutputStage).
 #include "engine/StateVariableFilter.h"
 #include "engine/ZimlaAudioProcessor.h"
+#include "formula/AudioReach.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,19 +12,109 @@
 void ZimlaAudioProcessor::setOutputQuality(OutputQuality quality)
 {
     outputQuality = (int)quality;
+    {
+        const juce::ScopedLock engineLock(*this);
+        if (followRateNeed())
+            return; // the output stage was prepared again, latency included
+    }
     setLatencySamples(quality == OutputQuality::clean ? cleanStage.latencyHostSamples() : 0);
+}
+
+bool ZimlaAudioProcessor::soundNeedsRaisedRate() const
+{
+    // The slots in the order a voice computes them, so that each sees how the slots it reads
+    // reach; then the waveform and everything it reads, directly or through other slots.
+    AudioReach vcoLeaves[numSlots], yLeaves[numSlots];
+    for (auto& leaf : vcoLeaves)
+        leaf = vcoLeafReach({});
+    bool bends[orderedSlotCount] = {};
+    for (int o = 0; o < slotOrderCount; ++o)
+    {
+        const int s = slotOrder[o];
+        const CFormulEdit* slot = slotFor(s);
+        if (slot == nullptr || !slot->anal || slot->anal->typeFlags == 0)
+            continue;
+        const AudioReach reach = audioReachOf(*slot->anal, vcoLeaves, yLeaves);
+        bends[s] = reach.bends;
+        if (s < numSlots)
+            vcoLeaves[s] = vcoLeafReach(reach);
+        else
+            yLeaves[s - numSlots] = reach;
+    }
+    if (!waveformSlot || !waveformSlot->anal || waveformSlot->anal->typeFlags == 0)
+        return false;
+    if (audioReachOf(*waveformSlot->anal, vcoLeaves, yLeaves).bends)
+        return true;
+
+    SlotReads seen = 0, reads = readsOf(*waveformSlot);
+    while ((reads & ~seen) != 0)
+    {
+        seen |= reads;
+        for (int s = 0; s < orderedSlotCount; ++s)
+            if ((seen & (1u << s)) != 0)
+                if (const CFormulEdit* slot = slotFor(s))
+                {
+                    if (bends[s])
+                        return true;
+                    reads |= readsOf(*slot);
+                }
+    }
+    return false;
+}
+
+bool ZimlaAudioProcessor::wantsRaisedRate() const
+{
+    return !runAtHostRate && outputQuality == (int)OutputQuality::clean && soundNeedsRaisedRate();
+}
+
+bool ZimlaAudioProcessor::followRateNeed()
+{
+    const juce::ScopedLock engineLock(*this);
+    const bool want = wantsRaisedRate();
+    if (want == raisedRate)
+        return false;
+    raisedRate = want;
+    if (!isPrepared())
+        return false; // prepareToPlay takes it from here
+    // The oscillators go on from where they stand, and the switch draws nothing from the
+    // engine's generator: what plays afterwards does not depend on how often the rate changed.
+    double phases[voiceCount][numSlots] = {};
+    const int last = std::min(previousSampleCount, blockSize) - 1;
+    for (int v = 0; v < voiceCount; ++v)
+        for (int k = 0; k < numSlots; ++k)
+            if (last >= 0 && last < (int)vcoPhase[v][k].size())
+                phases[v][k] = vcoPhase[v][k][(size_t)last];
+    const RandomGenerator drawn = engineRandom;
+    prepareForRate(hostSampleRate, maxHostBlock);
+    engineRandom = drawn;
+    for (int v = 0; v < voiceCount; ++v)
+        for (int k = 0; k < numSlots; ++k)
+            std::fill(vcoPhase[v][k].begin(), vcoPhase[v][k].end(), phases[v][k]);
+    // The voices' timers and envelopes were buffers of the old rate: what sounded is let go
+    // rather than restarted from zeroed signals.
+    releaseEveryVoice();
+    return true;
 }
 
 void ZimlaAudioProcessor::prepareOutputStage()
 {
-    cleanStage.prepare(internalRate, rateBand == doubleRate, rateBand == halfRate, blockSize);
+    using Conversion = CleanOutputStage::Conversion;
+    cleanStage.prepare(internalRate,
+                       rateBand == quadRate     ? Conversion::quarter
+                       : rateBand == doubleRate ? Conversion::halve
+                       : rateBand == halfRate   ? Conversion::interpolate
+                                                : Conversion::none,
+                       blockSize);
     appliedQuality = -1;
-    setOutputQuality(OutputQuality(outputQuality.load()));
+    setLatencySamples(outputQuality == (int)OutputQuality::clean ? cleanStage.latencyHostSamples() : 0);
 }
 
 void ZimlaAudioProcessor::beginOutputStageBlock()
 {
-    const int quality = outputQuality;
+    // At the raised rate the block is clean even in the moment between a switch to classic and
+    // the return to the usual rate, which follows under the engine lock: only the clean stage
+    // converts from four times the host rate.
+    const int quality = raisedRate ? (int)OutputQuality::clean : outputQuality.load();
     // A converter's history from before a switch belongs to another signal path.
     if (quality != appliedQuality)
     {

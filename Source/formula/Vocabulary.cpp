@@ -196,10 +196,32 @@ void tAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int fir
 
 void noiseAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    double* out = nodes[node].ownBuffers[voice];
+    dataAnal& n = nodes[node];
+    double* out = n.ownBuffers[voice];
     RandomGenerator& random = p->voiceRandom[voice];
+    const int hold = p->noiseHold;
+    if (hold <= 1)
+    {
+        for (int i = first; i < end; ++i)
+            out[i] = (random.next() % 201 - 100) * 0.01;
+        return;
+    }
+    // At the raised rate each value lasts as long as a sample of the usual rate: the noise keeps
+    // its power per hertz in the audible band instead of spreading it up to the higher Nyquist.
+    double value = n.heldNoise[voice];
+    int left = n.heldNoiseLeft[voice];
     for (int i = first; i < end; ++i)
-        out[i] = (random.next() % 201 - 100) * 0.01;
+    {
+        if (left <= 0)
+        {
+            value = (random.next() % 201 - 100) * 0.01;
+            left = hold;
+        }
+        out[i] = value;
+        --left;
+    }
+    n.heldNoise[voice] = value;
+    n.heldNoiseLeft[voice] = left;
 }
 
 //------------------------------------------------------------------------------

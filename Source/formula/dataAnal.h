@@ -49,6 +49,8 @@ struct dataAnal
     PerVoice<double[6][2][3]> hfState; // section, operand, ring position
     PerVoice<int> hfRing;
     PerVoice<int> waveLevel;
+    PerVoice<double> heldNoise;  // noise at the raised rate: the value held, and for how
+    PerVoice<int> heldNoiseLeft; // many more samples
     PerVoice<double> wavePhase;
     PerVoice<double*> ownBuffers;
     PerVoice<double*> outputs;

@@ -350,6 +350,52 @@ TEST(BlockProcessing, EveryVoiceEndsIdleAndNothingAllocatesWhilePlaying)
         }
 }
 
+TEST(BlockProcessing, AtTheRaisedRateThreadedEqualsSerialAndNothingAllocates)
+{
+    // In clean mode a formula that bends audio-rate signals moves the engine to four times the
+    // host rate; the edit prepares everything again, so the blocks after it allocate nothing.
+    std::vector<float> reference;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded);
+        ZimlaAudioProcessor p;
+        p.prepareToPlay(44100, 128);
+        p.setRandomSeed(3);
+        richSound(p, 1);
+        p.setOutputQuality(OutputQuality::clean);
+        p.setFormula(p.waveformSlot.get(), -1,
+                     "sin(VCO1 + sin(VCO2) * ENV1) * vel + max(0, noise) * 0.05 * mdw");
+        ASSERT_EQ(p.internalRate, 176400.0f);
+        p.multiThread = threaded;
+        play(p, denseScript(1, 3000), 3000, 128); // warm-up
+
+        const Script script = denseScript(4, 30000);
+        juce::AudioBuffer<float> buffer(2, 128);
+        juce::MidiBuffer midi;
+        midi.ensureSize(64 * 1024);
+        size_t next = 0;
+        std::size_t allocations = 0;
+        std::vector<float> out;
+        for (int start = 0; start < 30000; start += 128)
+        {
+            midi.clear();
+            for (; next < script.size() && script[next].first < start + 128; ++next)
+                midi.addEvent(script[next].second, script[next].first - start);
+            allocation_counting::Scope scope;
+            p.processBlock(buffer, midi);
+            allocations += scope.count();
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 128);
+        }
+        if (allocation_counting::isActive())
+            EXPECT_EQ(allocations, 0u);
+        if (reference.empty())
+            reference = out;
+        else
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ(out[i], reference[i]) << "sample " << i;
+    }
+}
+
 TEST(BlockProcessing, EditsUnderTheEngineLockWhileRendering)
 {
     ZimlaAudioProcessor p;
