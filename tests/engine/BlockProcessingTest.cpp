@@ -310,6 +310,39 @@ TEST(BlockProcessing, ThreadedRenderingEqualsSerialRendering)
     }
 }
 
+namespace
+{
+struct CountedRun
+{
+    std::size_t allocations = 0;
+    std::vector<float> left;
+};
+
+/** Plays a time-ordered script in blocks of 128 for `length` samples, counting what
+    processBlock allocates, and keeps the left channel. */
+CountedRun playCountingAllocations(ZimlaAudioProcessor& p, const Script& script, int length)
+{
+    CountedRun run;
+    juce::AudioBuffer<float> buffer(2, 128);
+    juce::MidiBuffer midi;
+    midi.ensureSize(64 * 1024);
+    size_t next = 0;
+    for (int start = 0; start < length; start += 128)
+    {
+        midi.clear();
+        for (; next < script.size() && script[next].first < start + 128; ++next)
+            midi.addEvent(script[next].second, script[next].first - start);
+        {
+            allocation_counting::Scope scope;
+            p.processBlock(buffer, midi);
+            run.allocations += scope.count();
+        }
+        run.left.insert(run.left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 128);
+    }
+    return run;
+}
+} // namespace
+
 TEST(BlockProcessing, EveryVoiceEndsIdleAndNothingAllocatesWhilePlaying)
 {
     if (!allocation_counting::isActive())
@@ -324,27 +357,12 @@ TEST(BlockProcessing, EveryVoiceEndsIdleAndNothingAllocatesWhilePlaying)
             p.multiThread = threaded;
             play(p, denseScript(1, 3000), 3000, 128); // warm-up
 
-            const Script script = denseScript(2, 60000);
-            juce::AudioBuffer<float> buffer(2, 128);
-            juce::MidiBuffer midi;
-            midi.ensureSize(64 * 1024);
-            size_t next = 0;
-            std::size_t allocations = 0;
-            for (int start = 0; start < 60000 + 44100 * 4; start += 128)
-            {
-                midi.clear();
-                for (; next < script.size() && script[next].first < start + 128; ++next)
-                    midi.addEvent(script[next].second, script[next].first - start);
-                if (start >= 60000 && start < 60128) // all notes off, then the pedal up
-                {
-                    midi.addEvent(juce::MidiMessage::controllerEvent(1, 123, 0), 127);
-                    midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, 0), 127);
-                }
-                allocation_counting::Scope scope;
-                p.processBlock(buffer, midi);
-                allocations += scope.count();
-            }
-            EXPECT_EQ(allocations, 0u);
+            Script script = denseScript(2, 60000);
+            // All notes off, then the pedal up, and four seconds for every release to end.
+            script.push_back({60127, juce::MidiMessage::controllerEvent(1, 123, 0)});
+            script.push_back({60127, juce::MidiMessage::controllerEvent(1, 64, 0)});
+            const CountedRun run = playCountingAllocations(p, script, 60000 + 44100 * 4);
+            EXPECT_EQ(run.allocations, 0u);
             for (int v = 0; v < 8; ++v)
                 EXPECT_EQ(p.voiceStates[v].state, 0) << "voice " << v;
         }
@@ -369,25 +387,10 @@ TEST(BlockProcessing, AtTheRaisedRateThreadedEqualsSerialAndNothingAllocates)
         p.multiThread = threaded;
         play(p, denseScript(1, 3000), 3000, 128); // warm-up
 
-        const Script script = denseScript(4, 30000);
-        juce::AudioBuffer<float> buffer(2, 128);
-        juce::MidiBuffer midi;
-        midi.ensureSize(64 * 1024);
-        size_t next = 0;
-        std::size_t allocations = 0;
-        std::vector<float> out;
-        for (int start = 0; start < 30000; start += 128)
-        {
-            midi.clear();
-            for (; next < script.size() && script[next].first < start + 128; ++next)
-                midi.addEvent(script[next].second, script[next].first - start);
-            allocation_counting::Scope scope;
-            p.processBlock(buffer, midi);
-            allocations += scope.count();
-            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 128);
-        }
+        const CountedRun run = playCountingAllocations(p, denseScript(4, 30000), 30000);
+        const std::vector<float>& out = run.left;
         if (allocation_counting::isActive())
-            EXPECT_EQ(allocations, 0u);
+            EXPECT_EQ(run.allocations, 0u);
         if (reference.empty())
             reference = out;
         else
