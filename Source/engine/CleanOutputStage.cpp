@@ -87,35 +87,13 @@ void decimateByTwo(const Filter& filter, double* history, const double* in, int 
     constexpr int reach = Filter::reach;
     double* h = history;
     std::copy(in, in + count, h + 2 * reach);
-    const double* taps = filter.taps.data();
     for (int m = 0; 2 * m < count; ++m)
     {
-        const double* c = h + reach + 2 * m;
-        double y = 0.5 * c[0];
-        for (int j = 0; j < Filter::oddTaps; ++j)
-            y += taps[j] * (c[-(2 * j + 1)] + c[2 * j + 1]);
+        const double y = filter.at(h + reach + 2 * m);
         if constexpr (std::is_same_v<Out, float>)
             out[m] = (float)std::clamp(y, -1.0, 1.0); // only a pathological mix rings past the ceiling
         else
             out[m] = y;
-    }
-    std::copy(h + count, h + count + 2 * reach, h);
-}
-
-/** The same with the sharp low-pass, whose taps are all in use. */
-void decimateByTwo(const SharpLowPassFilter& filter, double* history, const double* in, int count, float* out)
-{
-    constexpr int reach = SharpLowPassFilter::reach;
-    double* h = history;
-    std::copy(in, in + count, h + 2 * reach);
-    const double* taps = filter.taps.data();
-    for (int m = 0; 2 * m < count; ++m)
-    {
-        const double* c = h + reach + 2 * m;
-        double y = taps[0] * c[0];
-        for (int k = 1; k <= reach; ++k)
-            y += taps[k] * (c[-k] + c[k]);
-        out[m] = (float)std::clamp(y, -1.0, 1.0);
     }
     std::copy(h + count, h + count + 2 * reach, h);
 }

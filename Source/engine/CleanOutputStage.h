@@ -25,6 +25,14 @@ struct HalfBand
     std::array<double, (size_t)oddTaps> taps{}; // taps[j] at offsets +-(2j + 1)
 
     HalfBand() { designHalfBand(taps.data(), Reach); }
+    /** The output centred on `c[0]`, which has `reach` samples either side. */
+    double at(const double* c) const
+    {
+        double y = 0.5 * c[0];
+        for (int j = 0; j < oddTaps; ++j)
+            y += taps[(size_t)j] * (c[-(2 * j + 1)] + c[2 * j + 1]);
+        return y;
+    }
     /** The filter's gain at `frequency`, a fraction of the higher rate (for tests and tools). */
     double gainAt(double frequency) const { return halfBandGain(taps.data(), Reach, frequency); }
 };
@@ -52,6 +60,14 @@ struct SharpLowPassFilter
     std::array<double, reach + 1> taps{}; // taps[k] at offsets +-k
 
     SharpLowPassFilter();
+    /** The output centred on `c[0]`, which has `reach` samples either side. */
+    double at(const double* c) const
+    {
+        double y = taps[0] * c[0];
+        for (int k = 1; k <= reach; ++k)
+            y += taps[(size_t)k] * (c[-k] + c[k]);
+        return y;
+    }
     double gainAt(double frequency) const;
 };
 
