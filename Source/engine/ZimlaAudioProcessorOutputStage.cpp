@@ -124,6 +124,32 @@ void ZimlaAudioProcessor::beginOutputStageBlock()
     cleanBlock = quality == (int)OutputQuality::clean;
 }
 
+namespace
+{
+constexpr double sqrt2 = std::numbers::sqrt2;
+
+/** The clean voice filter's coefficients for a segment, from its cutoff (Hz) and resonance
+    buffers: cutoff coefficient g, damping k and the sections' gain. */
+void voiceFilterCoefficients(const double* __restrict fq, const double* __restrict rs, double* __restrict gs,
+                             double* __restrict ks, double* __restrict as, int from, int to,
+                             double ratioPerHz)
+{
+    for (int i = from; i < to; ++i)
+    {
+        // The same ranges as the classic filter: 40 Hz to 20 kHz (NaN 40), resonance 0..1 (NaN 0);
+        // the damping maps the resonance as the classic filter does, sqrt 2 (Butterworth) at 0.
+        const double fi = fq[i], ui = rs[i];
+        const double f = fi >= 40.0 ? std::min(fi, 20000.0) : 40.0;
+        const double u = ui >= 0.0 ? std::min(ui, 1.0) : 0.0;
+        const double g = svfCutoffOfRatio(f * ratioPerHz);
+        const double k = (1.0 - u) * sqrt2;
+        gs[i] = g;
+        ks[i] = k;
+        as[i] = StateVariableFilter::gain(g, k);
+    }
+}
+} // namespace
+
 const double* ZimlaAudioProcessor::filterSegmentClean(int v, int from, int to, const double* wave)
 {
     const int type = filterType;
@@ -131,50 +157,82 @@ const double* ZimlaAudioProcessor::filterSegmentClean(int v, int from, int to, c
         return wave;
     freqSlot->anal->evaluate(v, from, to);
     resoSlot->anal->evaluate(v, from, to);
-    const double* fq = freqSlot->anal->root()->outputs[v];
-    const double* rs = resoSlot->anal->root()->outputs[v];
+    const dataAnal& fRoot = *freqSlot->anal->root();
+    const dataAnal& rRoot = *resoSlot->anal->root();
+
+    // The coefficients first, in a loop without a recursion that the compiler vectorises, into
+    // the classic filter's coefficient buffers, which clean mode does not use otherwise; with
+    // one corner and resonance over the segment, once. The filtered segment then replaces the
+    // cutoff coefficients, sample by sample.
+    double* gs = filterOmega2[v].data();
+    double* ks = filterDamping[v].data();
+    double* as = filterDamping1[v].data();
+    const bool steady = fRoot.uniform[v] && rRoot.uniform[v];
+    voiceFilterCoefficients(fRoot.outputs[v], rRoot.outputs[v], gs, ks, as, from, steady ? from + 1 : to,
+                            1.0 / (double)internalRate);
 
     // The sections keep their two states where the classic filter keeps its histories, so that
-    // a new note and a new sound clear them the same way. The classic coefficient buffers are
-    // not needed here; the filtered segment goes into one of them.
+    // a new note and a new sound clear them the same way.
     StateVariableFilter first{filterS[v][0], filterS[v][1]}, second{filterY[v][0], filterY[v][1]};
-    double* out = filterOmega2[v].data();
-    const double piOverRate = std::numbers::pi / (double)internalRate;
-    constexpr double sqrt2 = std::numbers::sqrt2;
-    double lastF = -1.0, g = 0.0;
-    for (int i = from; i < to; ++i)
+    double* out = gs;
+    // `at` gives a sample's coefficients: its own, or the segment's, held apart from the buffer
+    // the output overwrites, when they are steady.
+    struct Coefficients
     {
-        // The same ranges as the classic filter: 40 Hz to 20 kHz (NaN 40), resonance 0..1 (NaN 0);
-        // the damping maps the resonance as the classic filter does, sqrt 2 (Butterworth) at 0.
-        const double f = fq[i] >= 40.0 ? std::min(fq[i], 20000.0) : 40.0;
-        const double u = rs[i] >= 0.0 ? std::min(rs[i], 1.0) : 0.0;
-        if (f != lastF)
-        {
-            g = std::tan(piOverRate * f);
-            lastF = f;
-        }
-        const double k = (1.0 - u) * sqrt2;
-        const double x = wave[i];
+        double g, k, a1;
+    };
+    auto run = [&](auto at)
+    {
         switch (type)
         {
             case filterLowPass12:
-                out[i] = second.lowPass(x, g, second.limitedDamping(k));
+                for (int i = from; i < to; ++i)
+                {
+                    auto [g, k, a1] = at(i);
+                    second.limitDamping(g, k, a1);
+                    out[i] = second.lowPass(wave[i], g, a1);
+                }
                 break;
             case filterLowPass24:
             {
-                const double k1 = (1.0 - std::min(u, 0.9)) * sqrt2;
-                const double z = first.lowPass(x, g, first.limitedDamping(k1));
-                out[i] = second.lowPass(z, g, second.limitedDamping(k));
+                // The first section's resonance stops at 0.9, so the pair cannot ring twice over.
+                constexpr double leastFirstDamping = (1.0 - 0.9) * sqrt2;
+                for (int i = from; i < to; ++i)
+                {
+                    auto [g, k, a1] = at(i);
+                    double k1 = k, a11 = a1;
+                    if (k1 < leastFirstDamping)
+                    {
+                        k1 = leastFirstDamping;
+                        a11 = StateVariableFilter::gain(g, k1);
+                    }
+                    first.limitDamping(g, k1, a11);
+                    second.limitDamping(g, k, a1);
+                    out[i] = second.lowPass(first.lowPass(wave[i], g, a11), g, a1);
+                }
                 break;
             }
             case filterBandPass:
-                out[i] = k * second.tick(x, g, k).bandPass; // unity gain at the centre
+                for (int i = from; i < to; ++i)
+                {
+                    const auto [g, k, a1] = at(i);
+                    out[i] = k * second.tick(wave[i], g, k, a1).bandPass; // unity gain at the centre
+                }
                 break;
             default: // filterHighPass
-                out[i] = second.tick(x, g, second.limitedDamping(k)).highPass;
+                for (int i = from; i < to; ++i)
+                {
+                    auto [g, k, a1] = at(i);
+                    second.limitDamping(g, k, a1);
+                    out[i] = second.tick(wave[i], g, k, a1).highPass;
+                }
                 break;
         }
-    }
+    };
+    if (steady)
+        run([c = Coefficients{gs[from], ks[from], as[from]}](int) { return c; });
+    else
+        run([gs, ks, as](int i) { return Coefficients{gs[i], ks[i], as[i]}; });
     filterS[v][0] = first.ic1;
     filterS[v][1] = first.ic2;
     filterY[v][0] = second.ic1;
@@ -192,9 +250,9 @@ void ZimlaAudioProcessor::timesFuncHFClean(double (*state)[2][3], dataAnal* node
     // Six sections of the twelve-pole Butterworth at 138 000 rad/s, each designed for the
     // internal rate; a section's damping is its analog damping term over the corner.
     const double g = svfCutoff(std::sqrt(hfOmega2), (double)internalRate);
-    double k[6];
+    double a1[6];
     for (int s = 0; s < 6; ++s)
-        k[s] = hfDamping[s] / std::sqrt(hfOmega2);
+        a1[s] = StateVariableFilter::gain(g, hfDamping[s] / std::sqrt(hfOmega2));
     StateVariableFilter sections[6][2];
     for (int s = 0; s < 6; ++s)
         for (int o = 0; o < 2; ++o)
@@ -205,7 +263,7 @@ void ZimlaAudioProcessor::timesFuncHFClean(double (*state)[2][3], dataAnal* node
         double y[2] = {in[0][i], in[1][i]};
         for (int s = 0; s < 6; ++s)
             for (int o = 0; o < 2; ++o)
-                y[o] = sections[s][o].lowPass(y[o], g, k[s]);
+                y[o] = sections[s][o].lowPass(y[o], g, a1[s]);
         out[i] = y[0] * y[1];
     }
 

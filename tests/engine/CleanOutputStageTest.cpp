@@ -27,12 +27,16 @@ double dB(double ratio)
 
 /** Gain in dB of a constant-frequency sine through the sound's filter and the clean stage,
     rendered at `rate`, against the voice's full-scale sine. */
+/** `moving` writes the cutoff as a formula of the note time that reaches it at once, so the
+    filter takes its per-sample path instead of the one for a steady cutoff. */
 double cleanGainDb(double rate, double hz, int filterType = filterOff, double cutoff = 0.0,
-                   double resonance = 0.0, const char* wave = "sin(VCO1)")
+                   double resonance = 0.0, const char* wave = "sin(VCO1)", bool moving = false)
 {
     ZimlaAudioProcessor p;
     p.prepareToPlay(rate, 512);
-    setSound(p, wave, filterType, juce::String(cutoff).toRawUTF8(), juce::String(resonance).toRawUTF8());
+    const juce::String cutoffFormula =
+        moving ? "min(t * 1e9, " + juce::String(cutoff) + ")" : juce::String(cutoff);
+    setSound(p, wave, filterType, cutoffFormula.toRawUTF8(), juce::String(resonance).toRawUTF8());
     p.setOutputQuality(OutputQuality::clean);
     p.setFormula(p.vcoSlots[0].get(), 0, juce::String(hz));
     if (p.vcoSlots[1])
@@ -179,8 +183,11 @@ TEST(CleanOutputStage, VoiceFiltersFollowTheirAnalogResponseUpToTheInternalNyqui
     for (const auto& c : cases)
     {
         const double target = svfTargetDb(c.type, c.hz, c.cutoff, c.resonance, rate);
-        EXPECT_NEAR(cleanGainDb(rate, c.hz, c.type, c.cutoff, c.resonance), target, 0.05)
-            << "type " << c.type << " cutoff " << c.cutoff << " resonance " << c.resonance << " at " << c.hz;
+        for (bool moving : {false, true})
+            EXPECT_NEAR(cleanGainDb(rate, c.hz, c.type, c.cutoff, c.resonance, "sin(VCO1)", moving), target,
+                        0.05)
+                << "type " << c.type << " cutoff " << c.cutoff << " resonance " << c.resonance << " at "
+                << c.hz << (moving ? ", moving" : "");
     }
     // Below 10 kHz the cutoff means what it means in the classic filter: -3 dB there (44.1 kHz).
     for (double cutoff : {1000.0, 5000.0, 9000.0})
