@@ -2,7 +2,7 @@
 // polyphonic so that eight voices sound) through the engine, serial and threaded, beside the
 // same patch written by hand as a per-sample C++ loop over the same curves and wave tables.
 // items_per_second is seconds of audio per second of processor time x 44 100.
-#include "engine/ZimlaAudioProcessor.h"
+#include "BenchStartSound.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,65 +10,7 @@
 
 namespace
 {
-constexpr int hostBlock = 512;
-
-void setPoints(CFuncDrawer& c, std::initializer_list<juce::Point<int>> points)
-{
-    c.points.assign(points);
-    for (auto a = c.points.begin(); a + 1 != c.points.end(); ++a)
-        c.updateValues(a, a + 1);
-}
-
-/** The start sound's formulas, curves and sliders, in polyphonic mode. */
-void startSound(ZimlaAudioProcessor& p)
-{
-    p.SetGobhonic(1);
-    p.filterType = 0;
-    p.setFormula(p.waveformSlot.get(), -1,
-                 "(WAVE1(VCO3) + WAVE1(VCO2) + WAVE1(VCO1)) * ENV2 * (1 + WAVE2(t * 8) * ENV3)");
-    p.setFormula(p.freqSlot.get(), -1, "(X1 + ENV5) * 20000");
-    p.setFormula(p.resoSlot.get(), -1, "X2");
-    p.setFormula(p.vcoSlots[0].get(), 0, "f * 1.1225^ptb");
-    p.setFormula(p.vcoSlots[1].get(), 1, "f * 1.1225^ptb * 0.999");
-    p.setFormula(p.vcoSlots[2].get(), 2, "f * 1.1225^ptb * 1.001");
-    setPoints(*p.waveCurves[0], {{0, 0}, {224, 198}});
-    setPoints(*p.waveCurves[1], {{0, 100}, {41, 0}, {81, 100}, {224, 100}});
-    setPoints(*p.envCurves[1], {{0, 0}, {61, 26}, {172, 26}});
-    setPoints(*p.relCurves[1], {{0, 0}, {17, 94}, {37, 94}});
-    setPoints(*p.envCurves[2], {{0, 94}, {76, 94}, {172, 42}});
-    setPoints(*p.relCurves[2], {{0, 0}, {2, 94}, {37, 94}});
-    setPoints(*p.envCurves[4], {{0, 48}, {51, 39}, {74, 46}, {172, 29}});
-    setPoints(*p.relCurves[4], {{0, 0}, {5, 94}, {37, 94}});
-    p.updateWaveForm(p.waveCurves[0].get());
-    p.updateWaveForm(p.waveCurves[1].get());
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
-    p.setParameter(2, 0.16f);
-    for (int i = 3; i < 11; ++i)
-        p.setParameter(i, 0.5f);
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-}
-
-struct Engine
-{
-    explicit Engine(bool threaded) : buffer(2, hostBlock)
-    {
-        p.prepareToPlay(44100.0, hostBlock);
-        startSound(p);
-        p.setOutputQuality(OutputQuality::classic); // the stage the hand-written loop copies
-        p.multiThread = threaded;
-        for (int n = 0; n < 8; ++n)
-            midi.addEvent(juce::MidiMessage::noteOn(1, 60 + 3 * n, (juce::uint8)100), 0);
-        p.processBlock(buffer, midi);
-    }
-    void block()
-    {
-        midi.clear();
-        p.processBlock(buffer, midi);
-    }
-    ZimlaAudioProcessor p;
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
-};
+constexpr int hostBlock = startSoundHostBlock;
 
 /** The same patch by hand: per voice and sample, three detuned oscillators through WAVE1, a
     WAVE2 tremolo on the note time, three envelopes on a log time axis, and the LP12 filter. */
@@ -126,14 +68,14 @@ struct HandWritten
         int waveLevel[4] = {};
     };
     const double detune[3] = {1.0, 0.999, 1.001};
-    Engine engine; // only for its curves, tables and output buffer
+    StartSoundEngine engine; // only for its curves, tables and output buffer
     Voice voices[8];
     std::vector<double> mix = std::vector<double>(2 * hostBlock);
 };
 
 void BM_StartSoundEngine(benchmark::State& state)
 {
-    Engine e(state.range(0) != 0);
+    StartSoundEngine e(state.range(0) != 0);
     for (auto _ : state)
         e.block();
     state.SetLabel(state.range(0) ? "threaded" : "serial");

@@ -26,10 +26,10 @@
 #include "engine/CleanOutputStage.h"
 #include "engine/LYDAudioProcessor.h"
 #include "engine/LydMidiInput.h"
+#include "engine/PerVoice.h"
 #include "engine/RandomGenerator.h"
 #include "engine/RelaxedAtomic.h"
 #include "engine/SoundTypes.h"
-#include "engine/PerVoice.h"
 #include "engine/SyncEvent.h"
 #include "formula/CFormulEdit.h"
 #include "formula/SlotOrder.h"
@@ -456,11 +456,14 @@ public:
     std::atomic<bool> stopThreads{false};
     /** Workers woken for a threaded block besides the audio thread: one per other core. */
     int helperThreadCount = 1;
-    // The voices of a threaded block that have something to render, written by the audio
-    // thread before it wakes the workers; each thread takes the next one from the counter.
+    // The voices of a threaded block that have something to render and the threads sharing
+    // them, written by the audio thread before it wakes the workers; a thread takes a voice by
+    // setting its bit in claimedVoices.
     int sharedVoices[voiceCount] = {};
     int sharedVoiceCount = 0;
-    std::atomic<int> nextSharedVoice{0};
+    int sharedThreadCount = 1;
+    std::atomic<unsigned> claimedVoices{0};
+    std::atomic<int> nextSharedVoice{0}; // the block's workers and whether it is open
 
     // ---- Audio thread, inside processBlock (and SetGobhonic under the engine lock) --------
 
@@ -582,7 +585,7 @@ private:
     void stopVoiceThreads();
     void renderVoiceOnItsThread(int v);
     void renderVoicesThreaded();
-    void renderSharedVoices();
+    void renderSharedVoices(int thread);
     bool isQuietVoice(int v) const;
 
     // Block processing (audio thread).

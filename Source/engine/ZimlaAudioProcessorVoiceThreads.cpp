@@ -2,19 +2,19 @@
 // releaseResources. In a threaded block the voices that have something to render are shared
 // out: the audio thread and as many workers as there are other cores take them one at a time
 // until none is left, so no core waits while another renders several voices, and a block
-// with nothing to render wakes nobody.
+// with nothing to render wakes nobody. Each thread starts at its own place in the list and
+// goes round it, so with the same keys held a thread renders the same voices block after
+// block, whose buffers its core still has in its caches.
 #include "engine/ZimlaAudioProcessor.h"
 
 #include <thread>
 
 namespace
 {
-// The counter of a threaded block packs three things, so that joining, taking a voice and
-// leaving are single atomic steps: the next voice to take (low byte; a block takes at most
-// voiceCount voices plus one look per thread), the workers inside the block, and whether the
-// block still admits workers. A worker that wakes after the audio thread has closed the block
-// stays out, so the audio thread never waits for a worker that did not start in time.
-constexpr int voiceIndexMask = 0xff;
+// The counter of a threaded block packs two things, so that joining and leaving are single
+// atomic steps: the workers inside the block, and whether the block still admits workers. A
+// worker that wakes after the audio thread has closed the block stays out, so the audio thread
+// never waits for a worker that did not start in time.
 constexpr int oneWorker = 0x100;
 constexpr int workerMask = 0xff00;
 constexpr int blockOpen = 0x10000;
@@ -45,7 +45,7 @@ void ZimlaAudioProcessor::VoiceThread::run()
                                                    std::memory_order_relaxed);
         if (!joined)
             continue; // too late for its block: the audio thread rendered the rest
-        processor->renderSharedVoices();
+        processor->renderSharedVoices(voice + 1);
         const int before = counter.fetch_sub(oneWorker, std::memory_order_acq_rel);
         // The last worker out of a closed block tells the audio thread waiting for it.
         if ((before & blockOpen) == 0 && (before & workerMask) == oneWorker)
@@ -69,14 +69,18 @@ void ZimlaAudioProcessor::renderVoiceOnItsThread(int v)
     processReplacing(v);
 }
 
-void ZimlaAudioProcessor::renderSharedVoices()
+void ZimlaAudioProcessor::renderSharedVoices(int thread)
 {
-    for (;;)
+    const int count = sharedVoiceCount;
+    const int start = thread * count / sharedThreadCount;
+    for (int k = 0; k < count; ++k)
     {
-        const int i = nextSharedVoice.fetch_add(1, std::memory_order_relaxed) & voiceIndexMask;
-        if (i >= sharedVoiceCount)
-            return;
-        renderVoiceOnItsThread(sharedVoices[i]);
+        const int i = (start + k) % count;
+        const unsigned bit = 1u << i;
+        if ((claimedVoices.load(std::memory_order_relaxed) & bit) != 0)
+            continue;
+        if ((claimedVoices.fetch_or(bit, std::memory_order_relaxed) & bit) == 0)
+            renderVoiceOnItsThread(sharedVoices[i]);
     }
 }
 
@@ -100,13 +104,15 @@ void ZimlaAudioProcessor::renderVoicesThreaded()
         else
             sharedVoices[sharedVoiceCount++] = v;
     }
+    const int helpers = std::min(sharedVoiceCount - 1, helperThreadCount);
+    sharedThreadCount = std::max(helpers, 0) + 1;
+    claimedVoices.store(0, std::memory_order_relaxed);
     // Opening the block publishes the list to the workers that join it.
     nextSharedVoice.store(blockOpen, std::memory_order_release);
-    const int helpers = std::min(sharedVoiceCount - 1, helperThreadCount);
     for (int h = 0; h < helpers; ++h)
         startEvents[h].signal();
     std::fill(mixBuffer.data(), mixBuffer.data() + sampleCount, 0.0);
-    renderSharedVoices();
+    renderSharedVoices(0);
     // Every voice is taken: close the block, then wait for the workers still rendering theirs.
     const int state = nextSharedVoice.fetch_and(~blockOpen, std::memory_order_acq_rel);
     if ((state & workerMask) != 0)
