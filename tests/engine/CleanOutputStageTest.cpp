@@ -194,6 +194,38 @@ TEST(CleanOutputStage, VoiceFiltersFollowTheirAnalogResponseUpToTheInternalNyqui
         EXPECT_NEAR(cleanGainDb(44100.0, cutoff, filterLowPass12, cutoff), -3.01, 0.05) << cutoff;
 }
 
+TEST(CleanOutputStage, CornersBeyondTheNyquistFrequencyStayStable)
+{
+    // Played at a low host rate at that rate, a 12 kHz cutoff at 16 kHz and the product's 22 kHz
+    // corner at 32 kHz lie past the Nyquist frequency: the sections hold just below it and pass
+    // a 1 kHz tone.
+    const struct
+    {
+        double rate;
+        int type;
+        const char* wave;
+        double gainDb;
+    } cases[] = {
+        {16000, filterLowPass12, "sin(VCO1)", 0.0},
+        {16000, filterLowPass24, "sin(VCO1)", 0.0},
+        {32000, filterOff, "sin(VCO1) * sin(VCO2)", -6.02}, // sin squared: half its swing, at 2 kHz
+    };
+    for (const auto& c : cases)
+    {
+        ZimlaAudioProcessor p;
+        p.runAtHostRate = true;
+        p.prepareToPlay(c.rate, 512);
+        setSound(p, c.wave, c.type, "12000", "0");
+        p.setOutputQuality(OutputQuality::clean);
+        p.setFormula(p.vcoSlots[0].get(), 0, "1000");
+        if (p.vcoSlots[1])
+            p.setFormula(p.vcoSlots[1].get(), 1, "1000");
+        const auto out = renderNotes(p, {{60, 0.0, 1.0}}, 0.5, c.rate);
+        EXPECT_NEAR(dB(rmsFrom(out, (size_t)(0.25 * c.rate)) / (voiceLevel / std::sqrt(2.0))), c.gainDb, 0.5)
+            << c.wave << ", filter type " << c.type << " at " << c.rate;
+    }
+}
+
 TEST(CleanOutputStage, HighFrequencyProductFollowsItsButterworthCascade)
 {
     // Both operands pass a twelve-pole Butterworth at 138 000 rad/s; the product of sines of
