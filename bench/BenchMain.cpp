@@ -59,10 +59,10 @@ public:
               "BM_StartSoundHandWritten/real_time", true, "<= 1.0");
         ratio("start sound 8 voices: serial / threaded, unpinned", "BM_StartSoundEngine/0/real_time",
               "BM_StartSoundEngine/1/real_time", true, "");
-        counterRatio("start sound 8 voices: serial on the fastest core / threaded",
-                     "BM_ThreadScaling/manual_time", "speed_up", ">= 1.8 on 2 equal cores");
-        counterRatio("start sound 8 voices: best time the cores allow / threaded",
-                     "BM_ThreadScaling/manual_time", "efficiency", "");
+        counter("start sound 8 voices: serial on the fastest core / threaded", "BM_ThreadScaling/manual_time",
+                "speed_up", ">= 1.8 on 2 equal cores", true);
+        counter("start sound 8 voices: best time the cores allow / threaded", "BM_ThreadScaling/manual_time",
+                "efficiency", "", true);
         ratio("start sound 8 voices: clean / classic output quality", "BM_StartSoundQuality/1/real_time",
               "BM_StartSoundQuality/0/real_time", true, "<= 1.3");
         ratio("FM Lead 8 voices: clean at the raised rate / classic", "BM_RaisedRateQuality/1/real_time",
@@ -125,18 +125,13 @@ private:
         if (const auto f = find(name))
             std::printf("%-58s %12.1f  %s\n", what.c_str(), f->cpuNs / 1000.0, target);
     }
-    void counter(const std::string& what, const std::string& name, const std::string& key,
-                 const char* target) const
+    /** A counter of a run, as a time in microseconds or, with `isRatio`, as a ratio. */
+    void counter(const std::string& what, const std::string& name, const std::string& key, const char* target,
+                 bool isRatio = false) const
     {
         if (const auto f = find(name); f != nullptr && f->counters.count(key) != 0)
-            std::printf("%-58s %12.1f  %s\n", what.c_str(), f->counters.at(key), target);
-    }
-
-    void counterRatio(const std::string& what, const std::string& name, const std::string& key,
-                      const char* target) const
-    {
-        if (const auto f = find(name); f != nullptr && f->counters.count(key) != 0)
-            std::printf("%-58s %11.2fx  %s\n", what.c_str(), f->counters.at(key), target);
+            std::printf(isRatio ? "%-58s %11.2fx  %s\n" : "%-58s %12.1f  %s\n", what.c_str(),
+                        f->counters.at(key), target);
     }
 
     std::map<std::string, Figure> figures;

@@ -21,6 +21,12 @@ double besselI0(double x)
 }
 
 constexpr double kaiserBeta = 10.0; // about 100 dB of side-lobe rejection
+
+/** The Kaiser window at `ratio` of its half-length from the centre. */
+double kaiserWindow(double ratio)
+{
+    return besselI0(kaiserBeta * std::sqrt(1.0 - ratio * ratio)) / besselI0(kaiserBeta);
+}
 // The limiter bends from the knee towards a ceiling below full scale: the decimator's ringing
 // lifts a fully limited (nearly square) signal by up to about 9 %, which must stay below 1.
 constexpr double knee = 0.7, ceiling = 0.9;
@@ -33,8 +39,7 @@ void designHalfBand(double* taps, int reach)
     for (int j = 0; j < reach / 2; ++j)
     {
         const int offset = 2 * j + 1;
-        const double ratio = (double)offset / (double)reach;
-        const double window = besselI0(kaiserBeta * std::sqrt(1.0 - ratio * ratio)) / besselI0(kaiserBeta);
+        const double window = kaiserWindow((double)offset / (double)reach);
         taps[j] = std::sin(0.5 * pi * offset) / (pi * offset) * window;
         sum += 2.0 * taps[j];
     }
@@ -59,8 +64,7 @@ SharpLowPassFilter::SharpLowPassFilter()
     double sum = 0.0;
     for (int k = 0; k <= reach; ++k)
     {
-        const double ratio = (double)k / (double)(reach + 1);
-        const double window = besselI0(kaiserBeta * std::sqrt(1.0 - ratio * ratio)) / besselI0(kaiserBeta);
+        const double window = kaiserWindow((double)k / (double)(reach + 1));
         const double sinc = k == 0 ? 2.0 * cut : std::sin(2.0 * pi * cut * k) / (pi * k);
         taps[(size_t)k] = sinc * window;
         sum += (k == 0 ? 1.0 : 2.0) * taps[(size_t)k];

@@ -340,6 +340,8 @@ public:
     void prepareForRate(double sampleRate, int blockLength);
     /** Prepares the clean stage for the rates and block; by prepareForRate. */
     void prepareOutputStage();
+    /** Tells the host the latency of the current quality's output stage. */
+    void reportLatency();
     /** Audio thread, at the start of a block: takes the quality the block renders in. */
     void beginOutputStageBlock();
     /** Clean mode: FREQ and RESO, then the voice filter as state-variable sections, over one

@@ -12,12 +12,14 @@
 void ZimlaAudioProcessor::setOutputQuality(OutputQuality quality)
 {
     outputQuality = (int)quality;
-    {
-        const juce::ScopedLock engineLock(*this);
-        if (followRateNeed())
-            return; // the output stage was prepared again, latency included
-    }
-    setLatencySamples(quality == OutputQuality::clean ? cleanStage.latencyHostSamples() : 0);
+    if (followRateNeed())
+        return; // the output stage was prepared again, latency included
+    reportLatency();
+}
+
+void ZimlaAudioProcessor::reportLatency()
+{
+    setLatencySamples(outputQuality == (int)OutputQuality::clean ? cleanStage.latencyHostSamples() : 0);
 }
 
 bool ZimlaAudioProcessor::soundNeedsRaisedRate() const
@@ -106,7 +108,7 @@ void ZimlaAudioProcessor::prepareOutputStage()
                                                 : Conversion::none,
                        blockSize);
     appliedQuality = -1;
-    setLatencySamples(outputQuality == (int)OutputQuality::clean ? cleanStage.latencyHostSamples() : 0);
+    reportLatency();
 }
 
 void ZimlaAudioProcessor::beginOutputStageBlock()

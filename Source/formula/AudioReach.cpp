@@ -11,8 +11,8 @@ constexpr double largestSineMultiple = 12.0;
 struct Walk
 {
     const Anal& formula;
-    const AudioReach (&vcoLeaves)[9];
-    const AudioReach (&yLeaves)[9];
+    const AudioReach (&vcoLeaves)[slotCount];
+    const AudioReach (&yLeaves)[slotCount];
     bool bends = false;
 
     AudioReach audio()
@@ -117,9 +117,9 @@ struct Walk
 
         // Leaves.
         if (n.allocator == Anal::zeroaireIndexedBufferAllocator[0]) // VCO
-            return vcoLeaves[std::clamp(n.symbolIndex, 0, 8)];
+            return vcoLeaves[std::clamp(n.symbolIndex, 0, slotCount - 1)];
         if (e == Anal::zeroaireIndexedPointeurAnalList[2]) // Y
-            return yLeaves[std::clamp(n.symbolIndex, 0, 8)];
+            return yLeaves[std::clamp(n.symbolIndex, 0, slotCount - 1)];
         if (e == Anal::zeroairePointeurAnalList[10]) // noise
             return audio();
         return {};
@@ -127,7 +127,8 @@ struct Walk
 };
 } // namespace
 
-AudioReach audioReachOf(const Anal& formula, const AudioReach (&vcoLeaves)[9], const AudioReach (&yLeaves)[9])
+AudioReach audioReachOf(const Anal& formula, const AudioReach (&vcoLeaves)[slotCount],
+                        const AudioReach (&yLeaves)[slotCount])
 {
     if (formula.root() == nullptr || formula.rootEvaluator == nullptr)
         return {};

@@ -40,8 +40,8 @@ struct AudioReach
 
 /** The reach of a compiled formula. `vcoLeaves` and `yLeaves` say what the leaves VCO1..VCO9
     and Y1..Y9 read as (a VCO as a phase, or audio when it is modulated at audio rate). */
-AudioReach audioReachOf(const Anal& formula, const AudioReach (&vcoLeaves)[9],
-                        const AudioReach (&yLeaves)[9]);
+AudioReach audioReachOf(const Anal& formula, const AudioReach (&vcoLeaves)[slotCount],
+                        const AudioReach (&yLeaves)[slotCount]);
 
 /** How a VCO leaf reads, from the reach of its frequency formula. */
 AudioReach vcoLeafReach(const AudioReach& frequency);

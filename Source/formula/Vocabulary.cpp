@@ -199,11 +199,12 @@ void noiseAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int
     dataAnal& n = nodes[node];
     double* out = n.ownBuffers[voice];
     RandomGenerator& random = p->voiceRandom[voice];
+    auto draw = [&random] { return (random.next() % 201 - 100) * 0.01; };
     const int hold = p->noiseHold;
     if (hold <= 1)
     {
         for (int i = first; i < end; ++i)
-            out[i] = (random.next() % 201 - 100) * 0.01;
+            out[i] = draw();
         return;
     }
     // At the raised rate each value lasts as long as a sample of the usual rate: the noise keeps
@@ -214,7 +215,7 @@ void noiseAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int
     {
         if (left <= 0)
         {
-            value = (random.next() % 201 - 100) * 0.01;
+            value = draw();
             left = hold;
         }
         out[i] = value;
