@@ -2,6 +2,8 @@
 // with its own HOME (so the user preset store is the test's), and reads the WAV files it writes.
 #pragma once
 
+#include "UniqueTempFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -35,8 +37,7 @@ class CliTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                  .getNonexistentChildFile("zimla-cli-test", "", false);
+        dir = uniqueTempFolder("zimla-cli-test");
         ASSERT_TRUE(dir.createDirectory());
         home = dir.getChildFile("home");
         ASSERT_TRUE(home.createDirectory());

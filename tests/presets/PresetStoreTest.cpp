@@ -3,6 +3,7 @@
 #include "engine/RenderTestUtil.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetTestSupport.h"
+#include "UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,7 @@ struct UserStore : ::testing::Test
 {
     UserStore()
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("zimla-user-store", "", false);
+        folder = uniqueTempFolder("zimla-user-store");
         ZimlaAudioProcessor::setUserPresetFolder(folder);
     }
     ~UserStore() override
@@ -170,8 +170,7 @@ TEST_F(UserStore, FailedWriteLeavesTheOldPresetIntact)
 
 TEST(PresetFiles, CreateFileBufferReadsWholeFilesOnly)
 {
-    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getNonexistentChildFile("zimla-buffer", "", false);
+    const auto dir = uniqueTempFolder("zimla-buffer");
     ASSERT_TRUE(dir.createDirectory());
     const auto file = dir.getChildFile("a.zmv");
     ASSERT_TRUE(file.replaceWithText("PGNM"));
@@ -417,8 +416,7 @@ TEST(FactoryPresets, ConverterTurnsEveryBlockIntoTextAndBackUnchanged)
 {
     // The factory blocks and a damaged block, through text and back, with the converter the
     // build uses.
-    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getNonexistentChildFile("zimla-presetconv", "", false);
+    const auto dir = uniqueTempFolder("zimla-presetconv");
     ASSERT_TRUE(dir.createDirectory());
     std::vector<juce::MemoryBlock> blocks;
     for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets; ++i)

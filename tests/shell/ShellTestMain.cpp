@@ -2,6 +2,8 @@
 // thread, as inside a running application. The X server keeps the window manager's atoms for
 // as long as this process lives, also for the application the JACK test starts. Everything runs
 // in a home folder of its own: the user's settings and presets are never touched.
+#include "UniqueTempFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,8 +19,7 @@ int main(int argc, char** argv)
     setenv("JACK_NO_START_SERVER", "1", 1);
     prepareBareXServer();
 
-    const juce::File home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                .getNonexistentChildFile("zimla-shell-tests-home", {}, false);
+    const juce::File home = uniqueTempFolder("zimla-shell-tests-home");
     home.createDirectory();
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv("XDG_CONFIG_HOME");

@@ -5,6 +5,7 @@
 
 #include "engine/SoundController.h"
 #include "shell/ZimlaStandAloneApplication.h"
+#include "UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,7 @@ namespace shell_test
 class TemporaryHome
 {
 public:
-    TemporaryHome()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("zimla-home", {}, false))
+    TemporaryHome() : folder(uniqueTempFolder("zimla-home"))
     {
         folder.createDirectory();
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})

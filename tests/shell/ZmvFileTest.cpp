@@ -33,8 +33,7 @@ struct Document : testing::Test
     SoundController sound{*engine};
     std::unique_ptr<ZimlaAudioProcessorEditor> editor;
     ZmvFile document{*engine};
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("zimla-documents", {}, false);
+    juce::File folder = uniqueTempFolder("zimla-documents");
 };
 
 // Every sound of the block but who it is and how loud it plays.
