@@ -297,7 +297,7 @@ public:
     void applyMonophonicRules(int voice, int eventIndex);
     void applyPolyphonicRules(int voice, int eventIndex);
     /** Sample `position` - 1 of a buffer, or the previous block's last sample at position 0. */
-    double sampleBefore(const std::vector<double>& buffer, int position) const;
+    double sampleBefore(const SampleBuffer& buffer, int position) const;
     /** Draws one per-note random value, 0, 0.01, ..., 1. */
     static double drawRandomValue(RandomGenerator& generator) { return generator.next() % 101 * 0.01; }
 
@@ -434,7 +434,7 @@ public:
 
     // Buffers: blockSize doubles each, allocated by prepareToPlay, freed by releaseResources,
     // written while rendering. Leaves of compiled formulas point into them.
-    using Buffer = std::vector<double>;
+    using Buffer = SampleBuffer;
     Buffer voiceOutput[voiceCount];
     Buffer mixBuffer;
     Buffer vcoPhase[voiceCount][numSlots];
@@ -528,7 +528,7 @@ public:
     PerVoice<double> voiceGain;
     PerVoice<bool[numSlots]> envelopeHold;
     PerVoice<double[numSlots]> releaseLevel;
-    std::vector<double> envelopeTimeScratch[voiceCount][2]; // log time axes of a segment, per time base
+    Buffer envelopeTimeScratch[voiceCount][2]; // log time axes of a segment, per time base
     PerVoice<bool[2]> envelopeTimeReady;
     PerVoice<bool> velocityFilledWholeBlock;
     /** Which inputs of the formulas hold one value over the segment a voice is rendering, so

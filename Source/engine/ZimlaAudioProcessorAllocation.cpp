@@ -15,7 +15,7 @@ void ZimlaAudioProcessor::setVoiceState(voiceState& r, int note, int velocity, i
     r.frequency = octaveShift == -1 ? 2.0 * noteFrequency[n] : noteFrequency[n] / std::pow(2.0, octaveShift);
 }
 
-double ZimlaAudioProcessor::sampleBefore(const std::vector<double>& buffer, int position) const
+double ZimlaAudioProcessor::sampleBefore(const SampleBuffer& buffer, int position) const
 {
     if (buffer.empty())
         return 0.0;

@@ -1,6 +1,10 @@
 // Buffers are grouped by length; each carries its length in a header before the samples so
-// that `give` needs nothing but the pointer, as `delete[]` did.
+// that `give` needs nothing but the pointer, as `delete[]` did. Header and samples take whole
+// cache lines: a node's buffers for neighbouring voices are allocated one after another, and
+// the voices render on different threads.
 #include "formula/NodeBufferPool.h"
+
+#include "engine/PerVoice.h"
 
 #include <algorithm>
 #include <map>
@@ -14,7 +18,7 @@ namespace
 // C library as before.
 constexpr size_t keptLimitBytes = 48u << 20;
 
-struct alignas(16) Header
+struct alignas(cacheLineSize) Header
 {
     size_t length;
 };
@@ -36,7 +40,7 @@ Pool& pool()
 
 size_t bytesOf(size_t length)
 {
-    return sizeof(Header) + length * sizeof(double);
+    return sizeof(Header) + wholeCacheLines(length * sizeof(double));
 }
 } // namespace
 

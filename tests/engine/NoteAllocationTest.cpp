@@ -83,12 +83,12 @@ private:
             poly(v, from, to);
     }
 
-    double previous(const std::vector<double>& b, int i) const
+    double previous(const SampleBuffer& b, int i) const
     {
         return i > 0 ? b[(size_t)i - 1] : b[(size_t)p.previousSampleCount - 1];
     }
 
-    void timer(std::vector<double>& b, bool* restart, int from, int to)
+    void timer(SampleBuffer& b, bool* restart, int from, int to)
     {
         double t = previous(b, from);
         for (int i = from; i < to; ++i)
@@ -100,7 +100,7 @@ private:
             *restart = false;
     }
 
-    void fadeToIdle(int v, const std::vector<double>& release, int to)
+    void fadeToIdle(int v, const SampleBuffer& release, int to)
     {
         if (release[(size_t)to - 1] >= 3.0)
             p.voiceStates[v].state = 0;
