@@ -79,7 +79,10 @@ double secondsFor(StartSoundEngine& e, int blocks)
 
 void BM_ThreadScaling(benchmark::State& state)
 {
-    constexpr int blocksPerTurn = 16;
+    // Long enough that a turn's first blocks, which find the caches taken by the other engines
+    // (and, for the threaded engine, workers that slept through the other turns), weigh little;
+    // short enough that the turns still alternate many times a second.
+    constexpr int blocksPerTurn = 64;
     const Cores cores;
     // The threaded engine first, while this thread may still run anywhere: its workers keep
     // the affinity they are started with.
@@ -121,4 +124,5 @@ void BM_ThreadScaling(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ThreadScaling)->UseManualTime();
+// Each iteration renders three turns of blocks: a short minimum time keeps the run short.
+BENCHMARK(BM_ThreadScaling)->UseManualTime()->MinTime(0.15);

@@ -1,10 +1,12 @@
 // An auto-reset event between the audio thread and a voice thread: a signal given before
 // anyone waits is kept, and each signal releases exactly one wait. It takes no lock: the
 // audio thread signals with an atomic store and a wake-up call, and waits by spinning a
-// little (a worker finishing its voice is usually that close) before it sleeps.
+// little (a worker finishing its voice is usually that close) before it sleeps. A worker
+// expecting the next block soon waits spinning for a set time instead.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 
 struct SyncEvent
 {
@@ -25,6 +27,22 @@ struct SyncEvent
         }
         while (!take())
             signalled.wait(0, std::memory_order_acquire);
+    }
+
+    /** Spins for up to `time` before sleeping. */
+    void wait(std::chrono::microseconds time)
+    {
+        const auto until = std::chrono::steady_clock::now() + time;
+        do
+        {
+            for (int i = 0; i < 64; ++i)
+            {
+                if (signalled.load(std::memory_order_relaxed) != 0 && take())
+                    return;
+                pause();
+            }
+        } while (std::chrono::steady_clock::now() < until);
+        wait();
     }
 
     void reset() { signalled.store(0, std::memory_order_relaxed); }

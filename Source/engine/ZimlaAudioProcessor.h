@@ -466,6 +466,15 @@ public:
     int sharedThreadCount = 1;
     std::atomic<unsigned> claimedVoices{0};
     std::atomic<int> nextSharedVoice{0}; // the block's workers and whether it is open
+    /** Whether the last threaded block began soon after the one before it ended, as when
+        rendering offline or near full load. The workers then wait for the next block spinning
+        for a while instead of sleeping: waking a sleeping thread takes tens of microseconds,
+        hundreds on a virtual machine, which is most of a voice's share of a short block.
+        Written by the audio thread, read by the workers. */
+    std::atomic<bool> blocksBackToBack{false};
+    /** When the audio thread last finished a threaded block's voices (steady clock, in
+        microseconds). Audio thread. */
+    juce::int64 lastThreadedBlockEndUs = 0;
 
     // ---- Audio thread, inside processBlock (and SetGobhonic under the engine lock) --------
 

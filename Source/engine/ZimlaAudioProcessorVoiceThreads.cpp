@@ -7,6 +7,7 @@
 // block, whose buffers its core still has in its caches.
 #include "engine/ZimlaAudioProcessor.h"
 
+#include <chrono>
 #include <thread>
 
 namespace
@@ -21,6 +22,17 @@ constexpr int blockOpen = 0x10000;
 // The workers still inside a closed block are rendering their last voice, which takes tens
 // of microseconds: spinning about that long saves the audio thread a sleep and a wake-up.
 constexpr int workerFinishSpins = 4000;
+// Blocks that follow each other closer than this keep the workers spinning between them; it is
+// also how long a worker spins before it sleeps. Longer gaps (a host playing in real time with
+// time to spare) let them sleep, so that an idle engine costs no processor time.
+constexpr std::chrono::microseconds backToBackGap{250};
+
+juce::int64 steadyMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
 
 ZimlaAudioProcessor::VoiceThread::VoiceThread(ZimlaAudioProcessor* p, int v)
@@ -34,7 +46,10 @@ void ZimlaAudioProcessor::VoiceThread::run()
     processor->doneEvents[voice].signal(); // ready
     for (;;)
     {
-        processor->startEvents[voice].wait();
+        if (processor->blocksBackToBack.load(std::memory_order_relaxed))
+            processor->startEvents[voice].wait(backToBackGap);
+        else
+            processor->startEvents[voice].wait();
         if (processor->stopThreads)
             return;
         auto& counter = processor->nextSharedVoice;
@@ -91,6 +106,8 @@ bool ZimlaAudioProcessor::isQuietVoice(int v) const
 
 void ZimlaAudioProcessor::renderVoicesThreaded()
 {
+    blocksBackToBack.store(steadyMicroseconds() - lastThreadedBlockEndUs < backToBackGap.count(),
+                           std::memory_order_relaxed);
     // A quiet voice costs a zeroing pass: done here, it is not worth a hand-off.
     sharedVoiceCount = 0;
     for (int v = 0; v < voiceCount; ++v)
@@ -117,6 +134,7 @@ void ZimlaAudioProcessor::renderVoicesThreaded()
     const int state = nextSharedVoice.fetch_and(~blockOpen, std::memory_order_acq_rel);
     if ((state & workerMask) != 0)
         doneEvents[0].wait(workerFinishSpins);
+    lastThreadedBlockEndUs = steadyMicroseconds();
 }
 
 void ZimlaAudioProcessor::startVoiceThreads()
