@@ -417,78 +417,133 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     const double steadyD = std::min(1.9 - 0.5 * steadyG, damping[from] / rate);
     const double steadyD1 = std::min(1.9 - 0.5 * steadyG, damping1[from] / rate);
 
-    for (int i = from; i < to; ++i)
+    // The loop is made once per filter type, and once for steady coefficients, so that each
+    // holds only its own arithmetic. The histories live in locals during the loop: the sample
+    // one back (h1), two back (h2) and three back (h3), stored back into the rings, in the places
+    // the rings keep them, afterwards.
+    double gain = voiceGain[v];
+    int stage = voiceStates[v].state;
+    auto run = [&](auto typeConstant, auto steadyConstant)
     {
-        const double in = wave[i];
+        constexpr int type = decltype(typeConstant)::value;
+        constexpr bool steady = decltype(steadyConstant)::value;
         const int p1 = (ring + 2) % 3, p2 = (ring + 1) % 3;
-        const double y1 = y[p1], y2 = y[p2];
-        const int type = clean ? (int)filterOff : (int)filterType; // clean: filtered above
-        double o = in;
-        if (type >= filterLowPass12 && type <= filterHighPass)
+        double y1 = y[p1], y2 = y[p2], y3 = y[ring];
+        double s1 = s[p1], s2 = s[p2], s3 = s[ring];
+        double x1 = x[p1], x2 = x[p2], x3 = x[ring];
+        for (int i = from; i < to; ++i)
         {
-            const double g = steadyCoefficients ? steadyG : omega2[i] / r2;
-            const double d = steadyCoefficients ? steadyD : std::min(1.9 - 0.5 * g, damping[i] / rate);
-            switch (type)
+            const double in = wave[i];
+            double o = in;
+            if constexpr (type != filterOff)
             {
-                case filterLowPass12:
+                const double g = steady ? steadyG : omega2[i] / r2;
+                const double d = steady ? steadyD : std::min(1.9 - 0.5 * g, damping[i] / rate);
+                if constexpr (type == filterLowPass12)
                 {
                     const double dl = limit(d, g, y1, y2);
                     o = g * in + (2.0 - g - dl) * y1 + (dl - 1.0) * y2;
-                    break;
                 }
-                case filterLowPass24:
+                else if constexpr (type == filterLowPass24)
                 {
-                    const double s1 = s[p1], s2 = s[p2];
                     const double d1 =
-                        limit(steadyCoefficients ? steadyD1 : std::min(1.9 - 0.5 * g, damping1[i] / rate), g,
-                              s1, s2);
+                        limit(steady ? steadyD1 : std::min(1.9 - 0.5 * g, damping1[i] / rate), g, s1, s2);
                     const double z = g * in + (2.0 - g - d1) * s1 + (d1 - 1.0) * s2;
-                    s[ring] = z;
+                    s3 = s2;
+                    s2 = s1;
+                    s1 = z;
                     const double d2 = limit(d, g, y1, y2);
                     o = g * z + (2.0 - g - d2) * y1 + (d2 - 1.0) * y2;
-                    break;
                 }
-                case filterBandPass:
-                    x[ring] = in;
-                    o = (2.0 - g) * y1 - y2 + d * (in - x[p1] - y1 + y2);
-                    break;
-                default: // filterHighPass
+                else if constexpr (type == filterBandPass)
+                    o = (2.0 - g) * y1 - y2 + d * (in - x1 - y1 + y2);
+                else // filterHighPass
                 {
-                    x[ring] = in;
                     const double dl = limit(d, g, y1, y2);
-                    o = in - 2.0 * x[p1] + x[p2] + (2.0 - g) * y1 - y2 - dl * (y1 - y2);
-                    break;
+                    o = in - 2.0 * x1 + x2 + (2.0 - g) * y1 - y2 - dl * (y1 - y2);
                 }
+                if constexpr (type == filterBandPass || type == filterHighPass)
+                {
+                    x3 = x2;
+                    x2 = x1;
+                    x1 = in;
+                }
+                y3 = y2;
+                y2 = y1;
+                y1 = o;
             }
-            y[ring] = o;
-        }
 
-        switch (voiceStates[v].state)
-        {
-            case voiceHeld:
-            case voiceSustained:
-                if (voiceGain[v] < 1.0)
-                {
-                    voiceGain[v] = std::min(1.0, voiceGain[v] + rampStep);
-                    o *= voiceGain[v];
-                }
-                break;
-            case voiceReleased:
-                voiceGain[v] = std::max(0.0, 3.0 - releaseT[i]) / 3.0;
-                o *= voiceGain[v];
-                if (voiceGain[v] == 0.0)
-                {
-                    voiceStates[v].state = voiceIdle; // the release fade is over
-                    voiceGain[v] = 1.0;
-                }
-                break;
-            default:
-                o = 0.0;
-                break;
+            switch (stage)
+            {
+                case voiceHeld:
+                case voiceSustained:
+                    if (gain < 1.0)
+                    {
+                        gain = std::min(1.0, gain + rampStep);
+                        o *= gain;
+                    }
+                    break;
+                case voiceReleased:
+                    gain = std::max(0.0, 3.0 - releaseT[i]) / 3.0;
+                    o *= gain;
+                    if (gain == 0.0)
+                    {
+                        stage = voiceIdle; // the release fade is over
+                        gain = 1.0;
+                    }
+                    break;
+                default:
+                    o = 0.0;
+                    break;
+            }
+            out[i] = o * 0.05;
         }
-        out[i] = o * 0.05;
-        ring = (ring + 1) % 3;
+        // The ring position moves on with every sample; a ring the filter does not use stays
+        // as it was.
+        ring = (ring + (to - from)) % 3;
+        const int q1 = (ring + 2) % 3, q2 = (ring + 1) % 3;
+        auto store = [&](double* r, double h1, double h2, double h3)
+        {
+            r[q1] = h1;
+            r[q2] = h2;
+            r[ring] = h3;
+        };
+        if constexpr (type != filterOff)
+            store(y, y1, y2, y3);
+        if constexpr (type == filterLowPass24)
+            store(s, s1, s2, s3);
+        if constexpr (type == filterBandPass || type == filterHighPass)
+            store(x, x1, x2, x3);
+    };
+    using Steady = std::true_type;
+    using Moving = std::false_type;
+    auto runType = [&](auto typeConstant)
+    {
+        if (steadyCoefficients)
+            run(typeConstant, Steady{});
+        else
+            run(typeConstant, Moving{});
+    };
+    switch (clean ? (int)filterOff : (int)filterType) // clean: filtered above
+    {
+        case filterLowPass12:
+            runType(std::integral_constant<int, filterLowPass12>{});
+            break;
+        case filterLowPass24:
+            runType(std::integral_constant<int, filterLowPass24>{});
+            break;
+        case filterBandPass:
+            runType(std::integral_constant<int, filterBandPass>{});
+            break;
+        case filterHighPass:
+            runType(std::integral_constant<int, filterHighPass>{});
+            break;
+        default:
+            run(std::integral_constant<int, filterOff>{}, Moving{});
+            break;
     }
+    voiceGain[v] = gain;
+    voiceStates[v].state = stage;
     filterRing[v] = ring;
     segmentUniform[v] = {};
 }

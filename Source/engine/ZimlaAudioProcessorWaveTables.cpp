@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void LYDAudioProcessor::updateWaveForm(double** tables, CFuncDrawer* curve)
 {
@@ -108,23 +109,53 @@ inline double wavePhaseOf(double x)
 
 static_assert((LYDAudioProcessor::waveTableSize & (LYDAudioProcessor::waveTableSize - 1)) == 0);
 
-/** The band-limited read of wavForm once the phase is known and the curve is not being drawn. */
-inline double readWaveTable(double p, const double* const* tables, const WaveLevel* levels, int levelCount,
-                            double rate, double& phase, int& level)
+/** The table level a read uses, with the band of frequencies that keeps it. Reading a table at
+    a frequency above the level's step would alias, so the level rises with the frequency; the
+    band makes the usual case, a frequency that stays within it, two comparisons. */
+struct LevelBand
+{
+    LevelBand(const WaveLevel* l, int count, int start)
+        : levels(l), levelCount(count), level(std::clamp(start, 0, count))
+    {
+        bound();
+    }
+
+    void follow(double frequency)
+    {
+        if (!(frequency > high || frequency <= low)) // also keeps the level for NaN
+            return;
+        while (level < levelCount && frequency > levels[level].step)
+            ++level;
+        while (level > 0 && frequency <= levels[level - 1].step)
+            --level;
+        bound();
+    }
+
+    void bound()
+    {
+        low = level > 0 ? levels[level - 1].step : -std::numeric_limits<double>::infinity();
+        high = level < levelCount ? levels[level].step : std::numeric_limits<double>::infinity();
+    }
+
+    const WaveLevel* levels;
+    int levelCount;
+    int level;
+    double low = 0.0, high = 0.0;
+};
+
+/** The band-limited read of wavForm once the phase is known and the curve is not being drawn:
+    follows the frequency from the phase step since the last read, then interpolates the
+    level's table. */
+inline double readWaveTable(double p, const double* const* tables, double rate, double& phase,
+                            LevelBand& band)
 {
     double d = std::abs(p - phase);
     if (d > 0.5)
         d = 1.0 - d;
     phase = p;
-    const double frequency = rate * d;
+    band.follow(rate * d);
 
-    level = std::clamp(level, 0, levelCount);
-    while (level < levelCount && frequency > levels[level].step)
-        ++level;
-    while (level > 0 && frequency <= levels[level - 1].step)
-        --level;
-
-    const double* table = tables[level];
+    const double* table = tables[band.level];
     if (p == 0.0)
         return table[0];
     const double pos = p * LYDAudioProcessor::waveTableSize;
@@ -143,8 +174,10 @@ double ZimlaAudioProcessor::wavForm(double x, int k, double& phase, int& level)
         return curve->func(p);
     if (waveTables[k].empty())
         return 0.0;
-    return readWaveTable(p, waveTablePointers[k].data(), waveLevels.data(), (int)waveLevels.size(),
-                         internalRate, phase, level);
+    LevelBand band(waveLevels.data(), (int)waveLevels.size(), level);
+    const double value = readWaveTable(p, waveTablePointers[k].data(), internalRate, phase, band);
+    level = band.level;
+    return value;
 }
 
 void ZimlaAudioProcessor::wavFormRange(const double* x, double* out, int first, int end, int k, double& phase,
@@ -159,13 +192,11 @@ void ZimlaAudioProcessor::wavFormRange(const double* x, double* out, int first, 
         return;
     }
     const double* const* tables = waveTablePointers[k].data();
-    const WaveLevel* levels = waveLevels.data();
-    const int levelCount = (int)waveLevels.size();
+    LevelBand band(waveLevels.data(), (int)waveLevels.size(), level);
     const double rate = internalRate;
     double ph = phase;
-    int lv = level;
     for (int i = first; i < end; ++i)
-        out[i] = readWaveTable(wavePhaseOf(x[i]), tables, levels, levelCount, rate, ph, lv);
+        out[i] = readWaveTable(wavePhaseOf(x[i]), tables, rate, ph, band);
     phase = ph;
-    level = lv;
+    level = band.level;
 }
