@@ -19,12 +19,8 @@ struct SyncEvent
     /** Spins up to `spins` times before sleeping. */
     void wait(int spins = 0)
     {
-        for (int i = 0; i < spins; ++i)
-        {
-            if (signalled.load(std::memory_order_relaxed) != 0 && take())
-                return;
-            pause();
-        }
+        if (spin(spins))
+            return;
         while (!take())
             signalled.wait(0, std::memory_order_acquire);
     }
@@ -35,12 +31,8 @@ struct SyncEvent
         const auto until = std::chrono::steady_clock::now() + time;
         do
         {
-            for (int i = 0; i < 64; ++i)
-            {
-                if (signalled.load(std::memory_order_relaxed) != 0 && take())
-                    return;
-                pause();
-            }
+            if (spin(64))
+                return;
         } while (std::chrono::steady_clock::now() < until);
         wait();
     }
@@ -48,6 +40,18 @@ struct SyncEvent
     void reset() { signalled.store(0, std::memory_order_relaxed); }
 
 private:
+    /** Takes the signal if it comes within `spins` pauses. */
+    bool spin(int spins)
+    {
+        for (int i = 0; i < spins; ++i)
+        {
+            if (signalled.load(std::memory_order_relaxed) != 0 && take())
+                return true;
+            pause();
+        }
+        return false;
+    }
+
     static void pause()
     {
 #if defined(__x86_64__) || defined(__i386__)

@@ -418,9 +418,9 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     const double steadyD1 = std::min(1.9 - 0.5 * steadyG, damping1[from] / rate);
 
     // The loop is made once per filter type, and once for steady coefficients, so that each
-    // holds only its own arithmetic. The histories live in locals during the loop: the sample
-    // one back (h1), two back (h2) and three back (h3), stored back into the rings, in the places
-    // the rings keep them, afterwards.
+    // holds only its own arithmetic. The histories live in locals during the loop (y1, y2, y3:
+    // the output one, two and three samples back; s for the first section of LP24, x for the
+    // input), stored back into the rings, in the places the rings keep them, afterwards.
     double gain = voiceGain[v];
     int stage = voiceStates[v].state;
     auto run = [&](auto typeConstant, auto steadyConstant)
