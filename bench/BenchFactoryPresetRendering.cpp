@@ -35,6 +35,8 @@ void BM_FactoryPreset(benchmark::State& state)
         p.processBlock(buffer, midi);
 
     state.SetLabel(p.presetName.toStdString());
+    // A monophonic sound renders its one line voice on the audio thread, threads or not.
+    state.counters["one_line_voice"] = p.polyMode == monophonicMode ? 1.0 : 0.0;
 }
 } // namespace
 

@@ -88,10 +88,20 @@ public:
             if (serial == nullptr || threaded == nullptr)
                 continue;
             const double blockNs = 512.0 / 44100.0 * 1e9; // the bench's host block
+            // Both columns of a monophonic sound time the same path: their ratio is the
+            // machine's noise, not a cost of threads.
+            if (const auto line = serial->counters.find("one_line_voice");
+                line != serial->counters.end() && line->second != 0.0)
+            {
+                std::printf("%4d  %-52s %8.1fx %9s %8s\n", i, serial->label.c_str(), blockNs / serial->realNs,
+                            "-", "-");
+                continue;
+            }
             std::printf("%4d  %-52s %8.1fx %8.1fx %7.2fx\n", i, serial->label.c_str(),
                         blockNs / serial->realNs, blockNs / threaded->realNs,
                         serial->realNs / threaded->realNs);
         }
+        std::printf("  -: a monophonic sound, whose one voice renders on the audio thread either way\n");
     }
 
 private:
