@@ -10,6 +10,7 @@ public:
     using juce::AudioProcessorPlayer::AudioProcessorPlayer;
 
     /** Queues a copy of the message for the next block, channel messages moved to channel 1
-        (the channel the on-screen keyboard plays on). MIDI input thread. */
+        (the channel the on-screen keyboard plays on) and stamped with the time of arrival.
+        MIDI input thread. */
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
 };

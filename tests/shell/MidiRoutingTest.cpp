@@ -81,15 +81,18 @@ TEST_F(KeyboardContent, TheKeyboardPlaysOnTheChannelItIsGiven)
     }
 }
 
+// Senders stamp their messages on clocks of their own, or not at all. The queue must keep every
+// message, in the order it came, whatever the stamp says.
 TEST(PlayerWithoutKeyboard, ChannelMessagesMoveToChannelOne)
 {
     MyAudioProcessorPlayer player;
     player.getMidiMessageCollector().reset(44100.0);
+    const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
     const juce::MidiMessage sent[] = {
-        juce::MidiMessage::noteOn(7, 60, (juce::uint8)100),
-        juce::MidiMessage::pitchWheel(16, 9000),
-        juce::MidiMessage::noteOn(9, 61, (juce::uint8)0),
-        juce::MidiMessage::midiClock(),
+        juce::MidiMessage::noteOn(7, 60, (juce::uint8)100),                      // no stamp at all
+        juce::MidiMessage(juce::MidiMessage::pitchWheel(16, 9000), now + 100.0), // a clock ahead
+        juce::MidiMessage(juce::MidiMessage::noteOn(9, 61, (juce::uint8)0), now - 100.0),
+        juce::MidiMessage(juce::MidiMessage::midiClock(), now),
     };
     for (const auto& m : sent)
         player.handleIncomingMidiMessage(nullptr, m);
