@@ -4,6 +4,7 @@
 #include "engine/ZimlaAudioProcessor.h"
 
 #include "formula/FormulaText.h"
+#include "presets/readAndWriteDataChunk.h"
 
 #include <algorithm>
 
@@ -119,7 +120,9 @@ bool ZimlaAudioProcessor::changeFormula(CFormulEdit* slot, int slotIndex, juce::
     compileSlotText(*slot);
     if (slot->anal->typeFlags == 0)
     {
-        pendingMessage = slot->anal->errorText;
+        // The message quotes the formula's own UTF-8, perhaps cut inside a character where it
+        // ran out of room: read as UTF-8, with a cut character replaced.
+        pendingMessage = textFromChunkBytes(slot->anal->errorText, Anal::errorTextSize);
         revertSlot(*slot);
         return false;
     }

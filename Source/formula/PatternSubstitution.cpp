@@ -106,5 +106,7 @@ juce::String substitutePatterns(const juce::String& text, const juce::String& pa
                 break;
         }
     }
-    return juce::String(juce::CharPointer_UTF8(result.c_str()));
+    // Copied as the bytes they are: decoding them again would size the copy by the characters
+    // it reads, which is too small for a text holding overlong sequences.
+    return juce::String::fromUTF8(result.data(), (int)result.size());
 }

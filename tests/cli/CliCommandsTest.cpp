@@ -49,6 +49,12 @@ TEST_F(CliTest, CheckCompilesIntoTheSlotWithEverySlotRule)
         {"y1", "1 / Y5", 0, "ok Valid"},
         {"y2", "dec(t)", 0, "ok Valid S1"},
         {"Y9", "VCO1", 1, "Please, no \"Yj\" or \"VCOj\" in \"Yi\" or \"VCOi freq\" if j <= i"},
+        // The message quotes the text as typed. Bytes that are not UTF-8 each show as U+FFFD;
+        // overlong forms, as here, make a copy sized by decoding come out too small.
+        {nullptr, "2 + \u00e9t\u00e9", 1, "syntax error : \" \u00e9t\u00e9\" not recognized"},
+        {nullptr, "2 + \xE0\x97\x97\xE0\x97\x97\xE0\x97\x97\xE0\x97\x97\xE0\x97\x97", 1,
+         "syntax error : \" \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"
+         "\uFFFD\uFFFD\uFFFD\" not recognized"},
     };
     for (const auto& c : cases)
     {

@@ -86,7 +86,7 @@ int check(int argc, char** argv, int first)
             return fail("cannot open slot " + symbol.toStdString());
     }
 
-    if (!sound.setFormula(slot, juce::String::fromUTF8(formulas[0].c_str())))
+    if (!sound.setFormula(slot, textFromArgument(formulas[0])))
     {
         std::printf("%s\n", sound.takeCompileMessage().toRawUTF8());
         return 1;

@@ -1,6 +1,8 @@
 // Failure reports, option reading and strict number parsing for zimla-cli.
 #include "CliSupport.h"
 
+#include "presets/readAndWriteDataChunk.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -70,9 +72,14 @@ bool parseFiniteNumber(const std::string& text, double& value)
     return true;
 }
 
+juce::String textFromArgument(const std::string& bytes)
+{
+    return textFromChunkBytes(bytes.data(), (int)bytes.size());
+}
+
 juce::File fileFromArgument(const std::string& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str()));
+    return juce::File::getCurrentWorkingDirectory().getChildFile(textFromArgument(path));
 }
 
 std::string quote(const std::string& text)

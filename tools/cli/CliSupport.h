@@ -40,6 +40,10 @@ bool parseInteger(const std::string& text, long long min, long long max, long lo
 bool parseUnsigned64(const std::string& text, uint64_t& value);
 bool parseFiniteNumber(const std::string& text, double& value);
 
+/** An argument's bytes as text. The shell passes whatever bytes it was given: a byte that is
+    not part of a well-formed UTF-8 sequence becomes U+FFFD, as in a preset's texts. */
+juce::String textFromArgument(const std::string& bytes);
+
 /** `path` taken relative to the working directory when it is not absolute. */
 juce::File fileFromArgument(const std::string& path);
 

@@ -184,7 +184,7 @@ bool loadSound(SoundController& sound, const RenderOptions& o, std::string& erro
     juce::String name;
     int category = 0;
     for (int i = 0; SoundController::presetNameAndCategory({true, i}, name, category); ++i)
-        if (name == juce::String::fromUTF8(o.factoryName->c_str()))
+        if (name == textFromArgument(*o.factoryName))
         {
             sound.loadPreset({true, i});
             return true;
