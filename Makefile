@@ -4,8 +4,12 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # ccache, where installed, lets several work trees share one compile of JUCE.
 CCACHE := $(shell command -v ccache 2>/dev/null)
+# Paths under the work tree are hashed relative to it, and the compile folder not at all, so
+# that two checkouts of the same sources hit the same cache entries.
 ifneq ($(CCACHE),)
 LAUNCHER_FLAGS := -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 endif
 
 BUILD_TYPE ?= RelWithDebInfo

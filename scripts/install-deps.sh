@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config make
+  cmake ninja-build g++ pkg-config make ccache
   juce-modules-source
   libasound2-dev libjack-jackd2-dev libfreetype-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev libpng-dev libjpeg-dev
