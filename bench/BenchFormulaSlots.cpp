@@ -1,22 +1,64 @@
-// How long a formula edit holds the engine lock: compiling the slot with its rules, then the
-// allocation pass (setBlocks), for the start sound's waveform.
+// How long a formula edit holds the engine lock, for the start sound's waveform. Before, the
+// slot was compiled and every node given its buffers under the lock (BM_EditBuiltUnderLock, the
+// same work done in place on the playing sound); now the edit is built beside the playing
+// sound and only the exchange holds the lock (BM_EditLockHold: the reported time is the hold,
+// BM_EditWhole the whole edit on the message thread).
+// Target: the lock held at most 0.1 ms.
 #include "engine/ZimlaAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
-static void BM_EditUnderLock(benchmark::State& state)
+namespace
+{
+const char* const waveform = "(WAVE1(VCO3) + WAVE1(VCO2) + WAVE1(VCO1)) * ENV2 * (1 + WAVE2(t * 8) * ENV3)";
+const char* const otherWaveform =
+    "(WAVE1(VCO3) + WAVE1(VCO2) + WAVE1(VCO1)) * ENV2 * (1 + WAVE2(t * 7) * ENV3)";
+
+void setUp(ZimlaAudioProcessor& p)
+{
+    p.prepareToPlay(44100.0, 512);
+    p.setFormula(p.sound().waveform(), -1, waveform); // creates slots, curves and tables once
+    p.setFormula(p.sound().frequency(), -1, "(X1 + ENV5) * 20000");
+}
+} // namespace
+
+static void BM_EditBuiltUnderLock(benchmark::State& state)
 {
     ZimlaAudioProcessor p;
-    p.prepareToPlay(44100.0, 512);
-    const char* waveform = "(WAVE1(VCO3) + WAVE1(VCO2) + WAVE1(VCO1)) * ENV2 * (1 + WAVE2(t * 8) * ENV3)";
-    p.setFormula(p.waveformSlot.get(), -1, waveform); // creates slots, curves and tables once
-    p.setFormula(p.freqSlot.get(), -1, "(X1 + ENV5) * 20000");
+    setUp(p);
     for (auto _ : state)
     {
         const juce::ScopedLock engineLock(p);
-        p.waveformSlot->text = waveform;
-        p.changeFormula(p.waveformSlot.get(), -1, {}, {});
+        p.sound().waveform()->text = waveform;
+        p.sound().changeFormula(p.sound().waveform(), -1, {}, {});
         p.setBlocks(-1);
     }
 }
-BENCHMARK(BM_EditUnderLock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditBuiltUnderLock)->Unit(benchmark::kMicrosecond);
+
+static void BM_EditLockHold(benchmark::State& state)
+{
+    ZimlaAudioProcessor p;
+    setUp(p);
+    bool other = false;
+    for (auto _ : state)
+    {
+        other = !other;
+        p.setFormula(p.sound().waveform(), -1, other ? otherWaveform : waveform);
+        state.SetIterationTime(p.lastExchangeMicroseconds.load() * 1.0e-6);
+    }
+}
+BENCHMARK(BM_EditLockHold)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+static void BM_EditWhole(benchmark::State& state)
+{
+    ZimlaAudioProcessor p;
+    setUp(p);
+    bool other = false;
+    for (auto _ : state)
+    {
+        other = !other;
+        p.setFormula(p.sound().waveform(), -1, other ? otherWaveform : waveform);
+    }
+}
+BENCHMARK(BM_EditWhole)->Unit(benchmark::kMicrosecond);

@@ -1,12 +1,14 @@
-// How long a preset load holds the engine lock: setStateInformation takes the lock for the
-// whole read (formulas compiled, curves loaded, wave tables rebuilt, buffers re-planned), so
-// its duration is the longest the audio thread can wait when the user picks a preset. Each
-// iteration loads all 86 factory presets in turn into a prepared processor; the counters give,
-// over the presets, the largest and the middle of each preset's median load time, and the
-// middle of the time one more allocation pass (setBlocks) takes on the loaded sound: the share
-// of a load that goes to giving every node its buffers.
-// Target: under 2 ms for every factory preset, so that switching presets while playing does
-// not make the audio thread miss a small buffer.
+// How long a preset load takes, and how long of it the engine lock is held. A load reads,
+// compiles and builds the new sound (formulas, node buffers, curves, wave tables) beside the
+// one playing and takes the lock only for the exchange and the settings: the lock's hold is
+// the longest the audio thread can wait when the user picks a preset. The whole load is what
+// the lock used to cover when the sound was built under it. Each iteration loads all 86
+// factory presets in turn into a prepared processor; the counters give, over the presets, the
+// largest and the middle of each preset's median load time (max_us, median_us) and lock hold
+// (lock_max_us, lock_median_us), and the middle of the time one more allocation pass
+// (setBlocks) takes on the loaded sound.
+// Target: the lock held at most 0.1 ms for every factory preset, so that switching presets
+// while playing never makes the audio thread miss even a small buffer.
 #include "engine/ZimlaAudioProcessor.h"
 
 #include "presets/PresetFiles.h"
@@ -34,7 +36,8 @@ static void BM_FactoryPresetLoadUnderLock(benchmark::State& state)
         blocks.push_back({bytes, size});
     }
 
-    std::vector<std::vector<double>> micros(blocks.size()), allocationMicros(blocks.size());
+    std::vector<std::vector<double>> micros(blocks.size()), allocationMicros(blocks.size()),
+        lockMicros(blocks.size());
     auto since = [](std::chrono::steady_clock::time_point start)
     { return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count(); };
     for (auto _ : state)
@@ -43,6 +46,7 @@ static void BM_FactoryPresetLoadUnderLock(benchmark::State& state)
             auto start = std::chrono::steady_clock::now();
             p.setStateInformation(blocks[i].bytes, blocks[i].size);
             micros[i].push_back(since(start));
+            lockMicros[i].push_back(p.lastExchangeMicroseconds.load());
 
             state.PauseTiming();
             start = std::chrono::steady_clock::now();
@@ -56,12 +60,15 @@ static void BM_FactoryPresetLoadUnderLock(benchmark::State& state)
         std::nth_element(v.begin(), v.begin() + (long)v.size() / 2, v.end());
         return v[v.size() / 2];
     };
-    std::vector<double> perPreset, allocationPerPreset;
+    std::vector<double> perPreset, allocationPerPreset, lockPerPreset;
     for (size_t i = 0; i < blocks.size(); ++i)
     {
         perPreset.push_back(median(micros[i]));
         allocationPerPreset.push_back(median(allocationMicros[i]));
+        lockPerPreset.push_back(median(lockMicros[i]));
     }
+    state.counters["lock_max_us"] = *std::max_element(lockPerPreset.begin(), lockPerPreset.end());
+    state.counters["lock_median_us"] = median(lockPerPreset);
     const auto slowest = std::max_element(perPreset.begin(), perPreset.end());
     state.counters["max_us"] = *slowest;
     state.counters["slowest_index"] = (double)(slowest - perPreset.begin());

@@ -29,13 +29,13 @@ void referenceSound(ZimlaAudioProcessor& p)
 {
     p.SetGobhonic(1);
     p.filterType = 0;
-    p.setFormula(p.vcoSlots[0].get(), 0, "f");
-    p.setFormula(p.vcoSlots[1].get(), 1, "f * 0.999");
-    p.setFormula(p.vcoSlots[2].get(), 2, "f * 1.001");
-    p.setFormula(p.waveformSlot.get(), -1,
+    p.setFormula(p.sound().vco(0), 0, "f");
+    p.setFormula(p.sound().vco(1), 1, "f * 0.999");
+    p.setFormula(p.sound().vco(2), 2, "f * 1.001");
+    p.setFormula(p.sound().waveform(), -1,
                  "(WAVE1(VCO1) + WAVE1(VCO2) + WAVE1(VCO3)) * ENV1 * (1 + 0.3 * sin(t1 * 8))");
-    p.setFormula(p.freqSlot.get(), -1, "(0.16 + ENV1) * 20000");
-    p.setFormula(p.resoSlot.get(), -1, "0.3");
+    p.setFormula(p.sound().frequency(), -1, "(0.16 + ENV1) * 20000");
+    p.setFormula(p.sound().resonance(), -1, "0.3");
     setPoints(*p.waveCurves[0], {{0, 200}, {224, 0}});
     // Attack in about 25 ms, decay to a sustain level in about 130 ms.
     setPoints(*p.envCurves[0], {{0, 94}, {20, 0}, {50, 40}, {172, 40}});

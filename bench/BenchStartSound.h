@@ -18,13 +18,13 @@ inline void startSound(ZimlaAudioProcessor& p)
 {
     p.SetGobhonic(1);
     p.filterType = 0;
-    p.setFormula(p.waveformSlot.get(), -1,
+    p.setFormula(p.sound().waveform(), -1,
                  "(WAVE1(VCO3) + WAVE1(VCO2) + WAVE1(VCO1)) * ENV2 * (1 + WAVE2(t * 8) * ENV3)");
-    p.setFormula(p.freqSlot.get(), -1, "(X1 + ENV5) * 20000");
-    p.setFormula(p.resoSlot.get(), -1, "X2");
-    p.setFormula(p.vcoSlots[0].get(), 0, "f * 1.1225^ptb");
-    p.setFormula(p.vcoSlots[1].get(), 1, "f * 1.1225^ptb * 0.999");
-    p.setFormula(p.vcoSlots[2].get(), 2, "f * 1.1225^ptb * 1.001");
+    p.setFormula(p.sound().frequency(), -1, "(X1 + ENV5) * 20000");
+    p.setFormula(p.sound().resonance(), -1, "X2");
+    p.setFormula(p.sound().vco(0), 0, "f * 1.1225^ptb");
+    p.setFormula(p.sound().vco(1), 1, "f * 1.1225^ptb * 0.999");
+    p.setFormula(p.sound().vco(2), 2, "f * 1.1225^ptb * 1.001");
     setPoints(*p.waveCurves[0], {{0, 0}, {224, 198}});
     setPoints(*p.waveCurves[1], {{0, 100}, {41, 0}, {81, 100}, {224, 100}});
     setPoints(*p.envCurves[1], {{0, 0}, {61, 26}, {172, 26}});

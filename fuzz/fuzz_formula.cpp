@@ -17,14 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // while a formula reads it, so the waveform first reads the chosen one.
     const int which = data[0] % 21;
     const int slotIndex = which - 3;
-    if (slotIndex >= 0 && processor->slotFor(slotIndex) == nullptr)
-        processor->setFormula(processor->waveformSlot.get(), -1,
+    if (slotIndex >= 0 && processor->sound().slotFor(slotIndex) == nullptr)
+        processor->setFormula(processor->sound().waveform(), -1,
                               juce::String("sin(") + (slotIndex < 9 ? "VCO" : "Y") +
                                   juce::String(slotIndex % 9 + 1) + ")");
-    CFormulEdit* slot = which == 0   ? processor->waveformSlot.get()
-                        : which == 1 ? processor->freqSlot.get()
-                        : which == 2 ? processor->resoSlot.get()
-                                     : processor->slotFor(slotIndex);
+    CFormulEdit* slot = which == 0   ? processor->sound().waveform()
+                        : which == 1 ? processor->sound().frequency()
+                        : which == 2 ? processor->sound().resonance()
+                                     : processor->sound().slotFor(slotIndex);
     if (slot == nullptr)
         return 0;
     // Formula texts reach the engine as valid text (the editor, and the preset reader, which

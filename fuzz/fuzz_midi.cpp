@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         auto* p = new ZimlaAudioProcessor();
         p->prepareToPlay(44100.0, 128);
-        p->setFormula(p->waveformSlot.get(), -1, "sin(VCO1) * ENV1 * vel + mdw * aft * ptb");
+        p->setFormula(p->sound().waveform(), -1, "sin(VCO1) * ENV1 * vel + mdw * aft * ptb");
         return p;
     }();
     if (size < 2)

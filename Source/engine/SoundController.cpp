@@ -134,18 +134,18 @@ std::pair<CFormulEdit*, int> engineSlot(const ZimlaAudioProcessor& p, FormulaSlo
     switch (slot.kind)
     {
         case FormulaSlot::waveform:
-            return {p.waveformSlot.get(), mainSlotNumber};
+            return {p.sound().waveform(), mainSlotNumber};
         case FormulaSlot::frequency:
-            return {p.freqSlot.get(), mainSlotNumber};
+            return {p.sound().frequency(), mainSlotNumber};
         case FormulaSlot::resonance:
-            return {p.resoSlot.get(), mainSlotNumber};
+            return {p.sound().resonance(), mainSlotNumber};
         case FormulaSlot::vco:
             if (numbered)
-                return {p.vcoSlots[slot.number - 1].get(), vcoSlotNumber(slot.number - 1)};
+                return {p.sound().vco(slot.number - 1), vcoSlotNumber(slot.number - 1)};
             break;
         case FormulaSlot::y:
             if (numbered)
-                return {p.ySlots[slot.number - 1].get(), ySlotNumber(slot.number - 1)};
+                return {p.sound().y(slot.number - 1), ySlotNumber(slot.number - 1)};
             break;
     }
     return {nullptr, mainSlotNumber};
@@ -177,7 +177,7 @@ int SoundController::formulaTypeFlags(FormulaSlot slot) const
 
 juce::String SoundController::pattern(Pattern which) const
 {
-    return which == Pattern::g ? p.patternG : p.patternH;
+    return p.sound().pattern(which == Pattern::g);
 }
 
 bool SoundController::setPattern(Pattern which, const juce::String& body)
@@ -189,11 +189,11 @@ SymbolsInUse SoundController::symbolsInUse() const
 {
     SymbolsInUse used;
     for (int k = 0; k < slotCount; ++k)
-        used.sliders[(size_t)k] = p.symbolUsage[k];
-    used.velocity = p.symbolUsage[slotCount];
-    used.pitchBend = p.symbolUsage[slotCount + 1];
-    used.modWheel = p.symbolUsage[slotCount + 2];
-    used.aftertouch = p.symbolUsage[slotCount + 3];
+        used.sliders[(size_t)k] = p.sound().usesSymbol(k);
+    used.velocity = p.sound().usesSymbol(slotCount);
+    used.pitchBend = p.sound().usesSymbol(slotCount + 1);
+    used.modWheel = p.sound().usesSymbol(slotCount + 2);
+    used.aftertouch = p.sound().usesSymbol(slotCount + 3);
     return used;
 }
 

@@ -1,14 +1,14 @@
-// The synthesizer's processor: sound settings, formula slots and curves, the voice pool, the
-// per-block buffers the formulas read, the wave tables and the host parameters. Hosts drive it
-// as a juce::AudioProcessor; the editor, the shell and the tools go through SoundController.
+// The synthesizer's processor: sound settings, the sound program (engine/sound) and curves, the voice pool,
+// the per-block buffers the formulas read, the wave tables and the host parameters. Hosts drive it as a
+// juce::AudioProcessor; the editor, the shell and the tools go through SoundController.
 //
 // One class whose implementation is split by concern:
 //   ZimlaAudioProcessorCore.cpp              construction, prepare/release, buffers, setBlocks
 //   ZimlaAudioProcessorParameters.cpp        host parameters and their notifications
 //   ZimlaAudioProcessorState.cpp             the sound as a preset block, written and read
 //   ZimlaAudioProcessorPresets.cpp           loading from the preset stores
-//   ZimlaAudioProcessorFormulas.cpp          formula slot compilation
-//   ZimlaAudioProcessorPatterns.cpp          the g and h patterns and their change protocol
+//   ZimlaAudioProcessorFormulas.cpp          formula edits: a new sound program, adopted
+//                                            in one exchange, and the curves it uses
 //   ZimlaAudioProcessorHighFrequency.cpp     the high-frequency product's filter cascade
 //   ZimlaAudioProcessorAllocation.cpp        note allocation shared by the modes, mode change
 //   ZimlaAudioProcessorAllocationPoly.cpp    ... polyphonic mode
@@ -29,10 +29,9 @@
 #include "engine/PerVoice.h"
 #include "engine/RandomGenerator.h"
 #include "engine/RelaxedAtomic.h"
+#include "engine/sound/SoundProgram.h"
 #include "engine/SoundTypes.h"
 #include "engine/SyncEvent.h"
-#include "formula/CFormulEdit.h"
-#include "formula/SlotOrder.h"
 #include "presets/PresetStores.h"
 
 #include <array>
@@ -128,14 +127,26 @@ public:
         or sustained voice at once. Message thread; takes the engine lock. (Allocation) */
     void SetGobhonic(int mode);
 
-    /** Sets a slot's text, compiles it and gives the nodes their buffers: what the editor does
-        when the user commits a formula. Takes the engine lock. (Formulas) */
+    /** What the editor does when the user commits a formula: a copy of the playing program
+        with the slot's new text, compiled and given buffers without the engine lock, then
+        adopted (adoptProgram). `slot` is one of the playing program's slots. False, nothing
+        changed, when refused; pendingMessage says why. Message thread. (Formulas) */
     bool setFormula(CFormulEdit* slot, int slotIndex, const juce::String& text);
 
-    /** The pattern-change protocol: installs the new body, recompiles everything, and puts the
-        old body back if any slot refuses it. Ends with setBlocks(-1). Takes the engine lock.
-        (Patterns) */
+    /** The pattern-change protocol on a copy of the playing program: installs the new body,
+        recompiles everything, and puts the old body back if any slot refuses it; the result is
+        adopted either way. Message thread. (Formulas) */
     bool changeSubstitutePattern(bool isG, const juce::String& newText);
+
+    /** The sound program playing. Read it on the message thread, or with the engine lock. */
+    SoundProgram& sound() const { return *program; }
+
+    /** Plays `next` from the next block on. Without the lock: its node buffers, the curves it
+        brings in and their wave tables. Under the engine lock, for the exchange only: the
+        voices' node memories carried over, the curves it no longer uses taken out, and a
+        crossfade started for the sounding voices when the sound changes. The programs and
+        curves it replaces are destroyed here, after the lock. Message thread. (Formulas) */
+    void adoptProgram(std::unique_ptr<SoundProgram> next);
 
     /** Appends the sound to `block`: name, category and factory flag only withIdentity, the
         volume only withVolume. Message thread, no lock. (State) */
@@ -190,57 +201,23 @@ public:
         lock not held. */
     void sendHeldParameterNotifications();
 
-    // ---- Formula slots (Formulas, Patterns, Core). Message thread, engine lock (recursive) ----
+    // ---- The sound program (Formulas, Core) ---------------------------------------------
 
-    /** Compiles `slot` from its text: g/h expansion, order and type rules, dependents, then
-        slots and curves brought in line with what the formulas use. On failure the slot
-        holds its last committed text again and pendingMessage says why. The caller runs
-        setBlocks(-1) before the engine renders again. Non-empty g or h replace the patterns. */
-    bool changeFormula(CFormulEdit* slot, int slotIndex, juce::String g, juce::String h);
-
-    /** The VCO (slotIndex 0..8) or Y (9..17) slot a slot index names, or null. */
-    CFormulEdit* slotFor(int slotIndex) const;
-
-    /** Recomputes whether a slot may be computed once per range and held (index: k - 1 for
-        VCOk and Yk, -1 for FREQ and RESO). */
-    void setAllTheSameTime(CFormulEdit* slot, int index);
-
-    /** The text with every call of g and h replaced by the pattern's body
-        (formula/PatternSubstitution). */
-    juce::String InlineSubtititute(const juce::String& text);
-
-    /** Recompiles every present slot with the current patterns; false at the first failure. */
-    bool TryToChangeAllFormulasAfterChangingSubtitutePatern();
-
-    /** Gives every node of every present slot its buffers for blocks of n samples (-1: blockSize),
-        in dependency order. Takes the engine lock. With -1, which every compilation ends with,
-        the internal rate first follows what the formulas need (followRateNeed). */
+    /** Gives every node of the playing program its buffers for blocks of n samples (-1:
+        blockSize) and brings the curves in line with it. Takes the engine lock. With -1 the
+        internal rate first follows what the formulas need (followRateNeed). */
     void setBlocks(int n);
 
-    /** Calls f(slot) for every present slot in allocation and evaluation order: the VCO and
-        Y slots as slotOrder lists them, then WVFM, FREQ, RESO. */
-    template <typename F>
-    void forEachSlotInOrder(F&& f)
+    /** What formulas of `sound` read as Yk (k = 0..8) for voice v: the root's buffer, or
+        heldY[v][k] when the slot is a single symbol whose buffer is the engine's (f, t1, LFO),
+        so that the renderer can hold it over a range. Null while the slot is absent. */
+    double* yOutput(const SoundProgram& sound, int k, int v);
+    /** The program whose formulas are being compiled or given buffers now: a new one being
+        built, else the one playing. Message thread. */
+    const SoundProgram& programBeingCompiled() const
     {
-        for (int i = 0; i < slotOrderCount; ++i)
-            if (CFormulEdit* s = slotFor(slotOrder[i]))
-                f(*s);
-        for (auto* s : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})
-            if (s != nullptr)
-                f(*s);
+        return compilingProgram ? *compilingProgram : *program;
     }
-
-    /** Recomputes slotOrder from the slots' usage. Message thread, engine lock held. */
-    void updateSlotOrder();
-    /** The VCO and Y slots a slot's usage says it reads. */
-    static SlotReads readsOf(const CFormulEdit& slot);
-    /** Whether slot `slotIndex` (0..17) compiled from `expandedText` would read itself,
-        directly or through the other slots as they are. */
-    bool wouldReadItself(int slotIndex, const juce::String& expandedText) const;
-    /** What formulas read as Yk (k = 0..8) for voice v: the root's buffer, or heldY[v][k] when
-        the slot is a single symbol whose buffer is the engine's (f, t1, LFO), so that the
-        renderer can hold it over a range. Null while the slot is absent. */
-    double* yOutput(int k, int v);
 
     /** Per-sample work of the high-frequency product: both operands through the same
         twelve-pole low-pass cascade, then multiplied. Audio or voice thread. (HighFrequency) */
@@ -322,10 +299,9 @@ public:
 
     // ---- Output quality (OutputStage) -------------------------------------------------------
 
-    /** Whether the waveform, or a slot it reads (directly or through others), bends an
-        audio-rate signal (formula/AudioReach): in clean mode such a sound runs at twice the
-        usual internal rate. Engine lock held. */
-    bool soundNeedsRaisedRate() const;
+    /** Whether the playing sound bends an audio-rate signal: in clean mode such a sound runs
+        at twice the usual internal rate. Engine lock held. */
+    bool soundNeedsRaisedRate() const { return program->needsRaisedRate(); }
     /** Whether the engine should run at the raised rate now: clean mode and a sound that needs
         it (never for the measurements' reference, which runs at the host rate). */
     bool wantsRaisedRate() const;
@@ -396,17 +372,13 @@ public:
 
     int polyMode = polyphonicMode; // a VoiceMode
     bool multiThread = false;
-    /** The present VCO and Y slots (numbered as slotIndex) in the order a voice computes them
-        and setBlocks allocates them: Y9, VCO9, ..., Y1, VCO1, except that a slot a preset
-        made read lower-numbered slots comes after those. */
-    int slotOrder[orderedSlotCount] = {};
-    int slotOrderCount = 0;
-    std::unique_ptr<CFormulEdit> waveformSlot, freqSlot, resoSlot;
-    std::unique_ptr<CFormulEdit> vcoSlots[numSlots], ySlots[numSlots];
+    /** The sound program playing: replaced only by adoptProgram, under the lock. */
+    std::unique_ptr<SoundProgram> program;
+    /** The program played before the last exchange, which sounding voices fade out of for
+        fadeSeconds; kept until the next exchange destroys it on the message thread. */
+    std::unique_ptr<SoundProgram> fadingProgram;
     std::unique_ptr<CFuncDrawer> waveCurves[numSlots], gCurves[numSlots], envCurves[numSlots],
         relCurves[numSlots];
-    juce::String patternG, patternH;
-    bool symbolUsage[13] = {}; // X1..X9, vel, ptb, mdw, aft used by some formula
 
     /** Wave tables: for each wave, waveLevels.size() + 1 tables of waveTableSize doubles.
         Rebuilt under the lock, or while the wave's curve is marked as being edited. */
@@ -423,6 +395,10 @@ public:
     bool presetModified = false;
     /** Why the last edit was refused; the controller hands it over once. */
     juce::String pendingMessage;
+    /** See programBeingCompiled. */
+    const SoundProgram* compilingProgram = nullptr;
+    /** How long the last exchange held the engine lock, in microseconds. Anyone reads. */
+    std::atomic<double> lastExchangeMicroseconds{0.0};
 
     // ---- prepareToPlay and releaseResources, not while rendering --------------------------
 
@@ -562,6 +538,16 @@ public:
     /** A note starts on an idle voice: its filter starts from silence. */
     PerVoice<bool> clearFilterHistory;
 
+    /** Samples each sounding voice still mixes the old program's waveform into the new one's
+        after an exchange that changed the sound. Long enough that a changed waveform fades
+        instead of stepping (a step is heard as a click; a raised-cosine fade of 10 ms puts
+        the change's energy below 100 Hz), short enough that the edit sounds immediate and
+        the double computation stays brief. */
+    static constexpr double fadeSeconds = 0.010;
+    PerVoice<int> fadeLeft;
+    int fadeLength = 1;
+    Buffer fadeWave[voiceCount];
+
     /** One generator per voice for what its renderer draws (noise, note values applied on a
         voice thread), so that threaded rendering draws what serial rendering draws. */
     PerVoice<RandomGenerator> voiceRandom;
@@ -582,14 +568,32 @@ private:
     void allocateBuffers();
     void freeBuffers();
 
-    // Formulas and patterns.
-    bool isUsedByAnySlot(int usageByte) const;
-    void compileSlotText(CFormulEdit& slot);
-    void revertSlot(CFormulEdit& slot);
-    const char* phaseValuedSlotMessage() const;
-    bool recompileDependents(CFormulEdit& changed, int i);
-    void commitSlot(CFormulEdit& slot);
-    void keepPatternInStep(juce::String& pattern, int usageByte);
+    // Formulas: the curves a program uses, made and built beside the engine, then installed.
+    struct CurveSet
+    {
+        /** Per kind and number: the curve to install, or null to drop the current one. */
+        std::unique_ptr<CFuncDrawer> wave[numSlots], g[numSlots], env[numSlots], rel[numSlots];
+        /** Whether the current curve stays as it is instead. */
+        bool keepWave[numSlots] = {}, keepG[numSlots] = {}, keepEnv[numSlots] = {}, keepRel[numSlots] = {};
+        /** Band-limited tables of each new wave curve. */
+        std::vector<std::vector<double>> tables[numSlots];
+    };
+    /** The curves `next` uses: the current ones kept, unless `allNew`, and new ones made for
+        the rest. Message thread, no lock. */
+    CurveSet prepareCurves(const SoundProgram& next, bool allNew);
+    /** Builds the tables of the set's new wave curves, as they are now. No lock. */
+    void buildWaveTables(CurveSet& curves);
+    /** Puts the set's curves and tables in place; the replaced ones move into the set, to be
+        destroyed after the lock. Engine lock held. */
+    void installCurves(CurveSet& curves);
+    /** The exchange itself; adoptProgram and readSound run it under the engine lock, with
+        what to destroy afterwards left in `retired` and `curves`. */
+    void noteLockHeldSince(juce::int64 startTicks);
+    using RetiredPrograms = std::array<std::unique_ptr<SoundProgram>, 2>;
+    void exchangeProgram(std::unique_ptr<SoundProgram>& next, RetiredPrograms& retired,
+                         const SoundProgram::Carry& carry, CurveSet& curves);
+    /** Old program's waveform for voice v over the segment, faded into `wave`. */
+    const double* fadeFromOldProgram(int v, int from, int to, const double* wave);
 
     // Voice threads.
     void startVoiceThreads();
@@ -611,7 +615,7 @@ private:
     // Rendering.
     void consumeFilterReset(int v);
     void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
-    void evaluateYSlot(int k, int v, int from, int to);
+    void evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to);
     const double* envelopeLogTime(int v, int base, const double* time, int from, int to);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZimlaAudioProcessor)

@@ -108,14 +108,14 @@ void ZimlaAudioProcessor::handleMidiEvent(const juce::uint8* data, int size, int
         else
             events.back() = {position, value};
     };
-    if (status == 0xB0 && size >= 3 && d1 == 1 && symbolUsage[11])
+    if (status == 0xB0 && size >= 3 && d1 == 1 && program->usesSymbol(11))
         append(modWheelEvents, q, d2 / 127.0);
-    if (status == 0xE0 && size >= 3 && symbolUsage[10])
+    if (status == 0xE0 && size >= 3 && program->usesSymbol(10))
     {
         const int v = d2 * 128 + d1;
         append(pitchBendEvents, q, v <= 8191 ? (v - 8192) / 8192.0 : (v - 8192) / 8191.0);
     }
-    if (status == 0xA0 && size >= 3 && symbolUsage[12])
+    if (status == 0xA0 && size >= 3 && program->usesSymbol(12))
         append(aftertouchEvents, q, d2 / 127.0);
 }
 

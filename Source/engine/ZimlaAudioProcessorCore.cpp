@@ -30,11 +30,7 @@ ZimlaAudioProcessor::ZimlaAudioProcessor()
     updateChordSamples();
     setRandomSeed(1);
 
-    waveformSlot = std::make_unique<CFormulEdit>("0");
-    freqSlot = std::make_unique<CFormulEdit>("0");
-    resoSlot = std::make_unique<CFormulEdit>("0");
-    for (auto* slot : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})
-        changeFormula(slot, mainSlotNumber, {}, {});
+    program = std::make_unique<SoundProgram>(*this);
 
     for (int i = 0; i < numParameters; ++i)
         addParameter(new ZimlaHostParameter(*this, i));
@@ -81,6 +77,7 @@ void ZimlaAudioProcessor::prepareForRate(double sampleRate, int blockLength)
     // they take the same time as at the usual one.
     rampStep = 0.001 * (double)usualInternalRate / (double)internalRate;
     noiseHold = internalRate > usualInternalRate ? 2 : 1;
+    fadeLength = std::max(1, juce::roundToInt(fadeSeconds * internalRate));
     oddSampleCarry = false;
     carriedSample = 0.0;
 
@@ -120,6 +117,7 @@ void ZimlaAudioProcessor::allocateBuffers()
     for (int v = 0; v < voiceCount; ++v)
     {
         make(voiceOutput[v], 0.0);
+        make(fadeWave[v], 0.0);
         for (int k = 0; k < numSlots; ++k)
         {
             // Each oscillator starts at a random phase, held over the first block.
@@ -153,6 +151,7 @@ void ZimlaAudioProcessor::freeBuffers()
     for (int v = 0; v < voiceCount; ++v)
     {
         release(voiceOutput[v]);
+        release(fadeWave[v]);
         for (int k = 0; k < numSlots; ++k)
         {
             release(vcoPhase[v][k]);
@@ -170,23 +169,4 @@ void ZimlaAudioProcessor::freeBuffers()
     for (auto* b : {&mixBuffer, &phraseTime, &keyTime, &absoluteTime, &barPhase, &pitchBendBuffer,
                     &modWheelBuffer, &aftertouchBuffer})
         release(*b);
-}
-
-void ZimlaAudioProcessor::setBlocks(int n)
-{
-    const juce::ScopedLock engineLock(*this);
-    if (n < 0 && followRateNeed())
-        return; // prepared again for the new rate, node buffers included
-    if (n < 0)
-        n = blockSize;
-    // A Y leaf takes the buffer of its slot's root, so slots are allocated after those they read.
-    updateSlotOrder();
-    forEachSlotInOrder(
-        [this, n](CFormulEdit& slot)
-        {
-            if (!slot.anal || slot.anal->nodes == nullptr)
-                return;
-            for (int i = 0; i < slot.anal->nodeCount; ++i)
-                slot.anal->nodes[i].allocator(this, &slot.anal->nodes[i], n);
-        });
 }

@@ -1,360 +1,171 @@
-// Formula slots: compiling a slot with its order and type rules, recompiling the formulas that
-// depend on a changed Y slot, and bringing the set of slots, curves and usage flags up to date.
-// Everything here runs on the message thread with the engine lock held.
+// Formula edits reach the engine as whole sound programs: a copy of the playing program with the
+// edit applied, compiled and given buffers on the message thread without the engine lock, then
+// adopted in one exchange under the lock. The curves a program uses are made, and their wave
+// tables built, beside the engine too.
 #include "engine/ZimlaAudioProcessor.h"
-
-#include "formula/FormulaText.h"
-#include "presets/readAndWriteDataChunk.h"
 
 #include <algorithm>
 
-namespace
-{
-const char* const defaultVcoText = "f * 1.1225 ^ ptb"; // the note, bent by up to a whole tone
-const char* const defaultYText = "1";
-
-/** The slot number (as slotIndex, 0..17) of a VCO or Y slot, or -1 for the main three. */
-int slotNumberOf(const ZimlaAudioProcessor& p, const CFormulEdit* slot)
-{
-    for (int s = 0; s < orderedSlotCount; ++s)
-        if (p.slotFor(s) == slot)
-            return s;
-    return -1;
-}
-
-juce::String slotName(int slotNumber)
-{
-    return (slotNumber < ZimlaAudioProcessor::numSlots ? "VCO" : "Y") +
-           juce::String(slotNumber % ZimlaAudioProcessor::numSlots + 1);
-}
-} // namespace
-
-CFormulEdit* ZimlaAudioProcessor::slotFor(int slotIndex) const
-{
-    if (slotIndex >= 0 && slotIndex < numSlots)
-        return vcoSlots[slotIndex].get();
-    if (slotIndex >= numSlots && slotIndex < 2 * numSlots)
-        return ySlots[slotIndex - numSlots].get();
-    return nullptr;
-}
-
-bool ZimlaAudioProcessor::isUsedByAnySlot(int usageByte) const
-{
-    auto uses = [usageByte](const std::unique_ptr<CFormulEdit>& s) { return s && s->usage[usageByte] != 0; };
-    if (uses(waveformSlot) || uses(freqSlot) || uses(resoSlot))
-        return true;
-    for (int k = 0; k < numSlots; ++k)
-        if (uses(vcoSlots[k]) || uses(ySlots[k]))
-            return true;
-    return false;
-}
-
 bool ZimlaAudioProcessor::setFormula(CFormulEdit* slot, int slotIndex, const juce::String& text)
 {
-    const juce::ScopedLock engineLock(*this);
-    if (slot == nullptr)
+    const int key = program->keyOf(slot);
+    if (key < 0)
         return false;
-    slot->text = text;
-    const bool ok = changeFormula(slot, slotIndex, {}, {});
-    setBlocks(-1);
+    auto next = program->copy();
+    CFormulEdit* edited = next->slotAtKey(key);
+    edited->text = text;
+    const bool ok = next->changeFormula(edited, slotIndex, {}, {});
+    pendingMessage = next->message;
+    if (ok)
+        adoptProgram(std::move(next));
     return ok;
 }
 
-void ZimlaAudioProcessor::compileSlotText(CFormulEdit& slot)
+bool ZimlaAudioProcessor::changeSubstitutePattern(bool isG, const juce::String& newText)
 {
-    slot.anal.reset();
-    slot.anal = std::make_unique<Anal>(slot.expandedText.toRawUTF8(), this);
+    auto next = program->copy();
+    const bool ok = next->changeSubstitutePattern(isG, newText);
+    pendingMessage = next->message;
+    if (ok)
+        adoptProgram(std::move(next));
+    return ok;
 }
 
-void ZimlaAudioProcessor::revertSlot(CFormulEdit& slot)
+ZimlaAudioProcessor::CurveSet ZimlaAudioProcessor::prepareCurves(const SoundProgram& next, bool allNew)
 {
-    slot.text = slot.savedText;
-    slot.expandedText = slot.savedExpandedText;
-    compileSlotText(slot);
-}
-
-bool ZimlaAudioProcessor::changeFormula(CFormulEdit* slot, int slotIndex, juce::String g, juce::String h)
-{
-    if (g.isNotEmpty())
-        patternG = g;
-    if (h.isNotEmpty())
-        patternH = h;
-    const juce::ScopedLock engineLock(*this);
-    if (slot == nullptr)
-        return false;
-
-    slot->expandedText = InlineSubtititute(slot->text);
-
-    // VCOi and Yi may only read higher-numbered VCO and Y slots, which are evaluated first. A
-    // lower one that the slot read already (a preset may hold such slots) stays allowed, so
-    // that the slot can still be edited and recompiled.
-    if (slotIndex != mainSlotNumber)
+    CurveSet set;
+    for (int k = 0; k < numSlots; ++k)
     {
-        const int own = slotIndex % numSlots;
-        for (const char* name : {"VCO", "Y"})
+        auto want = [&](bool used, const std::unique_ptr<CFuncDrawer>& current,
+                        std::unique_ptr<CFuncDrawer>& made, bool& keep, auto make)
         {
-            const std::vector<int> before = find(slot->savedExpandedText, name);
-            for (int k : find(slot->expandedText, name))
-                if (k <= own && std::find(before.begin(), before.end(), k) == before.end())
-                {
-                    pendingMessage = "Please, no \"Yj\" or \"VCOj\" in \"Yi\" or \"VCOi freq\" if j <= i";
-                    slot->text = slot->savedText;
-                    slot->expandedText = slot->savedExpandedText;
-                    return false;
-                }
-        }
+            keep = used && current && !allNew;
+            if (used && !keep)
+                made = make(k + 1);
+        };
+        want(next.isUsedByAnySlot(CFormulEdit::usageWave + k), waveCurves[k], set.wave[k], set.keepWave[k],
+             CFuncDrawer::makeWave);
+        want(next.isUsedByAnySlot(CFormulEdit::usageG + k), gCurves[k], set.g[k], set.keepG[k],
+             CFuncDrawer::makeG);
+        // An ENV curve always comes with its release curve.
+        const bool envUsed = next.isUsedByAnySlot(CFormulEdit::usageEnv + k);
+        want(envUsed, envCurves[k], set.env[k], set.keepEnv[k], CFuncDrawer::makeEnv);
+        want(envUsed, relCurves[k], set.rel[k], set.keepRel[k], CFuncDrawer::makeRel);
     }
-
-    // Whatever its number, a slot must not read itself, directly or through other slots: no
-    // order of computing them could serve it. (Lower-numbered slots that do not lead back are
-    // fine; presets may hold them.)
-    if (const int self = slotNumberOf(*this, slot); self >= 0 && wouldReadItself(self, slot->expandedText))
-    {
-        pendingMessage =
-            "Please, no \"" + slotName(self) + "\" that reads itself, directly or through other slots";
-        slot->text = slot->savedText;
-        slot->expandedText = slot->savedExpandedText;
-        return false;
-    }
-
-    compileSlotText(*slot);
-    if (slot->anal->typeFlags == 0)
-    {
-        // The message quotes the formula's own UTF-8, perhaps cut inside a character where it
-        // ran out of room: read as UTF-8, with a cut character replaced.
-        pendingMessage = textFromChunkBytes(slot->anal->errorText, Anal::errorTextSize);
-        revertSlot(*slot);
-        return false;
-    }
-    slot->setOccurence();
-
-    if (const char* message = phaseValuedSlotMessage())
-    {
-        pendingMessage = message;
-        revertSlot(*slot);
-        slot->setOccurence();
-        return false;
-    }
-
-    if (slotIndex >= numSlots && slotIndex < 2 * numSlots &&
-        !recompileDependents(*slot, slotIndex - numSlots + 1))
-        return false;
-
-    commitSlot(*slot);
-    return true;
+    return set;
 }
 
-const char* ZimlaAudioProcessor::phaseValuedSlotMessage() const
+void ZimlaAudioProcessor::buildWaveTables(CurveSet& curves)
 {
-    // Every check runs so that the last applicable message stands.
-    const char* message = nullptr;
-    for (int k = numSlots - 1; k >= 0; --k)
-        if (vcoSlots[k] && vcoSlots[k]->anal && (vcoSlots[k]->anal->typeFlags & S1))
-            message = "syntax error : VCO's frequencies can not be a S1 valued number.";
-    if (freqSlot->anal && (freqSlot->anal->typeFlags & S1))
-        message = "syntax error : Frequency can not be a S1 valued number.";
-    if (resoSlot->anal && (resoSlot->anal->typeFlags & S1))
-        message = "syntax error : Resonance can not be a S1 valued number.";
-    if (waveformSlot->anal && (waveformSlot->anal->typeFlags & S1))
-        message = "syntax error : Wave Form can not be a S1 valued number.";
-    return message;
-}
-
-bool ZimlaAudioProcessor::recompileDependents(CFormulEdit& changed, int i)
-{
-    // Every formula that reads Yi, or a Y slot recompiled here, is compiled again in the order
-    // the slots are computed, so each sees the new types of what it reads. Usually these are
-    // the lower-numbered slots; a preset may also have higher ones read Yi. Their texts are
-    // unchanged and were accepted before, so the order rule is not applied to them again.
-    // Slots are named by number (18..20 for WVFM, FREQ, RESO), since compiling one may create
-    // or drop others.
-    CFormulEdit* const fixedSlots[3] = {waveformSlot.get(), freqSlot.get(), resoSlot.get()};
-    auto slotAt = [&](int n) { return n < orderedSlotCount ? slotFor(n) : fixedSlots[n - orderedSlotCount]; };
-    int recompiled[orderedSlotCount + 3];
-    int recompiledCount = 0;
-    auto fail = [&]
+    if (!isPrepared())
+        return; // prepareToPlay builds the tables of whatever curves are in place then
+    for (int k = 0; k < numSlots; ++k)
     {
-        // Everything compiled against the new Yi is rebuilt against the restored one, whose
-        // usage is restored first: the commits of the rebuilds derive flags from it.
-        revertSlot(changed);
-        changed.setOccurence();
-        for (int r = 0; r < recompiledCount; ++r)
-            if (CFormulEdit* slot = slotAt(recompiled[r]))
-                changeFormula(slot, mainSlotNumber, {}, {});
-        pendingMessage = "type not compatible";
-        return false;
-    };
-    auto recompile = [&](int n)
-    {
-        recompiled[recompiledCount++] = n;
-        return changeFormula(slotAt(n), mainSlotNumber, {}, {});
-    };
-
-    SlotReads retyped = 1u << (i + numSlots - 1);
-    int order[orderedSlotCount];
-    const int count = slotOrderCount;
-    std::copy_n(slotOrder, count, order); // commits of the dependents update slotOrder
-    for (int o = 0; o < count; ++o)
-    {
-        CFormulEdit* dependent = slotFor(order[o]);
-        if (dependent == nullptr || dependent == &changed || (readsOf(*dependent) & retyped) == 0)
+        if (!curves.wave[k])
             continue;
-        if (!recompile(order[o]))
-            return fail();
-        if (order[o] >= numSlots)
-            retyped |= 1u << order[o];
+        auto& tables = curves.tables[k];
+        tables.assign(waveLevels.size() + 1, std::vector<double>((size_t)waveTableSize, 0.0));
+        std::vector<double*> pointers;
+        for (auto& table : tables)
+            pointers.push_back(table.data());
+        LYDAudioProcessor::updateWaveForm(pointers.data(), curves.wave[k].get());
     }
-    for (int f = 0; f < 3; ++f)
-        if ((readsOf(*fixedSlots[f]) & retyped) != 0 && !recompile(orderedSlotCount + f))
-            return fail();
-    return true;
 }
 
-SlotReads ZimlaAudioProcessor::readsOf(const CFormulEdit& slot)
+void ZimlaAudioProcessor::installCurves(CurveSet& curves)
 {
-    SlotReads reads = 0;
     for (int k = 0; k < numSlots; ++k)
     {
-        if (slot.usage[CFormulEdit::usageVco + k])
-            reads |= 1u << k;
-        if (slot.usage[CFormulEdit::usageY + k])
-            reads |= 1u << (k + numSlots);
+        if (!curves.keepWave[k])
+        {
+            std::swap(waveCurves[k], curves.wave[k]);
+            if (!curves.tables[k].empty())
+            {
+                waveTables[k].swap(curves.tables[k]);
+                for (size_t j = 0; j < waveTables[k].size(); ++j)
+                    waveTablePointers[k][j] = waveTables[k][j].data();
+            }
+        }
+        if (!curves.keepG[k])
+            std::swap(gCurves[k], curves.g[k]);
+        if (!curves.keepEnv[k])
+            std::swap(envCurves[k], curves.env[k]);
+        if (!curves.keepRel[k])
+            std::swap(relCurves[k], curves.rel[k]);
     }
-    return reads;
 }
 
-bool ZimlaAudioProcessor::wouldReadItself(int slotIndex, const juce::String& expandedText) const
+void ZimlaAudioProcessor::adoptProgram(std::unique_ptr<SoundProgram> next)
 {
-    SlotReads reads[orderedSlotCount] = {};
-    for (int s = 0; s < orderedSlotCount; ++s)
-        if (const CFormulEdit* slot = slotFor(s))
-            reads[s] = readsOf(*slot);
-    reads[slotIndex] = 0;
-    for (int k : find(expandedText, "VCO"))
-        if (k >= 0)
-            reads[slotIndex] |= 1u << k;
-    for (int k : find(expandedText, "Y"))
-        if (k >= 0)
-            reads[slotIndex] |= 1u << (k + numSlots);
-    return readsItself(slotIndex, reads);
-}
-
-void ZimlaAudioProcessor::updateSlotOrder()
-{
-    SlotReads reads[orderedSlotCount] = {};
-    bool present[orderedSlotCount] = {};
-    for (int s = 0; s < orderedSlotCount; ++s)
-        if (const CFormulEdit* slot = slotFor(s))
-        {
-            present[s] = true;
-            reads[s] = readsOf(*slot);
-        }
-    slotOrderCount = slotEvaluationOrder(reads, present, slotOrder);
-}
-
-void ZimlaAudioProcessor::commitSlot(CFormulEdit& slot)
-{
-    pendingMessage.clear();
-    slot.savedText = slot.text;
-    slot.savedExpandedText = slot.expandedText;
-    std::fill(std::begin(symbolUsage), std::end(symbolUsage), false);
-
-    keepPatternInStep(patternG, CFormulEdit::usageLetterG);
-    keepPatternInStep(patternH, CFormulEdit::usageLetterH);
-
-    // Slots exist exactly while some formula reads them.
-    for (int k = 0; k < numSlots; ++k)
-    {
-        const bool vcoUsed = isUsedByAnySlot(CFormulEdit::usageVco + k);
-        if (vcoUsed && !vcoSlots[k])
-        {
-            vcoSlots[k] = std::make_unique<CFormulEdit>(defaultVcoText);
-            changeFormula(vcoSlots[k].get(), vcoSlotNumber(k), {}, {});
-        }
-        else if (!vcoUsed && vcoSlots[k])
-            vcoSlots[k].reset();
-    }
-    for (int k = 0; k < numSlots; ++k)
-    {
-        const bool yUsed = isUsedByAnySlot(CFormulEdit::usageY + k);
-        if (yUsed && !ySlots[k])
-        {
-            ySlots[k] = std::make_unique<CFormulEdit>(defaultYText);
-            changeFormula(ySlots[k].get(), ySlotNumber(k), {}, {});
-        }
-        else if (!yUsed && ySlots[k])
-            ySlots[k].reset();
-    }
-
-    // Curves likewise; an ENV curve always comes with its release curve.
-    for (int k = 0; k < numSlots; ++k)
-    {
-        const bool waveUsed = isUsedByAnySlot(CFormulEdit::usageWave + k);
-        if (waveUsed && !waveCurves[k])
-        {
-            waveCurves[k] = CFuncDrawer::makeWave(k + 1);
-            updateWaveForm(waveCurves[k].get());
-        }
-        else if (!waveUsed)
-            waveCurves[k].reset();
-
-        const bool gUsed = isUsedByAnySlot(CFormulEdit::usageG + k);
-        if (gUsed && !gCurves[k])
-            gCurves[k] = CFuncDrawer::makeG(k + 1);
-        else if (!gUsed)
-            gCurves[k].reset();
-
-        if (!isUsedByAnySlot(CFormulEdit::usageEnv + k))
-        {
-            envCurves[k].reset();
-            relCurves[k].reset();
-        }
-        else
-        {
-            if (!envCurves[k])
-                envCurves[k] = CFuncDrawer::makeEnv(k + 1);
-            if (!relCurves[k])
-                relCurves[k] = CFuncDrawer::makeRel(k + 1);
-        }
-        symbolUsage[k] = isUsedByAnySlot(CFormulEdit::usageX + k);
-    }
-    for (int i = 0; i < 4; ++i)
-        symbolUsage[numSlots + i] = isUsedByAnySlot(CFormulEdit::usageVel + i);
-
-    // In the order the slots are computed: a slot's flag depends on those of the slots it reads.
-    updateSlotOrder();
-    for (int o = 0; o < slotOrderCount; ++o)
-        setAllTheSameTime(slotFor(slotOrder[o]), slotOrder[o] % numSlots);
-    setAllTheSameTime(freqSlot.get(), -1);
-    setAllTheSameTime(resoSlot.get(), -1);
-}
-
-void ZimlaAudioProcessor::setAllTheSameTime(CFormulEdit* slot, [[maybe_unused]] int index)
-{
-    if (slot == nullptr)
+    if (!next)
         return;
-    slot->allSameTime = true;
-
-    if (slot->anal != nullptr)
-        for (int i = 0; i < slot->anal->nodeCount; ++i)
-            if (slot->anal->nodes[i].smoothPolicy == Stepped)
-                slot->allSameTime = false;
-
-    for (int b = CFormulEdit::usageVel; b <= CFormulEdit::usageAft; ++b)
-        if (slot->usage[b])
-            slot->allSameTime = false;
-    for (int k = 0; k < numSlots; ++k)
-        if (slot->usage[CFormulEdit::usageEnv + k] || slot->usage[CFormulEdit::usageX + k])
-            slot->allSameTime = false;
-
-    // Reading a VCO phase, or a Y that itself changes per sample, makes it per sample. The
-    // editor lets a slot read only higher-numbered ones (above `index`); a preset may also
-    // make it read lower ones, which count the same.
-    for (int p = 0; p < numSlots; ++p)
+    next->allocate(blockSize);
+    CurveSet curves = prepareCurves(*next, false);
+    buildWaveTables(curves);
+    const SoundProgram::Carry carry = next->carryFrom(*program);
+    RetiredPrograms retired;
     {
-        if (slot->usage[CFormulEdit::usageVco + p])
-            slot->allSameTime = false;
-        if (slot->usage[CFormulEdit::usageY + p] && ySlots[p] && !ySlots[p]->allSameTime)
-            slot->allSameTime = false;
+        const juce::ScopedLock engineLock(*this);
+        const auto start = juce::Time::getHighResolutionTicks();
+        exchangeProgram(next, retired, carry, curves);
+        followRateNeed();
+        noteLockHeldSince(start);
     }
+    // `retired`, the old curves and tables in `curves` go here, on the message thread.
+}
+
+void ZimlaAudioProcessor::exchangeProgram(std::unique_ptr<SoundProgram>& next, RetiredPrograms& retired,
+                                          const SoundProgram::Carry& carry, CurveSet& curves)
+{
+    const bool playing = isPrepared();
+    SoundProgram::applyCarry(carry, playing ? std::min(previousSampleCount, blockSize) - 1 : -1);
+
+    // Voices sounding now fade from the old waveform to the new one; a note that starts later,
+    // or one already released, plays the new one alone.
+    retired[0] = std::move(fadingProgram);
+    bool fading = false;
+    if (playing && !carry.sameSound)
+        for (int v = 0; v < voiceCount; ++v)
+        {
+            const int state = voiceStates[v].state;
+            fadeLeft[v] = state == 1 || state == 2 ? fadeLength : 0;
+            fading = fading || fadeLeft[v] > 0;
+        }
+    if (fading)
+        fadingProgram = std::move(program);
+    else
+    {
+        for (auto& left : fadeLeft)
+            left = 0;
+        retired[1] = std::move(program);
+    }
+    program = std::move(next);
+    installCurves(curves);
+}
+
+void ZimlaAudioProcessor::noteLockHeldSince(juce::int64 startTicks)
+{
+    const auto held = juce::Time::getHighResolutionTicks() - startTicks;
+    lastExchangeMicroseconds.store(juce::Time::highResolutionTicksToSeconds(held) * 1.0e6);
+}
+
+void ZimlaAudioProcessor::setBlocks(int n)
+{
+    const juce::ScopedLock engineLock(*this);
+    if (n < 0)
+    {
+        // After the playing program was compiled in place (tools and tests do), its curves
+        // follow it here.
+        CurveSet curves = prepareCurves(*program, false);
+        buildWaveTables(curves);
+        installCurves(curves);
+        if (followRateNeed())
+            return; // prepared again for the new rate, node buffers included
+        n = blockSize;
+    }
+    program->allocate(n);
+    // The buffers the old program's leaves pointed at may be new ones now: no fade goes on.
+    fadingProgram.reset();
+    for (auto& left : fadeLeft)
+        left = 0;
 }

@@ -3,7 +3,6 @@
 // the stage after the mix (engine/CleanOutputStage).
 #include "engine/StateVariableFilter.h"
 #include "engine/ZimlaAudioProcessor.h"
-#include "formula/AudioReach.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,48 +19,6 @@ void ZimlaAudioProcessor::setOutputQuality(OutputQuality quality)
 void ZimlaAudioProcessor::reportLatency()
 {
     setLatencySamples(outputQuality == (int)OutputQuality::clean ? cleanStage.latencyHostSamples() : 0);
-}
-
-bool ZimlaAudioProcessor::soundNeedsRaisedRate() const
-{
-    // The slots in the order a voice computes them, so that each sees how the slots it reads
-    // reach; then the waveform and everything it reads, directly or through other slots.
-    AudioReach vcoLeaves[numSlots], yLeaves[numSlots];
-    for (auto& leaf : vcoLeaves)
-        leaf = vcoLeafReach({});
-    bool bends[orderedSlotCount] = {};
-    for (int o = 0; o < slotOrderCount; ++o)
-    {
-        const int s = slotOrder[o];
-        const CFormulEdit* slot = slotFor(s);
-        if (slot == nullptr || !slot->anal || slot->anal->typeFlags == 0)
-            continue;
-        const AudioReach reach = audioReachOf(*slot->anal, vcoLeaves, yLeaves);
-        bends[s] = reach.bends;
-        if (s < numSlots)
-            vcoLeaves[s] = vcoLeafReach(reach);
-        else
-            yLeaves[s - numSlots] = reach;
-    }
-    if (!waveformSlot || !waveformSlot->anal || waveformSlot->anal->typeFlags == 0)
-        return false;
-    if (audioReachOf(*waveformSlot->anal, vcoLeaves, yLeaves).bends)
-        return true;
-
-    SlotReads seen = 0, reads = readsOf(*waveformSlot);
-    while ((reads & ~seen) != 0)
-    {
-        seen |= reads;
-        for (int s = 0; s < orderedSlotCount; ++s)
-            if ((seen & (1u << s)) != 0)
-                if (const CFormulEdit* slot = slotFor(s))
-                {
-                    if (bends[s])
-                        return true;
-                    reads |= readsOf(*slot);
-                }
-    }
-    return false;
 }
 
 bool ZimlaAudioProcessor::wantsRaisedRate() const
@@ -157,10 +114,11 @@ const double* ZimlaAudioProcessor::filterSegmentClean(int v, int from, int to, c
     const int type = filterType;
     if (type < filterLowPass12 || type > filterHighPass)
         return wave;
-    freqSlot->anal->evaluate(v, from, to);
-    resoSlot->anal->evaluate(v, from, to);
-    const dataAnal& fRoot = *freqSlot->anal->root();
-    const dataAnal& rRoot = *resoSlot->anal->root();
+    const SoundProgram& sound = *program;
+    sound.frequency()->anal->evaluate(v, from, to);
+    sound.resonance()->anal->evaluate(v, from, to);
+    const dataAnal& fRoot = *sound.frequency()->anal->root();
+    const dataAnal& rRoot = *sound.resonance()->anal->root();
 
     // The coefficients first, in a loop without a recursion that the compiler vectorises, into
     // the classic filter's coefficient buffers, which clean mode does not use otherwise; with

@@ -276,9 +276,9 @@ bool readFromRoot(const dataAnal& root, int v)
 }
 } // namespace
 
-double* ZimlaAudioProcessor::yOutput(int k, int v)
+double* ZimlaAudioProcessor::yOutput(const SoundProgram& sound, int k, int v)
 {
-    const CFormulEdit* slot = ySlots[k].get();
+    const CFormulEdit* slot = sound.y(k);
     const dataAnal* root = slot != nullptr && slot->anal ? slot->anal->root() : nullptr;
     if (root == nullptr)
         return nullptr;
@@ -287,9 +287,9 @@ double* ZimlaAudioProcessor::yOutput(int k, int v)
     return heldY[v][k].data();
 }
 
-void ZimlaAudioProcessor::evaluateYSlot(int k, int v, int from, int to)
+void ZimlaAudioProcessor::evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to)
 {
-    CFormulEdit& slot = *ySlots[k];
+    CFormulEdit& slot = *sound.y(k);
     Anal& anal = *slot.anal;
     dataAnal* root = anal.root();
     anal.evaluate(v, from, slot.allSameTime ? from + 1 : to);
@@ -298,13 +298,56 @@ void ZimlaAudioProcessor::evaluateYSlot(int k, int v, int from, int to)
     // longer formula is; a number needs nothing.
     const double* value = root->outputs[v];
     segmentUniform[v].y[k] = slot.allSameTime || root->uniform[v];
-    double* out = yOutput(k, v);
+    double* out = yOutput(sound, k, v);
     if (out == nullptr || root->allocator == &floatAllocate)
         return;
     if (slot.allSameTime)
         std::fill(out + from + (out == value ? 1 : 0), out + to, value[from]);
     else if (out != value)
         std::copy(value + from, value + to, out + from);
+}
+
+const double* ZimlaAudioProcessor::fadeFromOldProgram(int v, int from, int to, const double* wave)
+{
+    const SoundProgram* old = fadingProgram.get();
+    if (old == nullptr)
+    {
+        fadeLeft[v] = 0;
+        return wave;
+    }
+    // The old program's Y slots and waveform, over the phases, envelopes and held values the
+    // new program has just computed: the phases run on, only the formulas change. Its Y slots
+    // write only their own buffers.
+    for (int o = 0; o < old->orderCount(); ++o)
+    {
+        const int s = old->orderAt(o);
+        if (s < numSlots)
+            continue;
+        if (const CFormulEdit* ySlot = old->y(s - numSlots); ySlot && ySlot->anal && ySlot->anal->nodes)
+            ySlot->anal->evaluate(v, from, to);
+    }
+    const CFormulEdit* oldWaveform = old->waveform();
+    if (!oldWaveform->anal || oldWaveform->anal->nodes == nullptr)
+    {
+        fadeLeft[v] = 0;
+        return wave;
+    }
+    oldWaveform->anal->evaluate(v, from, to);
+    const double* before = oldWaveform->anal->root()->outputs[v];
+
+    // A raised cosine from the old waveform to the new one.
+    double* out = fadeWave[v].data();
+    const int done = fadeLength - fadeLeft[v];
+    const int fading = std::min(to - from, fadeLeft[v]);
+    const double step = juce::MathConstants<double>::pi / fadeLength;
+    for (int i = 0; i < fading; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos(step * (done + i + 1));
+        out[from + i] = before[from + i] + w * (wave[from + i] - before[from + i]);
+    }
+    std::copy(wave + from + fading, wave + to, out + from + fading);
+    fadeLeft[v] -= fading;
+    return out;
 }
 
 void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
@@ -320,17 +363,19 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     segmentUniform[v].velocity = segmentUniform[v].blockSignals = true;
 
     const double rate = internalRate;
-    for (int o = 0; o < slotOrderCount; ++o)
+    const SoundProgram& sound = *program;
+    for (int o = 0; o < sound.orderCount(); ++o)
     {
-        const int k = slotOrder[o] % numSlots;
-        if (slotOrder[o] >= numSlots)
+        const int s = sound.orderAt(o);
+        const int k = s % numSlots;
+        if (s >= numSlots)
         {
-            if (ySlots[k] && ySlots[k]->anal && ySlots[k]->anal->nodes)
-                evaluateYSlot(k, v, from, to);
+            if (const CFormulEdit* ySlot = sound.y(k); ySlot && ySlot->anal && ySlot->anal->nodes)
+                evaluateYSlot(sound, k, v, from, to);
         }
-        else if (vcoSlots[k] && vcoSlots[k]->anal && vcoSlots[k]->anal->nodes)
+        else if (CFormulEdit* vcoSlot = sound.vco(k); vcoSlot && vcoSlot->anal && vcoSlot->anal->nodes)
         {
-            CFormulEdit& slot = *vcoSlots[k];
+            CFormulEdit& slot = *vcoSlot;
             double* phase = vcoPhase[v][k].data();
             double previous = previousSample(phase, from);
             if (slot.allSameTime)
@@ -359,8 +404,10 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
         }
     }
 
-    waveformSlot->anal->evaluate(v, from, to);
-    const double* wave = waveformSlot->anal->root()->outputs[v];
+    sound.waveform()->anal->evaluate(v, from, to);
+    const double* wave = sound.waveform()->anal->root()->outputs[v];
+    if (fadeLeft[v] > 0)
+        wave = fadeFromOldProgram(v, from, to, wave);
     const bool clean = cleanBlock;
     if (clean)
         wave = filterSegmentClean(v, from, to, wave);
@@ -371,10 +418,10 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     bool steadyCoefficients = false;
     if (filterType != filterOff && !clean)
     {
-        freqSlot->anal->evaluate(v, from, to);
-        resoSlot->anal->evaluate(v, from, to);
-        const dataAnal& fRoot = *freqSlot->anal->root();
-        const dataAnal& rRoot = *resoSlot->anal->root();
+        sound.frequency()->anal->evaluate(v, from, to);
+        sound.resonance()->anal->evaluate(v, from, to);
+        const dataAnal& fRoot = *sound.frequency()->anal->root();
+        const dataAnal& rRoot = *sound.resonance()->anal->root();
         const double* fq = fRoot.outputs[v];
         const double* rs = rRoot.outputs[v];
         // One corner and resonance over the segment: one set of coefficients.

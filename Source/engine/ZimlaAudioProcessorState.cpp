@@ -61,11 +61,12 @@ void ZimlaAudioProcessor::getStateInformation(juce::MemoryBlock& block, bool wit
         writeDataChunkInt(block, "CATG", presetCategory);
         writeDataChunkInt(block, "FACT", isFactoryPreset ? 1 : 0);
     }
-    writeDataChunkWithTextEdit(block, "PTNG", patternG);
-    writeDataChunkWithTextEdit(block, "PTNH", patternH);
-    writeDataChunkWithTextEdit(block, "WVFM", waveformSlot->text);
-    writeDataChunkWithTextEdit(block, "FREQ", freqSlot->text);
-    writeDataChunkWithTextEdit(block, "RESO", resoSlot->text);
+    const SoundProgram& sound = *program;
+    writeDataChunkWithTextEdit(block, "PTNG", sound.pattern(true));
+    writeDataChunkWithTextEdit(block, "PTNH", sound.pattern(false));
+    writeDataChunkWithTextEdit(block, "WVFM", sound.waveform()->text);
+    writeDataChunkWithTextEdit(block, "FREQ", sound.frequency()->text);
+    writeDataChunkWithTextEdit(block, "RESO", sound.resonance()->text);
     writeDataChunkWithTextEdit(block, "HELP", helpText);
 
     writeDataChunkInt(block, "FTYP", filterType);
@@ -80,10 +81,10 @@ void ZimlaAudioProcessor::getStateInformation(juce::MemoryBlock& block, bool wit
 
     for (int k = 1; k <= numSlots; ++k)
     {
-        if (vcoSlots[k - 1])
-            writeDataChunkWithTextEdit(block, IndexedTag("VCO", k).tag, vcoSlots[k - 1]->text);
-        if (ySlots[k - 1])
-            writeDataChunkWithTextEdit(block, IndexedTag("EXP", k).tag, ySlots[k - 1]->text);
+        if (const CFormulEdit* vco = sound.vco(k - 1))
+            writeDataChunkWithTextEdit(block, IndexedTag("VCO", k).tag, vco->text);
+        if (const CFormulEdit* y = sound.y(k - 1))
+            writeDataChunkWithTextEdit(block, IndexedTag("EXP", k).tag, y->text);
     }
 
     for (int k = 1; k <= numSlots; ++k)
@@ -113,11 +114,7 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 
 int ZimlaAudioProcessor::readSound(const void* data, int sizeInBytes)
 {
-    int end = 0;
-    {
-        const juce::ScopedLock engineLock(*this);
-        end = readState(data, sizeInBytes);
-    }
+    const int end = readState(data, sizeInBytes);
     // A host may answer a notification by calling into the processor, perhaps from its own
     // thread: none is sent while the engine lock is held.
     sendHeldParameterNotifications();
@@ -126,23 +123,10 @@ int ZimlaAudioProcessor::readSound(const void* data, int sizeInBytes)
 
 int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
 {
+    // Everything the block says is read, compiled and built first, beside the sound that
+    // plays; the engine lock is taken at the end, for the exchange and the settings.
     ChunkReader in(data, sizeInBytes);
-
-    // A new sound does not ring on with the old one's filter state.
-    for (int v = 0; v < voiceCount; ++v)
-        for (int i = 0; i < 3; ++i)
-            filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
-
-    // The reset below drops the patterns along with the formulas that called them; a block
-    // without patterns still means "keep the current ones".
-    const juce::String currentG = patternG, currentH = patternH;
-
-    // Whatever only the old main formulas used goes with them.
-    for (auto* slot : {waveformSlot.get(), freqSlot.get(), resoSlot.get()})
-    {
-        slot->text = "0";
-        changeFormula(slot, mainSlotNumber, "", "");
-    }
+    auto next = std::make_unique<SoundProgram>(*this);
 
     // Identity. Without a CATG right after the name, reading starts again at the block's
     // beginning, where PGNM stops every later step.
@@ -157,56 +141,55 @@ int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
     if (int fact; in.readInt("FACT", fact))
         isFactoryPreset = fact != 0;
 
+    // A block without patterns keeps the current ones.
     juce::String g, h;
     if (!in.readText("PTNG", g))
-        g = currentG;
+        g = program->pattern(true);
     if (!in.readText("PTNH", h))
-        h = currentH;
+        h = program->pattern(false);
 
     // A formula the block holds but that does not compile is reported: the first such message
-    // is left in pendingMessage, which later successful compilations would otherwise clear.
+    // is kept, which later successful compilations would otherwise clear.
     juce::String refusal;
     auto compile = [&](CFormulEdit* slot, const juce::String& name)
     {
         const juce::String stored = slot->text;
-        if (!changeFormula(slot, mainSlotNumber, g, h) && refusal.isEmpty())
-            refusal = name + " \"" + stored + "\": " + pendingMessage;
+        if (!next->changeFormula(slot, mainSlotNumber, g, h) && refusal.isEmpty())
+            refusal = name + " \"" + stored + "\": " + next->message;
     };
 
-    for (const auto& [tag, slot] : {std::pair{"WVFM", waveformSlot.get()}, std::pair{"FREQ", freqSlot.get()},
-                                    std::pair{"RESO", resoSlot.get()}})
+    for (const auto& [tag, slot] : {std::pair{"WVFM", next->waveform()}, std::pair{"FREQ", next->frequency()},
+                                    std::pair{"RESO", next->resonance()}})
     {
         in.readText(tag, slot->text);
         compile(slot, tag);
     }
 
     in.readText("HELP", helpText);
-    if (int type; in.readInt("FTYP", type) && type >= filterLowPass12 && type <= filterOff)
-        filterType = type;
+    int type = filterType;
+    if (int stored; in.readInt("FTYP", stored) && stored >= filterLowPass12 && stored <= filterOff)
+        type = stored;
 
     // A block without POLY or PORT keeps the current mode and portamento, but the mode is
     // applied again all the same, as a new sound releases the notes still sounding.
     int mode = polyMode;
     if (int stored; in.readInt("POLY", stored) && stored >= monophonicMode && stored <= monopolyMode)
         mode = stored;
-    SetGobhonic(mode);
 
     float port = (float)portamento;
     if (float stored; in.readFloat("PORT", stored))
         finiteValue(stored, port);
-    setParameterNotifyingLater(portamentoParameter, port);
 
     int flag = 1;
-    sustainPedalMono = in.readInt("SPMN", flag) ? (flag != 0) : 1;
-    retrigger = in.readInt("RTRG", flag) ? (flag != 0) : 1;
-    releasePortamento = in.readInt("RELP", flag) ? (flag != 0) : 1;
-    polySens = 0.5;
-    if (float stored, sens; in.readFloat("POLS", stored) && finiteValue(stored, sens))
-        polySens = sens;
-    updateChordSamples();
-
-    if (float stored, vol; in.readFloat("VOLU", stored) && finiteValue(stored, vol))
-        setParameterNotifyingLater(volumeParameter, vol);
+    const int spmn = in.readInt("SPMN", flag) ? (flag != 0) : 1;
+    const int rtrg = in.readInt("RTRG", flag) ? (flag != 0) : 1;
+    const int relp = in.readInt("RELP", flag) ? (flag != 0) : 1;
+    double sens = 0.5;
+    if (float stored, value; in.readFloat("POLS", stored) && finiteValue(stored, value))
+        sens = value;
+    std::optional<float> vol;
+    if (float stored, value; in.readFloat("VOLU", stored) && finiteValue(stored, value))
+        vol = value;
 
     // Formula slots. A chunk may only fill a slot some formula read so far has brought in;
     // each compilation may bring in further slots for later chunks. A slot may read lower-
@@ -217,7 +200,7 @@ int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
         const int y = vco == 0 ? in.indexedTag("EXP") : 0;
         if (vco == 0 && y == 0)
             break;
-        CFormulEdit* slot = vco != 0 ? vcoSlots[vco - 1].get() : ySlots[y - 1].get();
+        CFormulEdit* slot = vco != 0 ? next->vco(vco - 1) : next->y(y - 1);
         if (slot == nullptr)
         {
             in.skipChunk();
@@ -227,7 +210,9 @@ int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
         compile(slot, vco != 0 ? "VCO" + juce::String(vco) : "Y" + juce::String(y));
     }
 
-    // Sliders and curves.
+    // Sliders and curves: the curves are those the formulas now use, all new.
+    CurveSet curves = prepareCurves(*next, true);
+    std::optional<float> sliders[numSlots];
     while (in.remaining() > 0)
     {
         if (const int k = in.indexedTag("SLD"))
@@ -236,23 +221,19 @@ int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
             if (!in.readFloat(IndexedTag("SLD", k).tag, stored))
                 break;
             if (finiteValue(stored, value))
-                setParameterNotifyingLater(firstSliderParameter + k - 1, std::max(value, 0.0f));
+                sliders[k - 1] = std::max(value, 0.0f);
             continue;
         }
 
         CFuncDrawer* curve = nullptr;
-        bool isWave = false;
         if (const int w = in.indexedTag("WAV"))
-        {
-            curve = waveCurves[w - 1].get();
-            isWave = true;
-        }
+            curve = curves.wave[w - 1].get();
         else if (const int gk = in.indexedTag("GGG"))
-            curve = gCurves[gk - 1].get();
+            curve = curves.g[gk - 1].get();
         else if (const int e = in.indexedTag("ENV"))
-            curve = envCurves[e - 1].get();
+            curve = curves.env[e - 1].get();
         else if (const int r = in.indexedTag("REL"))
-            curve = relCurves[r - 1].get();
+            curve = curves.rel[r - 1].get();
         else
             break;
 
@@ -264,11 +245,36 @@ int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
         const char* cursor = in.cursor() + 4;
         curve->readDataChunk(cursor, in.block(), in.size());
         in.setCursor(cursor);
-        if (isWave)
-            updateWaveForm(curve);
     }
 
+    next->allocate(blockSize);
+    buildWaveTables(curves);
+    const SoundProgram::Carry carry = next->carryFrom(*program);
+    RetiredPrograms retired;
+    {
+        const juce::ScopedLock engineLock(*this);
+        const auto start = juce::Time::getHighResolutionTicks();
+        exchangeProgram(next, retired, carry, curves);
+        // A new sound does not ring on with the old one's filter state.
+        for (int v = 0; v < voiceCount; ++v)
+            for (int i = 0; i < 3; ++i)
+                filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
+        filterType = type;
+        SetGobhonic(mode);
+        setParameterNotifyingLater(portamentoParameter, port);
+        sustainPedalMono = spmn;
+        retrigger = rtrg;
+        releasePortamento = relp;
+        polySens = sens;
+        updateChordSamples();
+        if (vol)
+            setParameterNotifyingLater(volumeParameter, *vol);
+        for (int k = 0; k < numSlots; ++k)
+            if (sliders[k])
+                setParameterNotifyingLater(firstSliderParameter + k, *sliders[k]);
+        followRateNeed();
+        noteLockHeldSince(start);
+    }
     pendingMessage = refusal;
-    setBlocks(-1);
     return (int)(in.cursor() - in.block());
 }

@@ -48,11 +48,10 @@ void ZimlaAudioProcessor::updateWaveForm(CFuncDrawer* curve)
     {
         if (curve == nullptr || waveCurves[k].get() != curve || waveTablePointers[k].empty())
             continue;
-        // Built aside, then copied in place under the engine lock. The audio thread may have
-        // read the tables up to the moment the curve was marked as being edited, and the lock
-        // orders those reads before the copy; the rebuild itself (about a millisecond) stays
-        // outside it, the copy takes some microseconds. Between the unmarking and the copy a
-        // voice may still read the old tables, which are whole.
+        // Built aside, then exchanged for the old ones under the engine lock, which orders the
+        // audio thread's reads of the old tables before the exchange; the rebuild itself (about
+        // a millisecond) stays outside it, and the old tables are freed after it. Between the
+        // unmarking and the exchange a voice may still read the old tables, which are whole.
         std::vector<std::vector<double>> fresh(waveTables[k].size(),
                                                std::vector<double>((size_t)waveTableSize));
         std::vector<double*> pointers;
@@ -60,8 +59,8 @@ void ZimlaAudioProcessor::updateWaveForm(CFuncDrawer* curve)
             pointers.push_back(table.data());
         LYDAudioProcessor::updateWaveForm(pointers.data(), curve);
         const juce::ScopedLock engineLock(*this);
-        for (size_t j = 0; j < fresh.size(); ++j)
-            std::copy(fresh[j].begin(), fresh[j].end(), waveTables[k][j].begin());
+        waveTables[k].swap(fresh);
+        waveTablePointers[k].swap(pointers);
     }
 }
 

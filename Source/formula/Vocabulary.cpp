@@ -235,16 +235,13 @@ void vcoAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
         node->outputs[v] = bufferOrNull(p->vcoPhase[v][node->symbolIndex]);
 }
 
-void envAllocate(ZimlaAudioProcessor* p, dataAnal* node, int length)
+void envAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
 {
+    // Only points at the engine's envelope buffers: the renderer writes them, perhaps while a
+    // new program is being given its buffers beside the playing one.
     node->deleteBuffers();
     for (int v = 0; v < voiceCount; ++v)
-    {
-        auto& b = p->envOutput[v][node->symbolIndex];
-        node->outputs[v] = bufferOrNull(b);
-        if (length > 0 && !b.empty())
-            std::fill_n(b.data(), std::min<size_t>((size_t)length, b.size()), 0.0);
-    }
+        node->outputs[v] = bufferOrNull(p->envOutput[v][node->symbolIndex]);
 }
 
 void exprAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
@@ -253,7 +250,7 @@ void exprAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
     if (p == nullptr)
         return;
     for (int v = 0; v < voiceCount; ++v)
-        if (double* b = p->yOutput(node->symbolIndex, v))
+        if (double* b = p->yOutput(p->programBeingCompiled(), node->symbolIndex, v))
             node->outputs[v] = b;
 }
 
@@ -284,9 +281,10 @@ int getPositiveOrNull(ZimlaAudioProcessor*, int)
 int getExprType(ZimlaAudioProcessor* p, int index)
 {
     // An absent slot will be created with "1", whose flags these are.
-    if (p == nullptr || !p->ySlots[index])
+    const CFormulEdit* slot = p != nullptr ? p->programBeingCompiled().y(index) : nullptr;
+    if (slot == nullptr)
         return Valid | Integer | PositiveOrNull | Positive;
-    return p->ySlots[index]->anal ? p->ySlots[index]->anal->typeFlags : 0;
+    return slot->anal ? slot->anal->typeFlags : 0;
 }
 
 //------------------------------------------------------------------------------

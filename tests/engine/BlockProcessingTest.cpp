@@ -73,7 +73,7 @@ void richSound(ZimlaAudioProcessor& p, int mode)
 {
     setSound(p, "(sin(VCO1) + 0.3 * sin(VCO2) * sin(VCO1)) * ENV1 * vel + noise * 0.05 * mdw + rdm2 * 0.1", 1,
              "300 + 3000 * ENV2 + 100 * ptb", "0.5", mode);
-    p.setFormula(p.vcoSlots[1].get(), 1, "f * 2.01 + t * 3");
+    p.setFormula(p.sound().vco(1), 1, "f * 2.01 + t * 3");
 }
 
 struct FakePlayHead : juce::AudioPlayHead
@@ -381,7 +381,7 @@ TEST(BlockProcessing, AtTheRaisedRateThreadedEqualsSerialAndNothingAllocates)
         p.setRandomSeed(3);
         richSound(p, 1);
         p.setOutputQuality(OutputQuality::clean);
-        p.setFormula(p.waveformSlot.get(), -1,
+        p.setFormula(p.sound().waveform(), -1,
                      "sin(VCO1 + sin(VCO2) * ENV1) * vel + max(0, noise) * 0.05 * mdw");
         ASSERT_EQ(p.internalRate, 176400.0f);
         p.multiThread = threaded;
@@ -425,7 +425,7 @@ TEST(BlockProcessing, EditsUnderTheEngineLockWhileRendering)
                            "noise * 0.1"};
     for (int i = 0; i < 60; ++i)
     {
-        p.setFormula(p.waveformSlot.get(), -1, waves[i % 4]);
+        p.setFormula(p.sound().waveform(), -1, waves[i % 4]);
         const juce::ScopedLock engineLock(p);
         if (i % 7 == 0)
             p.SetGobhonic(i % 3);

@@ -38,9 +38,9 @@ double cleanGainDb(double rate, double hz, int filterType = filterOff, double cu
         moving ? "min(t * 1e9, " + juce::String(cutoff) + ")" : juce::String(cutoff);
     setSound(p, wave, filterType, cutoffFormula.toRawUTF8(), juce::String(resonance).toRawUTF8());
     p.setOutputQuality(OutputQuality::clean);
-    p.setFormula(p.vcoSlots[0].get(), 0, juce::String(hz));
-    if (p.vcoSlots[1])
-        p.setFormula(p.vcoSlots[1].get(), 1, "1000");
+    p.setFormula(p.sound().vco(0), 0, juce::String(hz));
+    if (p.sound().vco(1))
+        p.setFormula(p.sound().vco(1), 1, "1000");
     const auto out = renderNotes(p, {{60, 0.0, 1.0}}, 0.5, rate);
     return dB(rmsFrom(out, (size_t)(0.25 * rate)) / (voiceLevel / std::sqrt(2.0)));
 }
@@ -118,7 +118,7 @@ TEST(CleanOutputStage, InterpolatorLeavesNoImagesAboveTheInternalNyquist)
         p.prepareToPlay(192000.0, 512);
         setSound(p, "sin(VCO1)");
         p.setOutputQuality(quality);
-        p.setFormula(p.vcoSlots[0].get(), 0, "10000");
+        p.setFormula(p.sound().vco(0), 0, "10000");
         const auto out = renderNotes(p, {{60, 0.0, 1.0}}, 0.3, 192000.0);
         const size_t from = (size_t)(0.15 * 192000.0);
         const double tone = toneAmplitude(out, from, 10000.0, 192000.0);
@@ -217,9 +217,9 @@ TEST(CleanOutputStage, CornersBeyondTheNyquistFrequencyStayStable)
         p.prepareToPlay(c.rate, 512);
         setSound(p, c.wave, c.type, "12000", "0");
         p.setOutputQuality(OutputQuality::clean);
-        p.setFormula(p.vcoSlots[0].get(), 0, "1000");
-        if (p.vcoSlots[1])
-            p.setFormula(p.vcoSlots[1].get(), 1, "1000");
+        p.setFormula(p.sound().vco(0), 0, "1000");
+        if (p.sound().vco(1))
+            p.setFormula(p.sound().vco(1), 1, "1000");
         const auto out = renderNotes(p, {{60, 0.0, 1.0}}, 0.5, c.rate);
         EXPECT_NEAR(dB(rmsFrom(out, (size_t)(0.25 * c.rate)) / (voiceLevel / std::sqrt(2.0))), c.gainDb, 0.5)
             << c.wave << ", filter type " << c.type << " at " << c.rate;
@@ -267,7 +267,7 @@ TEST(CleanOutputStage, TheMixLosesItsDcAndIsLimitedSoftly)
         loud.prepareToPlay(44100, 512);
         setSound(loud, "40 * sin(VCO1)");
         loud.setOutputQuality(c.quality);
-        loud.setFormula(loud.vcoSlots[0].get(), 0, "200");
+        loud.setFormula(loud.sound().vco(0), 0, "200");
         out = renderNotes(loud, {{64, 0.0, 2.0}}, 0.3);
         float peak = 0.0f;
         for (const float s : out)

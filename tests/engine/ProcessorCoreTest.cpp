@@ -164,7 +164,7 @@ TEST(ProcessorCore, PreparingAgainRebuildsAndKeepsControllerValues)
 TEST(ProcessorCore, FixedSlotsExistFromConstruction)
 {
     ZimlaAudioProcessor p;
-    for (auto* slot : {p.waveformSlot.get(), p.freqSlot.get(), p.resoSlot.get()})
+    for (auto* slot : {p.sound().waveform(), p.sound().frequency(), p.sound().resonance()})
     {
         ASSERT_NE(slot, nullptr);
         EXPECT_EQ(slot->text, "0");
@@ -173,8 +173,8 @@ TEST(ProcessorCore, FixedSlotsExistFromConstruction)
     }
     for (int k = 0; k < 9; ++k)
     {
-        EXPECT_EQ(p.vcoSlots[k], nullptr);
-        EXPECT_EQ(p.ySlots[k], nullptr);
+        EXPECT_EQ(p.sound().vco(k), nullptr);
+        EXPECT_EQ(p.sound().y(k), nullptr);
         EXPECT_EQ(p.waveCurves[k], nullptr);
     }
 }

@@ -22,9 +22,9 @@ struct SoundText
 void setCleanSound(ZimlaAudioProcessor& p, const SoundText& s)
 {
     setSound(p, s.wave, filterLowPass12, s.freq);
-    ASSERT_EQ(p.waveformSlot->text, juce::String(s.wave)) << p.pendingMessage;
+    ASSERT_EQ(p.sound().waveform()->text, juce::String(s.wave)) << p.pendingMessage;
     if (s.slotText != nullptr)
-        ASSERT_TRUE(p.setFormula(p.slotFor(s.slot), s.slot, s.slotText)) << s.slotText;
+        ASSERT_TRUE(p.setFormula(p.sound().slotFor(s.slot), s.slot, s.slotText)) << s.slotText;
     p.setOutputQuality(OutputQuality::clean);
 }
 
@@ -100,15 +100,15 @@ TEST(RaisedRate, CleanModeFollowsTheNeedAndClassicNeverSwitches)
             EXPECT_FALSE(renderNotes(p, {{81, 0.0, 0.05}}, 0.05, c.hostRate).empty());
         };
         expectRate(false);
-        p.setFormula(p.waveformSlot.get(), -1, bent);
+        p.setFormula(p.sound().waveform(), -1, bent);
         expectRate(true);
         EXPECT_EQ(p.blockSize, (int)std::lround(512 * c.raisedRate / c.hostRate));
-        p.setFormula(p.waveformSlot.get(), -1, plain);
+        p.setFormula(p.sound().waveform(), -1, plain);
         expectRate(false);
 
         // Classic keeps the usual rate whatever the formulas, and clean takes the raised one up
         // again; a host's prepareToPlay picks it from the sound as it is.
-        p.setFormula(p.waveformSlot.get(), -1, bent);
+        p.setFormula(p.sound().waveform(), -1, bent);
         p.setOutputQuality(OutputQuality::classic);
         expectRate(false);
         p.prepareToPlay(c.hostRate, 512);
@@ -161,8 +161,8 @@ TEST(RaisedRate, AnFmNoteHighUpKeepsWhatFoldsBackBelowMinus60dB)
         p.setRandomSeed(1);
         p.runAtHostRate = atHostRate;
         setSound(p, "sin(VCO1 + 1.5 * sin(VCO2) + 0.4 * sin(VCO3)) * 0.5");
-        p.setFormula(p.vcoSlots[1].get(), 1, "f * 2");
-        p.setFormula(p.vcoSlots[2].get(), 2, "f * 1.003");
+        p.setFormula(p.sound().vco(1), 1, "f * 2");
+        p.setFormula(p.sound().vco(2), 2, "f * 1.003");
         p.setOutputQuality(quality);
         p.prepareToPlay(hostRate, 512);
         return renderNotes(p, {{96, 0.0, 2.0}}, start + length / rate + 0.01, hostRate);

@@ -49,7 +49,7 @@ inline void setSound(ZimlaAudioProcessor& p, const char* wave, int filterType = 
     p.setOutputQuality(OutputQuality::classic);
     p.SetGobhonic(mode);
     p.filterType = filterType;
-    p.setFormula(p.waveformSlot.get(), -1, wave);
-    p.setFormula(p.freqSlot.get(), -1, freq);
-    p.setFormula(p.resoSlot.get(), -1, reso);
+    p.setFormula(p.sound().waveform(), -1, wave);
+    p.setFormula(p.sound().frequency(), -1, freq);
+    p.setFormula(p.sound().resonance(), -1, reso);
 }

@@ -14,7 +14,7 @@ double filteredLevel(int filterType, double hz, const char* cutoff, const char* 
     ZimlaAudioProcessor p;
     p.prepareToPlay(44100, 512);
     setSound(p, ("sin(VCO1 * " + std::to_string((int)hz) + ")").c_str(), filterType, cutoff, resonance);
-    p.setFormula(p.vcoSlots[0].get(), 0, "1"); // a one-hertz phase, multiplied up above
+    p.setFormula(p.sound().vco(0), 0, "1"); // a one-hertz phase, multiplied up above
     auto out = renderNotes(p, {{60, 0.0, 2.0}}, 0.6);
     double sum = 0.0;
     for (size_t i = 13230; i < out.size(); ++i)
@@ -156,7 +156,7 @@ TEST(Rendering, ConstantVcoIntegratesItsPhase)
     setSound(p, "sin(VCO1)");
     for (const char* text : {"100", "100 + X1 * 0"}) // held per range, then per sample
     {
-        ASSERT_TRUE(p.setFormula(p.vcoSlots[0].get(), 0, text)) << p.pendingMessage;
+        ASSERT_TRUE(p.setFormula(p.sound().vco(0), 0, text)) << p.pendingMessage;
         renderNotes(p, {{60, 0.0, 1.0}}, 0.05);
         const double* phase = p.vcoPhase[0][0].data();
         for (int i = 1; i < p.sampleCount; ++i)
@@ -231,9 +231,9 @@ TEST(Rendering, ASingleSymbolYSlotIsHeldAsTheSameSymbolInALongerFormula)
                 setSound(p, "sin(Y1 * 3) * 0.5", 4, "0", "0", 0);
                 p.portamento = 0.5;
                 ASSERT_TRUE(
-                    p.setFormula(p.ySlots[0].get(), 9, longer ? std::string(symbol) + " * 1" : symbol))
+                    p.setFormula(p.sound().y(0), 9, longer ? std::string(symbol) + " * 1" : symbol))
                     << p.pendingMessage;
-                ASSERT_TRUE(p.ySlots[0]->allSameTime);
+                ASSERT_TRUE(p.sound().y(0)->allSameTime);
                 outs[longer] = renderNotes(p, {{60, 0.0, 0.3}, {72, 0.1, 0.3}}, 0.3, 44100, block);
             }
             ASSERT_EQ(outs[0].size(), outs[1].size());

@@ -278,14 +278,12 @@ TEST(WaveTables, EditedCurveIsReadDirectlyUntilItsTablesAreRebuilt)
     EXPECT_EQ(phase, 0.2);
     EXPECT_EQ(level, 3);
 
-    // Released: rebuilt in place, the flag cleared, the tables used again.
-    std::vector<const double*> addresses;
-    for (const auto& table : processor.waveTables[0])
-        addresses.push_back(table.data());
+    // Released: rebuilt beside and exchanged, the flag cleared, the tables used again.
     processor.updateWaveForm(curve);
     EXPECT_FALSE(curve->isBeingEdited.load());
-    for (size_t j = 0; j < addresses.size(); ++j)
-        EXPECT_EQ(processor.waveTables[0][j].data(), addresses[j]) << j;
+    ASSERT_EQ(processor.waveTablePointers[0].size(), processor.waveTables[0].size());
+    for (size_t j = 0; j < processor.waveTables[0].size(); ++j)
+        EXPECT_EQ(processor.waveTablePointers[0][j], processor.waveTables[0][j].data()) << j;
     phase = 0.5;
     level = 0;
     EXPECT_EQ(processor.wavForm(0.5, 0, phase, level), processor.waveTables[0][0][1024]);

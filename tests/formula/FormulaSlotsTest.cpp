@@ -19,10 +19,10 @@ struct Slots : ::testing::Test
 {
     Slots() { p.prepareToPlay(44100.0, 64); }
 
-    bool wvfm(const char* text) { return p.setFormula(p.waveformSlot.get(), -1, text); }
-    bool freq(const char* text) { return p.setFormula(p.freqSlot.get(), -1, text); }
-    bool ySlot(int k, const char* text) { return p.setFormula(p.ySlots[k - 1].get(), y(k), text); }
-    bool vcoSlot(int k, const char* text) { return p.setFormula(p.vcoSlots[k - 1].get(), vco(k), text); }
+    bool wvfm(const char* text) { return p.setFormula(p.sound().waveform(), -1, text); }
+    bool freq(const char* text) { return p.setFormula(p.sound().frequency(), -1, text); }
+    bool ySlot(int k, const char* text) { return p.setFormula(p.sound().y(k - 1), y(k), text); }
+    bool vcoSlot(int k, const char* text) { return p.setFormula(p.sound().vco(k - 1), vco(k), text); }
 
     ZimlaAudioProcessor p;
 };
@@ -31,36 +31,36 @@ struct Slots : ::testing::Test
 TEST_F(Slots, OrderRuleRefusesLowerOrEqualNumbers)
 {
     ASSERT_TRUE(wvfm("Y3"));
-    ASSERT_NE(p.ySlots[2], nullptr);
-    EXPECT_EQ(p.ySlots[2]->text, "1");
+    ASSERT_NE(p.sound().y(2), nullptr);
+    EXPECT_EQ(p.sound().y(2)->text, "1");
 
     EXPECT_FALSE(ySlot(3, "Y2 * 2"));
     EXPECT_EQ(p.pendingMessage, "Please, no \"Yj\" or \"VCOj\" in \"Yi\" or \"VCOi freq\" if j <= i");
-    EXPECT_EQ(p.ySlots[2]->text, "1");
-    EXPECT_EQ(p.ySlots[1], nullptr);
+    EXPECT_EQ(p.sound().y(2)->text, "1");
+    EXPECT_EQ(p.sound().y(1), nullptr);
     EXPECT_FALSE(ySlot(3, "Y3"));
     EXPECT_FALSE(ySlot(3, "VCO + 1")); // an occurrence without a digit counts as below
 
     EXPECT_TRUE(ySlot(3, "Y4 * 2"));
     EXPECT_EQ(p.pendingMessage, "");
-    ASSERT_NE(p.ySlots[3], nullptr);
-    EXPECT_EQ(p.ySlots[3]->text, "1");
-    EXPECT_EQ(p.ySlots[2]->savedText, "Y4 * 2");
+    ASSERT_NE(p.sound().y(3), nullptr);
+    EXPECT_EQ(p.sound().y(3)->text, "1");
+    EXPECT_EQ(p.sound().y(2)->savedText, "Y4 * 2");
 
     // A fixed slot, or any compilation with slot index -1, skips the order rule; only a loop
     // is refused there (Y4 reading Y3, which reads Y4).
-    p.ySlots[3]->text = "Y1 + 1";
-    EXPECT_TRUE(p.changeFormula(p.ySlots[3].get(), -1, {}, {}));
-    p.ySlots[3]->text = "Y3 + 1";
-    EXPECT_FALSE(p.changeFormula(p.ySlots[3].get(), -1, {}, {}));
+    p.sound().y(3)->text = "Y1 + 1";
+    EXPECT_TRUE(p.sound().changeFormula(p.sound().y(3), -1, {}, {}));
+    p.sound().y(3)->text = "Y3 + 1";
+    EXPECT_FALSE(p.sound().changeFormula(p.sound().y(3), -1, {}, {}));
 }
 
 TEST_F(Slots, VcoSlotsAndCurvesFollowTheirUse)
 {
     ASSERT_TRUE(wvfm("sin(VCO1)"));
-    ASSERT_NE(p.vcoSlots[0], nullptr);
-    EXPECT_EQ(p.vcoSlots[0]->text, "f * 1.1225 ^ ptb");
-    EXPECT_TRUE(p.vcoSlots[0]->anal->typeFlags & Positive || p.vcoSlots[0]->anal->typeFlags & Valid);
+    ASSERT_NE(p.sound().vco(0), nullptr);
+    EXPECT_EQ(p.sound().vco(0)->text, "f * 1.1225 ^ ptb");
+    EXPECT_TRUE(p.sound().vco(0)->anal->typeFlags & Positive || p.sound().vco(0)->anal->typeFlags & Valid);
 
     ASSERT_TRUE(wvfm("WAVE1(VCO1) * ENV2"));
     ASSERT_NE(p.waveCurves[0], nullptr);
@@ -70,15 +70,15 @@ TEST_F(Slots, VcoSlotsAndCurvesFollowTheirUse)
     EXPECT_EQ(p.envCurves[0], nullptr);
 
     ASSERT_TRUE(wvfm("G4(0.5) + X3 + mdw"));
-    EXPECT_EQ(p.vcoSlots[0], nullptr);
+    EXPECT_EQ(p.sound().vco(0), nullptr);
     EXPECT_EQ(p.waveCurves[0], nullptr);
     EXPECT_EQ(p.envCurves[1], nullptr);
     EXPECT_EQ(p.relCurves[1], nullptr);
     EXPECT_NE(p.gCurves[3], nullptr);
-    EXPECT_TRUE(p.symbolUsage[2]);  // X3
-    EXPECT_TRUE(p.symbolUsage[11]); // mdw
-    EXPECT_FALSE(p.symbolUsage[9]); // vel
-    EXPECT_FALSE(p.symbolUsage[0]); // X1
+    EXPECT_TRUE(p.sound().usesSymbol(2));  // X3
+    EXPECT_TRUE(p.sound().usesSymbol(11)); // mdw
+    EXPECT_FALSE(p.sound().usesSymbol(9)); // vel
+    EXPECT_FALSE(p.sound().usesSymbol(0)); // X1
 }
 
 TEST_F(Slots, TypeRulesRefuseAndKeepTheLastGoodText)
@@ -102,38 +102,38 @@ TEST_F(Slots, TypeRulesRefuseAndKeepTheLastGoodText)
         SCOPED_TRACE(c.text);
         EXPECT_FALSE(c.inWaveform ? wvfm(c.text) : freq(c.text));
         EXPECT_EQ(p.pendingMessage, c.message);
-        EXPECT_EQ(p.waveformSlot->text, "sin(VCO1) * 0.5");
-        EXPECT_EQ(p.freqSlot->text, "2000");
-        EXPECT_NE(p.waveformSlot->anal->typeFlags, 0);
-        EXPECT_NE(p.freqSlot->anal->typeFlags, 0);
-        EXPECT_NE(p.vcoSlots[0], nullptr);
+        EXPECT_EQ(p.sound().waveform()->text, "sin(VCO1) * 0.5");
+        EXPECT_EQ(p.sound().frequency()->text, "2000");
+        EXPECT_NE(p.sound().waveform()->anal->typeFlags, 0);
+        EXPECT_NE(p.sound().frequency()->anal->typeFlags, 0);
+        EXPECT_NE(p.sound().vco(0), nullptr);
     }
 
     // S1 plus anything is S1: a VCO frequency cannot be a phase.
     EXPECT_FALSE(vcoSlot(1, "VCO2 + 0.5"));
     EXPECT_EQ(p.pendingMessage, "syntax error : VCO's frequencies can not be a S1 valued number.");
-    EXPECT_EQ(p.vcoSlots[0]->text, "f * 1.1225 ^ ptb");
-    EXPECT_EQ(p.vcoSlots[1], nullptr);
+    EXPECT_EQ(p.sound().vco(0)->text, "f * 1.1225 ^ ptb");
+    EXPECT_EQ(p.sound().vco(1), nullptr);
 }
 
 TEST_F(Slots, ChangedYRecompilesItsDependentsOrRefuses)
 {
     ASSERT_TRUE(wvfm("Y1 * 2"));
     ASSERT_TRUE(ySlot(1, "1 / Y5"));
-    ASSERT_NE(p.ySlots[4], nullptr);
+    ASSERT_NE(p.sound().y(4), nullptr);
     ASSERT_TRUE(ySlot(5, "2"));
 
     EXPECT_FALSE(ySlot(5, "0")); // Y1 would divide by a value that is not positive
     EXPECT_EQ(p.pendingMessage, "type not compatible");
-    EXPECT_EQ(p.ySlots[4]->text, "2");
-    EXPECT_EQ(p.ySlots[0]->text, "1 / Y5");
-    EXPECT_NE(p.ySlots[0]->anal->typeFlags, 0);
+    EXPECT_EQ(p.sound().y(4)->text, "2");
+    EXPECT_EQ(p.sound().y(0)->text, "1 / Y5");
+    EXPECT_NE(p.sound().y(0)->anal->typeFlags, 0);
 
     // The Y leaves point at the current roots after setBlocks: Y5 = 4 gives 2 * (1 / 4).
     ASSERT_TRUE(ySlot(5, "4"));
-    for (auto* s : {p.ySlots[4].get(), p.ySlots[0].get(), p.waveformSlot.get()})
+    for (auto* s : {p.sound().y(4), p.sound().y(0), p.sound().waveform()})
         s->anal->evaluate(0, 0, 8);
-    EXPECT_DOUBLE_EQ(p.waveformSlot->anal->root()->outputs[0][7], 0.5);
+    EXPECT_DOUBLE_EQ(p.sound().waveform()->anal->root()->outputs[0][7], 0.5);
 }
 
 TEST_F(Slots, SlotsThatReadLowerOnesAsPresetsMayHaveThem)
@@ -141,20 +141,20 @@ TEST_F(Slots, SlotsThatReadLowerOnesAsPresetsMayHaveThem)
     // Compiled as the preset reader compiles (slotIndex -1), Y3 reads the lower Y2.
     ASSERT_TRUE(wvfm("1 / Y3"));
     ASSERT_TRUE(ySlot(3, "4"));
-    p.ySlots[2]->text = "Y2 * 2";
-    ASSERT_TRUE(p.changeFormula(p.ySlots[2].get(), -1, {}, {}));
+    p.sound().y(2)->text = "Y2 * 2";
+    ASSERT_TRUE(p.sound().changeFormula(p.sound().y(2), -1, {}, {}));
     p.setBlocks(-1);
-    ASSERT_NE(p.ySlots[1], nullptr);
-    EXPECT_EQ(p.slotOrderCount, 2);
-    EXPECT_EQ(p.slotOrder[0], y(2)); // computed before the slot that reads it
-    EXPECT_EQ(p.slotOrder[1], y(3));
+    ASSERT_NE(p.sound().y(1), nullptr);
+    EXPECT_EQ(p.sound().orderCount(), 2);
+    EXPECT_EQ(p.sound().orderAt(0), y(2)); // computed before the slot that reads it
+    EXPECT_EQ(p.sound().orderAt(1), y(3));
 
     // Editing Y2 rechecks Y3, which the order rule alone would refuse, and WVFM through it.
     EXPECT_TRUE(ySlot(2, "5"));
     EXPECT_FALSE(ySlot(2, "0")); // 1 / Y3 would divide by 0
     EXPECT_EQ(p.pendingMessage, "type not compatible");
-    EXPECT_EQ(p.ySlots[1]->text, "5");
-    EXPECT_EQ(p.ySlots[2]->text, "Y2 * 2");
+    EXPECT_EQ(p.sound().y(1)->text, "5");
+    EXPECT_EQ(p.sound().y(2)->text, "Y2 * 2");
 
     // Y3 can still be edited: the lower slot it read stays allowed, a new one is refused.
     EXPECT_TRUE(ySlot(3, "Y2 * 3"));
@@ -165,13 +165,13 @@ TEST_F(Slots, SlotsThatReadLowerOnesAsPresetsMayHaveThem)
     // Y2 may read Y3 by the order rule, but here that closes a loop.
     EXPECT_FALSE(ySlot(2, "Y3 + 1"));
     EXPECT_EQ(p.pendingMessage, "Please, no \"Y2\" that reads itself, directly or through other slots");
-    EXPECT_EQ(p.ySlots[1]->text, "5");
+    EXPECT_EQ(p.sound().y(1)->text, "5");
     ASSERT_TRUE(wvfm("Y3 + Y2"));
-    p.ySlots[1]->text = "sin(VCO2) + Y1";
-    EXPECT_TRUE(p.changeFormula(p.ySlots[1].get(), -1, {}, {}));
-    p.vcoSlots[1]->text = "Y3 * 100";
-    EXPECT_FALSE(p.changeFormula(p.vcoSlots[1].get(), -1, {}, {})); // VCO2 -> Y3 -> Y2 -> VCO2
-    EXPECT_EQ(p.pendingMessage, "Please, no \"VCO2\" that reads itself, directly or through other slots");
+    p.sound().y(1)->text = "sin(VCO2) + Y1";
+    EXPECT_TRUE(p.sound().changeFormula(p.sound().y(1), -1, {}, {}));
+    p.sound().vco(1)->text = "Y3 * 100";
+    EXPECT_FALSE(p.sound().changeFormula(p.sound().vco(1), -1, {}, {})); // VCO2 -> Y3 -> Y2 -> VCO2
+    EXPECT_EQ(p.sound().message, "Please, no \"VCO2\" that reads itself, directly or through other slots");
 }
 
 TEST_F(Slots, HeldSlots)
@@ -188,14 +188,14 @@ TEST_F(Slots, HeldSlots)
     {
         SCOPED_TRACE(c.text);
         ASSERT_TRUE(ySlot(1, c.text)) << p.pendingMessage;
-        EXPECT_EQ(p.ySlots[0]->allSameTime, c.held);
+        EXPECT_EQ(p.sound().y(0)->allSameTime, c.held);
     }
 
     // A Y that reads a higher Y changing per sample changes per sample too.
     ASSERT_TRUE(ySlot(1, "Y8"));
     ASSERT_TRUE(ySlot(8, "vel"));
-    EXPECT_FALSE(p.ySlots[7]->allSameTime);
-    EXPECT_FALSE(p.ySlots[0]->allSameTime);
+    EXPECT_FALSE(p.sound().y(7)->allSameTime);
+    EXPECT_FALSE(p.sound().y(0)->allSameTime);
 }
 
 TEST_F(Slots, UsageBytes)

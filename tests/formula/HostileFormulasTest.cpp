@@ -36,10 +36,10 @@ TEST(HostileFormulas, EveryTextCompilesOrGivesAMessageAndRendersBounded)
     {
         const std::string text = randomText(random);
         const int which = (int)(random() % 21);
-        CFormulEdit* slot = which == 0   ? p.waveformSlot.get()
-                            : which == 1 ? p.freqSlot.get()
-                            : which == 2 ? p.resoSlot.get()
-                                         : p.slotFor(which - 3);
+        CFormulEdit* slot = which == 0   ? p.sound().waveform()
+                            : which == 1 ? p.sound().frequency()
+                            : which == 2 ? p.sound().resonance()
+                                         : p.sound().slotFor(which - 3);
         const int slotIndex = which < 3 ? -1 : which - 3;
         if (slot == nullptr)
             continue;
@@ -49,7 +49,7 @@ TEST(HostileFormulas, EveryTextCompilesOrGivesAMessageAndRendersBounded)
         else
         {
             EXPECT_FALSE(p.pendingMessage.isEmpty()) << text;
-            if (p.slotFor(slotIndex) == slot || slotIndex < 0)
+            if (p.sound().slotFor(slotIndex) == slot || slotIndex < 0)
                 EXPECT_EQ(slot->text, before) << text;
         }
         if (i % 10 == 0)

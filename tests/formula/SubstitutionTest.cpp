@@ -35,13 +35,13 @@ TEST(Substitution, ExpandsCallsAsPlainText)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text);
-        p.patternG = c.g;
-        EXPECT_EQ(p.InlineSubtititute(c.text), c.expanded);
+        p.sound().setPatternText(true, c.g);
+        EXPECT_EQ(p.sound().InlineSubtititute(c.text), c.expanded);
     }
 
-    p.patternG = "x*2";
-    p.patternH = "x-1";
-    EXPECT_EQ(p.InlineSubtititute("h(3) + g(2)"), "3-1 + 2*2");
+    p.sound().setPatternText(true, "x*2");
+    p.sound().setPatternText(false, "x-1");
+    EXPECT_EQ(p.sound().InlineSubtititute("h(3) + g(2)"), "3-1 + 2*2");
 }
 
 TEST(Substitution, StandaloneLetters)
@@ -59,31 +59,31 @@ TEST(Substitution, PatternsExistWhileCalled)
 {
     PreparedProcessor prepared;
     auto& p = prepared.p;
-    ASSERT_TRUE(p.setFormula(p.waveformSlot.get(), -1, "g(0.25) * 2"));
-    EXPECT_EQ(p.patternG, "1"); // the first call starts as the constant 1
-    EXPECT_EQ(p.waveformSlot->expandedText, "1 * 2");
+    ASSERT_TRUE(p.setFormula(p.sound().waveform(), -1, "g(0.25) * 2"));
+    EXPECT_EQ(p.sound().pattern(true), "1"); // the first call starts as the constant 1
+    EXPECT_EQ(p.sound().waveform()->expandedText, "1 * 2");
 
     ASSERT_TRUE(p.changeSubstitutePattern(true, "(x)*(x)"));
-    EXPECT_EQ(p.waveformSlot->expandedText, "(0.25)*(0.25) * 2");
-    p.waveformSlot->anal->evaluate(0, 0, 1);
-    EXPECT_DOUBLE_EQ(p.waveformSlot->anal->root()->outputs[0][0], 0.125);
+    EXPECT_EQ(p.sound().waveform()->expandedText, "(0.25)*(0.25) * 2");
+    p.sound().waveform()->anal->evaluate(0, 0, 1);
+    EXPECT_DOUBLE_EQ(p.sound().waveform()->anal->root()->outputs[0][0], 0.125);
 
     // A body that makes a formula fail is refused, and the old body comes back.
     EXPECT_FALSE(p.changeSubstitutePattern(true, "VCO1"));
-    EXPECT_EQ(p.patternG, "(x)*(x)");
+    EXPECT_EQ(p.sound().pattern(true), "(x)*(x)");
     EXPECT_EQ(p.pendingMessage, "syntax error : Wave Form can not be a S1 valued number.");
-    EXPECT_EQ(p.waveformSlot->text, "g(0.25) * 2");
-    EXPECT_EQ(p.waveformSlot->expandedText, "(0.25)*(0.25) * 2");
+    EXPECT_EQ(p.sound().waveform()->text, "g(0.25) * 2");
+    EXPECT_EQ(p.sound().waveform()->expandedText, "(0.25)*(0.25) * 2");
 
-    ASSERT_TRUE(p.setFormula(p.waveformSlot.get(), -1, "0.5"));
-    EXPECT_EQ(p.patternG, "");
+    ASSERT_TRUE(p.setFormula(p.sound().waveform(), -1, "0.5"));
+    EXPECT_EQ(p.sound().pattern(true), "");
 
-    p.patternH = "x + 1"; // written while nothing calls h: the next compilation empties it
-    ASSERT_TRUE(p.setFormula(p.freqSlot.get(), -1, "100"));
-    EXPECT_EQ(p.patternH, "");
+    p.sound().setPatternText(false, "x + 1"); // written while nothing calls h: the next compilation empties it
+    ASSERT_TRUE(p.setFormula(p.sound().frequency(), -1, "100"));
+    EXPECT_EQ(p.sound().pattern(false), "");
 
     // Patterns given to changeFormula are installed before substituting.
-    p.waveformSlot->text = "h(0.5)";
-    ASSERT_TRUE(p.changeFormula(p.waveformSlot.get(), -1, {}, "x * 4"));
-    EXPECT_EQ(p.waveformSlot->expandedText, "0.5 * 4");
+    p.sound().waveform()->text = "h(0.5)";
+    ASSERT_TRUE(p.sound().changeFormula(p.sound().waveform(), -1, {}, "x * 4"));
+    EXPECT_EQ(p.sound().waveform()->expandedText, "0.5 * 4");
 }

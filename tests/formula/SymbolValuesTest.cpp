@@ -13,9 +13,9 @@ namespace
 std::vector<double> symbolSamples(ZimlaAudioProcessor& p, const char* formula, int mode = 1)
 {
     setSound(p, "sin(Y1 * 0)", 4, "0", "0", mode);
-    EXPECT_TRUE(p.setFormula(p.ySlots[0].get(), 9, formula)) << p.pendingMessage.toStdString();
+    EXPECT_TRUE(p.setFormula(p.sound().y(0), 9, formula)) << p.pendingMessage.toStdString();
     renderNotes(p, {{60, 0.0, 1.0}}, 0.05);
-    const dataAnal* root = p.ySlots[0]->anal->root();
+    const dataAnal* root = p.sound().y(0)->anal->root();
     const int v = mode == 0 ? p.renderedMonoVoice : 0;
     return std::vector<double>(root->outputs[v], root->outputs[v] + p.sampleCount);
 }
@@ -73,7 +73,7 @@ TEST(SymbolValues, HeldLeafSlotsDoNotWriteIntoSharedSignals)
     ZimlaAudioProcessor p;
     p.prepareToPlay(44100, 512);
     const auto t1 = symbolSamples(p, "t1");
-    ASSERT_TRUE(p.ySlots[0]->allSameTime);
+    ASSERT_TRUE(p.sound().y(0)->allSameTime);
     for (size_t i = 1; i < t1.size(); ++i)
         ASSERT_GT(t1[i], t1[i - 1]); // the engine's running time still runs
 }

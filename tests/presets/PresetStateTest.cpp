@@ -17,7 +17,7 @@ struct State : ::testing::Test
 {
     State() { p.prepareToPlay(44100.0, 64); }
 
-    bool wvfm(const char* text) { return p.setFormula(p.waveformSlot.get(), -1, text); }
+    bool wvfm(const char* text) { return p.setFormula(p.sound().waveform(), -1, text); }
 
     /** A sound that uses every kind of chunk: patterns, all main formulas, VCO and Y slots,
         every kind of curve with edited points, and settings away from their defaults. */
@@ -29,15 +29,15 @@ struct State : ::testing::Test
         q.presetCategory = 3;
         q.isFactoryPreset = false;
         q.helpText = juce::String::fromUTF8("X1 Süße — ½");
-        q.setFormula(q.waveformSlot.get(), -1, "g(WAVE1(VCO1), ENV2, 0) * 0.5 + G3(Y2) * 0.1");
+        q.setFormula(q.sound().waveform(), -1, "g(WAVE1(VCO1), ENV2, 0) * 0.5 + G3(Y2) * 0.1");
         ASSERT_TRUE(q.changeSubstitutePattern(true, "x * y"));
-        q.setFormula(q.freqSlot.get(), -1, "h(X1, 0, 0) * 10000");
+        q.setFormula(q.sound().frequency(), -1, "h(X1, 0, 0) * 10000");
         ASSERT_TRUE(q.changeSubstitutePattern(false, "x + 0.1"));
-        q.setFormula(q.resoSlot.get(), -1, "X2");
-        ASSERT_TRUE(q.setFormula(q.vcoSlots[0].get(), 0, "f * 2"));
-        ASSERT_TRUE(q.setFormula(q.ySlots[1].get(), 10, "X3 * 2 + Y5"));
-        ASSERT_TRUE(q.setFormula(q.ySlots[4].get(), 13, "sin(VCO6)"));
-        ASSERT_TRUE(q.setFormula(q.vcoSlots[5].get(), 5, "f * 3"));
+        q.setFormula(q.sound().resonance(), -1, "X2");
+        ASSERT_TRUE(q.setFormula(q.sound().vco(0), 0, "f * 2"));
+        ASSERT_TRUE(q.setFormula(q.sound().y(1), 10, "X3 * 2 + Y5"));
+        ASSERT_TRUE(q.setFormula(q.sound().y(4), 13, "sin(VCO6)"));
+        ASSERT_TRUE(q.setFormula(q.sound().vco(5), 5, "f * 3"));
 
         for (auto* curve :
              {q.waveCurves[0].get(), q.gCurves[2].get(), q.envCurves[1].get(), q.relCurves[1].get()})
@@ -63,21 +63,21 @@ struct State : ::testing::Test
 
 void expectSameSound(ZimlaAudioProcessor& a, ZimlaAudioProcessor& b)
 {
-    EXPECT_EQ(a.waveformSlot->text, b.waveformSlot->text);
-    EXPECT_EQ(a.freqSlot->text, b.freqSlot->text);
-    EXPECT_EQ(a.resoSlot->text, b.resoSlot->text);
-    EXPECT_EQ(a.patternG, b.patternG);
-    EXPECT_EQ(a.patternH, b.patternH);
+    EXPECT_EQ(a.sound().waveform()->text, b.sound().waveform()->text);
+    EXPECT_EQ(a.sound().frequency()->text, b.sound().frequency()->text);
+    EXPECT_EQ(a.sound().resonance()->text, b.sound().resonance()->text);
+    EXPECT_EQ(a.sound().pattern(true), b.sound().pattern(true));
+    EXPECT_EQ(a.sound().pattern(false), b.sound().pattern(false));
     EXPECT_EQ(a.helpText, b.helpText);
     for (int k = 0; k < ZimlaAudioProcessor::numSlots; ++k)
     {
         SCOPED_TRACE(k + 1);
-        ASSERT_EQ(a.vcoSlots[k] != nullptr, b.vcoSlots[k] != nullptr);
-        ASSERT_EQ(a.ySlots[k] != nullptr, b.ySlots[k] != nullptr);
-        if (a.vcoSlots[k])
-            EXPECT_EQ(a.vcoSlots[k]->text, b.vcoSlots[k]->text);
-        if (a.ySlots[k])
-            EXPECT_EQ(a.ySlots[k]->text, b.ySlots[k]->text);
+        ASSERT_EQ(a.sound().vco(k) != nullptr, b.sound().vco(k) != nullptr);
+        ASSERT_EQ(a.sound().y(k) != nullptr, b.sound().y(k) != nullptr);
+        if (a.sound().vco(k))
+            EXPECT_EQ(a.sound().vco(k)->text, b.sound().vco(k)->text);
+        if (a.sound().y(k))
+            EXPECT_EQ(a.sound().y(k)->text, b.sound().y(k)->text);
         EXPECT_EQ(a.sliderValues[k], b.sliderValues[k]);
         for (auto kind : {&ZimlaAudioProcessor::waveCurves, &ZimlaAudioProcessor::gCurves,
                           &ZimlaAudioProcessor::envCurves, &ZimlaAudioProcessor::relCurves})
@@ -226,7 +226,7 @@ TEST_F(State, SinWaveIsTheListedBlockAndReadsWithTheDefaultsOfOlderBlocks)
     EXPECT_EQ(p.releasePortamento, 1);
     EXPECT_EQ(p.polySens, 0.5);
     EXPECT_EQ(p.filterType, 4);
-    EXPECT_EQ(p.waveformSlot->text, "sin(VCO1)*ENV1");
+    EXPECT_EQ(p.sound().waveform()->text, "sin(VCO1)*ENV1");
     ASSERT_NE(p.envCurves[0], nullptr);
     EXPECT_EQ(p.envCurves[0]->points, (Points{{0, 94}, {24, 0}, {172, 0}}));
     EXPECT_FLOAT_EQ((float)p.sliderValues[0], 0.37f);
@@ -237,14 +237,14 @@ TEST_F(State, ABlockWithoutPatternsKeepsTheCurrentOnes)
     ASSERT_TRUE(wvfm("g(X1, 0, 0)"));
     ASSERT_TRUE(p.changeSubstitutePattern(true, "x * 2"));
     read(p, BlockBuilder().text("PGNM", "G").integer("CATG", 0).text("WVFM", "g(X2, 0, 0) + 1").block);
-    EXPECT_EQ(p.patternG, "x * 2");
-    EXPECT_FALSE(p.waveformSlot->expandedText.contains("g"));
-    EXPECT_TRUE(p.waveformSlot->expandedText.contains("2"));
+    EXPECT_EQ(p.sound().pattern(true), "x * 2");
+    EXPECT_FALSE(p.sound().waveform()->expandedText.contains("g"));
+    EXPECT_TRUE(p.sound().waveform()->expandedText.contains("2"));
 
     // Stored patterns replace them; a pattern no formula calls is dropped.
     read(p, BlockBuilder().text("PTNG", "x + 3").text("PTNH", "x").text("WVFM", "g(X2, 0, 0)").block);
-    EXPECT_EQ(p.patternG, "x + 3");
-    EXPECT_EQ(p.patternH, "");
+    EXPECT_EQ(p.sound().pattern(true), "x + 3");
+    EXPECT_EQ(p.sound().pattern(false), "");
 }
 
 TEST_F(State, ShortOrNamelessBlocksResetTheFormulasAndNothingElse)
@@ -267,10 +267,10 @@ TEST_F(State, ShortOrNamelessBlocksResetTheFormulasAndNothingElse)
         ZimlaAudioProcessor q;
         makeRichSound(q);
         read(q, block);
-        EXPECT_EQ(q.waveformSlot->text, "0");
-        EXPECT_EQ(q.freqSlot->text, "0");
-        EXPECT_EQ(q.resoSlot->text, "0");
-        EXPECT_EQ(q.vcoSlots[0], nullptr);
+        EXPECT_EQ(q.sound().waveform()->text, "0");
+        EXPECT_EQ(q.sound().frequency()->text, "0");
+        EXPECT_EQ(q.sound().resonance()->text, "0");
+        EXPECT_EQ(q.sound().vco(0), nullptr);
         EXPECT_EQ(q.waveCurves[0], nullptr);
         EXPECT_EQ(q.sustainPedalMono, 1);
         EXPECT_EQ(q.retrigger, 1);
@@ -293,8 +293,8 @@ TEST_F(State, ReadingStopsAtTheFirstChunkThatDoesNotFit)
 
     // FREQ claims more bytes than remain: it is not taken, and nothing after it either.
     read(p, BlockBuilder(head).raw("FREQ").int32(40).raw("X1*9").block);
-    EXPECT_EQ(p.waveformSlot->text, "sin(VCO1)");
-    EXPECT_EQ(p.freqSlot->text, "0");
+    EXPECT_EQ(p.sound().waveform()->text, "sin(VCO1)");
+    EXPECT_EQ(p.sound().frequency()->text, "0");
     EXPECT_EQ(p.filterType, 1);
 
     // A chunk nobody expects at that place ends the fixed part.
@@ -316,13 +316,13 @@ TEST_F(State, LoopChunksFillOnlySlotsAndCurvesThatExist)
                            .curve("ENV2", {{0, 94}, {10, 0}, {172, 20}})
                            .block;
     read(p, block);
-    ASSERT_NE(p.vcoSlots[0], nullptr);
-    EXPECT_EQ(p.vcoSlots[0]->text, "Y9");
-    ASSERT_NE(p.ySlots[8], nullptr);
-    EXPECT_EQ(p.ySlots[8]->text, "X1 * 100 + 50");
-    ASSERT_NE(p.ySlots[8]->anal, nullptr);
-    EXPECT_NE(p.ySlots[8]->anal->typeFlags, 0);
-    EXPECT_EQ(p.vcoSlots[2], nullptr);
+    ASSERT_NE(p.sound().vco(0), nullptr);
+    EXPECT_EQ(p.sound().vco(0)->text, "Y9");
+    ASSERT_NE(p.sound().y(8), nullptr);
+    EXPECT_EQ(p.sound().y(8)->text, "X1 * 100 + 50");
+    ASSERT_NE(p.sound().y(8)->anal, nullptr);
+    EXPECT_NE(p.sound().y(8)->anal->typeFlags, 0);
+    EXPECT_EQ(p.sound().vco(2), nullptr);
     EXPECT_EQ(p.waveCurves[3], nullptr);
     EXPECT_EQ(p.sliderValues[1], 0.25);
     ASSERT_NE(p.envCurves[1], nullptr);
@@ -480,7 +480,7 @@ TEST_F(State, AnyPrefixOrMutationOfABlockReadsWithinTheBlock)
         // An exact copy, so that the sanitizer sees any read past the prefix.
         std::vector<char> prefix(bytes, bytes + n);
         q.setStateInformation(prefix.data(), (int)n);
-        ASSERT_NE(q.waveformSlot->anal, nullptr);
+        ASSERT_NE(q.sound().waveform()->anal, nullptr);
     }
 
     std::mt19937 random(7);
@@ -497,8 +497,8 @@ TEST_F(State, AnyPrefixOrMutationOfABlockReadsWithinTheBlock)
                 damaged[at] = (char)random();
         }
         q.setStateInformation(damaged.data(), (int)damaged.size());
-        ASSERT_NE(q.waveformSlot->anal, nullptr);
-        ASSERT_NE(q.waveformSlot->anal->typeFlags, 0);
+        ASSERT_NE(q.sound().waveform()->anal, nullptr);
+        ASSERT_NE(q.sound().waveform()->anal->typeFlags, 0);
     }
 }
 
@@ -507,9 +507,9 @@ TEST_F(State, AReadLeavesNothingOfTheOldSoundsSlots)
     // Slots that only other dropped slots read (Y1 reading VCO2 and Y3, Y3 reading VCO5 and
     // WAVE4) go with them, so the loaded sound is the block's sound and nothing else.
     ASSERT_TRUE(wvfm("Y1 * ENV3"));
-    ASSERT_TRUE(p.setFormula(p.ySlots[0].get(), 9, "sin(VCO2) + Y3"));
-    ASSERT_TRUE(p.setFormula(p.ySlots[2].get(), 11, "WAVE4(VCO5)"));
-    ASSERT_NE(p.vcoSlots[4], nullptr);
+    ASSERT_TRUE(p.setFormula(p.sound().y(0), 9, "sin(VCO2) + Y3"));
+    ASSERT_TRUE(p.setFormula(p.sound().y(2), 11, "WAVE4(VCO5)"));
+    ASSERT_NE(p.sound().vco(4), nullptr);
 
     const auto sinWave = BlockBuilder().text("PGNM", "S").integer("CATG", 9).text("WVFM", "sin(VCO1)").block;
     read(p, sinWave);
@@ -517,14 +517,14 @@ TEST_F(State, AReadLeavesNothingOfTheOldSoundsSlots)
     read(fresh, sinWave);
     EXPECT_EQ(stateOf(p, true, false), stateOf(fresh, true, false));
     for (int k = 1; k < ZimlaAudioProcessor::numSlots; ++k)
-        EXPECT_TRUE(!p.vcoSlots[k] && !p.ySlots[k] && !p.waveCurves[k] && !p.envCurves[k]) << k + 1;
+        EXPECT_TRUE(!p.sound().vco(k) && !p.sound().y(k) && !p.waveCurves[k] && !p.envCurves[k]) << k + 1;
 }
 
 TEST_F(State, LoadingReleasesTheSoundingNotesAndClearsTheFilters)
 {
     p.filterType = 0;
     ASSERT_TRUE(wvfm("sin(VCO1) * ENV1"));
-    ASSERT_TRUE(p.setFormula(p.freqSlot.get(), -1, "800"));
+    ASSERT_TRUE(p.setFormula(p.sound().frequency(), -1, "800"));
     juce::AudioBuffer<float> buffer(2, 64);
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);

@@ -35,7 +35,7 @@ struct UserStore : ::testing::Test
         q.presetName = name;
         q.presetCategory = category;
         q.isFactoryPreset = factoryFlag;
-        q.setFormula(q.waveformSlot.get(), -1, "sin(VCO1) * ENV1");
+        q.setFormula(q.sound().waveform(), -1, "sin(VCO1) * ENV1");
         return stateOf(q, true, false);
     }
 
@@ -114,7 +114,7 @@ TEST_F(UserStore, LoadMarksWhereThePresetCameFrom)
     ZimlaAudioProcessor p;
     p.load(false, 0);
     EXPECT_EQ(p.presetName, "Mine");
-    EXPECT_EQ(p.waveformSlot->text, "sin(VCO1) * ENV1");
+    EXPECT_EQ(p.sound().waveform()->text, "sin(VCO1) * ENV1");
     EXPECT_FALSE(p.isFactoryPreset);
 
     p.load(true, 16); // "Sin Wave" carries no FACT chunk at all
@@ -323,7 +323,7 @@ TEST(FactoryPresets, EveryPresetLoadsCompiledAndWritesBackItsOwnChunks)
         p.load(true, e.index);
         EXPECT_EQ(p.presetName, e.name);
         EXPECT_EQ(p.pendingMessage, "");
-        p.forEachSlotInOrder(
+        p.sound().forEachSlotInOrder(
             [](CFormulEdit& slot)
             {
                 ASSERT_NE(slot.anal, nullptr);
@@ -356,13 +356,13 @@ TEST(FactoryPresets, EmptyAndSpaceInvadersLeadAreAsListed)
 {
     ZimlaAudioProcessor p;
     p.load(true, 54);
-    EXPECT_EQ(p.waveformSlot->text, "0");
-    EXPECT_EQ(p.freqSlot->text, "0");
-    EXPECT_EQ(p.resoSlot->text, "0");
-    p.forEachSlotInOrder(
+    EXPECT_EQ(p.sound().waveform()->text, "0");
+    EXPECT_EQ(p.sound().frequency()->text, "0");
+    EXPECT_EQ(p.sound().resonance()->text, "0");
+    p.sound().forEachSlotInOrder(
         [&p](CFormulEdit& slot) {
-            EXPECT_TRUE(&slot == p.waveformSlot.get() || &slot == p.freqSlot.get() ||
-                        &slot == p.resoSlot.get());
+            EXPECT_TRUE(&slot == p.sound().waveform() || &slot == p.sound().frequency() ||
+                        &slot == p.sound().resonance());
         });
     for (int k = 0; k < ZimlaAudioProcessor::numSlots; ++k)
         EXPECT_TRUE(!p.waveCurves[k] && !p.gCurves[k] && !p.envCurves[k] && !p.relCurves[k]);
