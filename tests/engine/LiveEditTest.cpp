@@ -70,6 +70,49 @@ float largestStep(const std::vector<float>& s, int from, int to)
     return largest;
 }
 
+/** Renders `blocks` blocks while another thread makes `commits` commits, the c-th once the
+    render has passed block first + c * between. The render goes on meanwhile; it waits only
+    when a commit has not landed two blocks after its mark, so that commits stay apart however
+    slow compiling is. Returns the first sample each new program played. */
+std::vector<int> playWhileCommitting(LivePatch& patch, int blocks, int commits, int first, int between,
+                                     const std::function<void(int)>& commit)
+{
+    std::thread editor(
+        [&]
+        {
+            for (int c = 0; c < commits; ++c)
+            {
+                while (patch.rendered.load() < (first + c * between) * block)
+                    std::this_thread::yield();
+                commit(c);
+            }
+        });
+    std::vector<int> landed;
+    const SoundProgram* playing = nullptr;
+    auto programNow = [&]
+    {
+        const juce::ScopedLock engineLock(patch.engine);
+        return &patch.engine.sound();
+    };
+    patch.play(blocks,
+               [&](int b)
+               {
+                   const int due = b < first ? 0 : std::min(commits, (b - first) / between + 1);
+                   const bool late = b >= first && (b - first) % between >= 2;
+                   const SoundProgram* now = programNow();
+                   while (late && (int)landed.size() + (now != playing && playing != nullptr) < due)
+                   {
+                       std::this_thread::sleep_for(std::chrono::microseconds(100));
+                       now = programNow();
+                   }
+                   if (playing != nullptr && now != playing)
+                       landed.push_back(b * block);
+                   playing = now;
+               });
+    editor.join();
+    return landed;
+}
+
 struct EditKind
 {
     const char* what;
@@ -97,38 +140,9 @@ TEST(LiveEdit, HeldChordGoesOnWithoutAClickThroughTwentyCommitsFromAnotherThread
         LivePatch patch(kind.filter);
         patch.door.setFormula(kind.slot, kind.a);
 
-        // The edit thread commits once the render has passed each mark. The render goes on
-        // meanwhile, slowed down until the commit lands so that commits stay apart, and notes
-        // the first sample each new program played.
-        std::thread editor(
-            [&]
-            {
-                for (int c = 0; c < commits; ++c)
-                {
-                    while (patch.rendered.load() < (warmUpBlocks + c * blocksBetween) * block)
-                        std::this_thread::yield();
-                    EXPECT_TRUE(patch.door.setFormula(kind.slot, c % 2 == 0 ? kind.b : kind.a));
-                }
-            });
-        std::vector<int> landed;
-        const SoundProgram* playing = nullptr;
-        patch.play(warmUpBlocks + commits * blocksBetween + 8,
-                   [&](int b)
-                   {
-                       const SoundProgram* now = nullptr;
-                       {
-                           const juce::ScopedLock engineLock(patch.engine);
-                           now = &patch.engine.sound();
-                       }
-                       if (playing != nullptr && now != playing)
-                           landed.push_back(b * block);
-                       playing = now;
-                       const int due = (b - warmUpBlocks) / blocksBetween + 1;
-                       if (b >= warmUpBlocks && (int)landed.size() < std::min(due, commits))
-                           std::this_thread::sleep_for(std::chrono::microseconds(200));
-                   });
-        editor.join();
-
+        const std::vector<int> landed = playWhileCommitting(
+            patch, warmUpBlocks + commits * blocksBetween + 8, commits, warmUpBlocks, blocksBetween,
+            [&](int c) { EXPECT_TRUE(patch.door.setFormula(kind.slot, c % 2 == 0 ? kind.b : kind.a)); });
         ASSERT_EQ((int)landed.size(), commits);
         const auto& s = patch.out;
         for (int at : landed)
@@ -152,19 +166,9 @@ TEST(LiveEdit, CommitsThatChangeNothingChangeNoSample)
         quiet.door.setFormula(kind.slot, kind.a);
         edited.door.setFormula(kind.slot, kind.a);
         quiet.play(200);
-
-        std::thread editor(
-            [&]
-            {
-                for (int c = 0; c < 20; ++c)
-                {
-                    while (edited.rendered.load() < (20 + 8 * c) * block)
-                        std::this_thread::yield();
-                    edited.door.setFormula(kind.slot, kind.a);
-                }
-            });
-        edited.play(200);
-        editor.join();
+        const std::vector<int> landed = playWhileCommitting(
+            edited, 200, 20, 20, 8, [&](int) { edited.door.setFormula(kind.slot, kind.a); });
+        ASSERT_EQ(landed.size(), 20u);
         ASSERT_EQ(quiet.out.size(), edited.out.size());
         EXPECT_TRUE(std::equal(quiet.out.begin(), quiet.out.end(), edited.out.begin()));
     }
