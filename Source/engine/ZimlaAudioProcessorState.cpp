@@ -111,12 +111,12 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     setOutputQuality(OutputQuality(quality));
 }
 
-int ZimlaAudioProcessor::readSound(const void* data, int sizeInBytes)
+int ZimlaAudioProcessor::readSound(const void* data, int sizeInBytes, bool keepHeldNotes)
 {
     int end = 0;
     {
         const juce::ScopedLock engineLock(*this);
-        end = readState(data, sizeInBytes);
+        end = readState(data, sizeInBytes, keepHeldNotes);
     }
     // A host may answer a notification by calling into the processor, perhaps from its own
     // thread: none is sent while the engine lock is held.
@@ -124,14 +124,16 @@ int ZimlaAudioProcessor::readSound(const void* data, int sizeInBytes)
     return end;
 }
 
-int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
+int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes, bool keepHeldNotes)
 {
     ChunkReader in(data, sizeInBytes);
 
-    // A new sound does not ring on with the old one's filter state.
-    for (int v = 0; v < voiceCount; ++v)
-        for (int i = 0; i < 3; ++i)
-            filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
+    // A new sound does not ring on with the old one's filter state; notes kept sounding keep
+    // theirs, or the filter would click.
+    if (!keepHeldNotes)
+        for (int v = 0; v < voiceCount; ++v)
+            for (int i = 0; i < 3; ++i)
+                filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
 
     // The reset below drops the patterns along with the formulas that called them; a block
     // without patterns still means "keep the current ones".
@@ -185,11 +187,14 @@ int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
         filterType = type;
 
     // A block without POLY or PORT keeps the current mode and portamento, but the mode is
-    // applied again all the same, as a new sound releases the notes still sounding.
+    // applied again all the same, as a new sound releases the notes still sounding. An undo
+    // step is the same sound a moment ago: the keys held go on sounding with it, unless the
+    // mode itself changes, whose note lists do not carry over.
     int mode = polyMode;
     if (int stored; in.readInt("POLY", stored) && stored >= monophonicMode && stored <= monopolyMode)
         mode = stored;
-    SetGobhonic(mode);
+    if (!keepHeldNotes || mode != polyMode)
+        SetGobhonic(mode);
 
     float port = (float)portamento;
     if (float stored; in.readFloat("PORT", stored))
