@@ -80,4 +80,45 @@ TEST(JackApp, PlaysANoteFromJackMidiAtItsPitch)
     EXPECT_GT(peak, 0.01f) << app.output();
     EXPECT_NEAR(pitch, 440.0, 440.0 * 0.005); // a twelfth of a semitone
 }
+
+// The application in this process on a JACK device whose server is then killed: the title says
+// the sound stopped, until a device plays again.
+TEST(JackApp, TheTitleSaysTheSoundStoppedWhileTheServerIsGone)
+{
+    TemporaryHome home;
+    const juce::File work = home.folder.getChildFile("jack-test");
+    work.createDirectory();
+    {
+        auto settings = readSettings(home);
+        settings->setValue("audioDeviceState",
+                           "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                           "audioInputDeviceName=\"\"/>");
+        ASSERT_TRUE(settings->save());
+    }
+    auto jackd = std::make_unique<JackServer>(work);
+    if (!jackd->up)
+        GTEST_SKIP() << "jackd cannot start here: " << jackd->why;
+
+    TestApplication app;
+    app.initialise({});
+    auto* device = app.deviceManager->getCurrentAudioDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->getTypeName(), "JACK");
+    EXPECT_TRUE(runMessagesUntil([&] { return app.window().getName() == "Zimla"; }))
+        << app.window().getName();
+
+    jackd->server.stop();
+    EXPECT_TRUE(
+        runMessagesUntil([&] { return app.window().getName().contains("silent: audio device lost"); }, 10000))
+        << app.window().getName();
+
+    jackd = std::make_unique<JackServer>(work);
+    ASSERT_TRUE(jackd->up) << jackd->why;
+    app.deviceManager->closeAudioDevice();
+    app.deviceManager->restartLastAudioDevice();
+    EXPECT_TRUE(runMessagesUntil([&] { return app.window().getName() == "Zimla"; }, 10000))
+        << app.window().getName();
+    app.shutdown();
+    jackd->server.stop();
+}
 #endif
