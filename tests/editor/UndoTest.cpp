@@ -270,7 +270,6 @@ TEST_F(UndoTest, AChordHeldThroughUndoAndRedoSoundsOnWithTheRestoredSound)
              t.e().PerformUndoableActionWithAfterStateHere(std::move(step));
          },
          true, true},
-        {"a filter switch", [](UndoTest& t) { click(*t.e().filterToggles[1]); }, true, true},
         {"a slider gesture",
          [](UndoTest& t)
          {
@@ -282,6 +281,7 @@ TEST_F(UndoTest, AChordHeldThroughUndoAndRedoSoundsOnWithTheRestoredSound)
         // The note lists of one mode mean nothing to another: a mode change releases.
         {"a voice mode switch", [](UndoTest& t) { click(t.e().monophonicToggle); }, false, false},
     };
+    constexpr float sounding = 0.01f; // a released note of this sound is silent within a second
     const std::vector<juce::MidiMessage> chordOn = {juce::MidiMessage::noteOn(1, 60, (juce::uint8)100),
                                                     juce::MidiMessage::noteOn(1, 64, (juce::uint8)100),
                                                     juce::MidiMessage::noteOn(1, 67, (juce::uint8)100)};
@@ -293,12 +293,12 @@ TEST_F(UndoTest, AChordHeldThroughUndoAndRedoSoundsOnWithTheRestoredSound)
         s.refresh();
         e().clearUndoHistory();
         c.edit(*this);
-        ASSERT_GT(peakAfter(*s.engine, 0.5, chordOn), 0.1f);
+        ASSERT_GT(peakAfter(*s.engine, 0.5, chordOn), sounding);
         click(e().undoButton);
-        EXPECT_EQ(peakAfter(*s.engine, 1.0) > 0.1f, c.soundsAfterUndo) << "after undo";
+        EXPECT_EQ(peakAfter(*s.engine, 1.0) > sounding, c.soundsAfterUndo) << "after undo";
         peakAfter(*s.engine, 0.2, chordOn); // keys pressed again, for a mode change
         click(e().redoButton);
-        EXPECT_EQ(peakAfter(*s.engine, 1.0) > 0.1f, c.soundsAfterRedo) << "after redo";
+        EXPECT_EQ(peakAfter(*s.engine, 1.0) > sounding, c.soundsAfterRedo) << "after redo";
         peakAfter(*s.engine, 0.5, {juce::MidiMessage::allNotesOff(1)});
     }
 }

@@ -82,17 +82,14 @@ inline bool runMessagesUntil(const std::function<bool()>& done, int patienceMs =
     return true;
 }
 
-// Runs what is waiting in the event loop now (focus callbacks, asynchronous updates).
+// Runs the event loop for a moment: what is waiting now (focus callbacks, asynchronous
+// updates) and what that sends in turn. The application's timers keep it from ever going quiet.
 inline void runWaitingMessages()
 {
-    for (int quiet = 0; quiet < 5;)
-        if (juce::dispatchNextMessageOnSystemQueue(true))
-            quiet = 0;
-        else
-        {
-            ++quiet;
-            juce::Thread::sleep(5);
-        }
+    const auto until = juce::Time::getMillisecondCounter() + 150;
+    while (juce::Time::getMillisecondCounter() < until)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(2);
 }
 
 inline int factoryIndex(const juce::String& name)

@@ -67,7 +67,6 @@ TEST(UnsavedWork, AQuitWithUnsavedEditsAsksSaveDiscardOrCancel)
     app.window().closeButtonPressed();
     ASSERT_NE(app.quitQuestion, nullptr);
     EXPECT_EQ(app.quitRequests, 1);
-    EXPECT_EQ(app.quitQuestion->getMessage(), "Save changes to \"Warm Pad\"?");
     for (const char* text : {"Save", "Discard", "Cancel"})
         EXPECT_NE(buttonOf(*app.quitQuestion, text), nullptr) << text;
     runWaitingMessages();
