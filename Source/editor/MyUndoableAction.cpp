@@ -23,13 +23,13 @@ bool MyUndoableAction::perform()
         return true;
     }
     if (targetSound != nullptr)
-        targetSound->restore(stateAfter);
+        targetSound->restore(stateAfter, true); // the keys held sound on
     return true;
 }
 
 bool MyUndoableAction::undo()
 {
     if (targetSound != nullptr)
-        targetSound->restore(stateBefore);
+        targetSound->restore(stateBefore, true);
     return true;
 }

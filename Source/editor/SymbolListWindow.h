@@ -9,8 +9,15 @@ class SymbolListDocumentWindow : public juce::DocumentWindow
 {
 public:
     /** `symbolListToggle` is the switch that keeps the window open; the window goes on the
-        desktop, centred, at the size of the sheet. */
+        desktop, centred on the screen the switch is on, at the size of the sheet or, on a
+        smaller screen, as high as fits, the sheet scrolling inside. */
     explicit SymbolListDocumentWindow(juce::Button& symbolListToggle);
+
+    /** Room kept around the window for the frame and title bar a window manager adds. */
+    static inline const juce::BorderSize<int> frameAllowance{40, 8, 8, 8};
+    /** The window's bounds (its content, without the frame) for a sheet on a screen whose
+        free part is `free`. */
+    static juce::Rectangle<int> placeOnScreen(juce::Rectangle<int> sheet, juce::Rectangle<int> free);
 
     void closeButtonPressed() override;
     bool keyPressed(const juce::KeyPress&) override;

@@ -62,7 +62,8 @@ public:
     // Listeners of the controls.
     using juce::Component::keyPressed;
     using juce::Component::keyStateChanged;
-    /** Escape ends a save-as; the developer shortcut; keys typed into a formula field stay. */
+    /** Escape ends a save-as; the developer shortcut; keys typed into a formula field stay;
+        outside the fields Command+Z undoes, Command+Shift+Z and Command+Y redo. */
     bool keyPressed(const juce::KeyPress&, juce::Component*) override;
     /** Key presses and releases stay with a formula field being typed into, so that a host
         does not take them as its own shortcuts (the space bar as play, say). */
@@ -270,6 +271,19 @@ private:
     void loadPresetOf(const PresetCell& cell);
 
     bool isTypingInFormulaField() const;
+    /** A field of the editor whose text editor is open (a click opened it), or null. */
+    juce::TextEditor* openFieldEditor() const;
+
+    /** A field opened by one click keeps the keyboard. A window that gets the keyboard back
+        from the system (as after a list's pop-up closed) hands it to the control that had it
+        before, the list box, and the keys typed into the open field would go there. */
+    struct FieldFocusKeeper : juce::FocusChangeListener
+    {
+        explicit FieldFocusKeeper(ZimlaAudioProcessorEditor& e);
+        ~FieldFocusKeeper() override;
+        void globalFocusChanged(juce::Component* focused) override;
+        ZimlaAudioProcessorEditor& editor;
+    } fieldFocusKeeper{*this};
     /** The formula slot a label edits, if it is a slot's field. */
     std::optional<FormulaSlot> slotOfLabel(const juce::Label* label) const;
     void setUpFormulaField(juce::Label& label, float fontHeight);

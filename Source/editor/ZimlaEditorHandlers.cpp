@@ -4,6 +4,8 @@
 // are in ZimlaEditorPresets.cpp, "UNDO" and "REDO" in ZimlaEditorUndo.cpp.
 #include "editor/ZimlaAudioProcessorEditor.h"
 
+#include <functional>
+
 namespace
 {
 // The keys a text field edits with: they must not reach a host while a field is being typed into.
@@ -194,6 +196,45 @@ bool ZimlaAudioProcessorEditor::isTypingInFormulaField() const
     return dynamic_cast<juce::TextEditor*>(focused) != nullptr && isParentOf(focused);
 }
 
+juce::TextEditor* ZimlaAudioProcessorEditor::openFieldEditor() const
+{
+    // Formula fields, the help line and the "Preset" box's own label during a save-as.
+    std::function<juce::TextEditor*(const juce::Component&)> search = [&](const juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                if (auto* open = label->getCurrentTextEditor(); open != nullptr && open->isShowing())
+                    return open;
+            if (auto* found = search(*child))
+                return found;
+        }
+        return (juce::TextEditor*)nullptr;
+    };
+    return search(*this);
+}
+
+ZimlaAudioProcessorEditor::FieldFocusKeeper::FieldFocusKeeper(ZimlaAudioProcessorEditor& e) : editor(e)
+{
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
+
+ZimlaAudioProcessorEditor::FieldFocusKeeper::~FieldFocusKeeper()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+}
+
+void ZimlaAudioProcessorEditor::FieldFocusKeeper::globalFocusChanged(juce::Component* focused)
+{
+    // Only a move to another control of this editor: a click elsewhere closes the field first,
+    // and a window losing the keyboard to another program leaves nothing focused.
+    if (focused == nullptr || dynamic_cast<juce::TextEditor*>(focused) != nullptr ||
+        !editor.isParentOf(focused))
+        return;
+    if (auto* open = editor.openFieldEditor())
+        open->grabKeyboardFocus();
+}
+
 bool ZimlaAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component*)
 {
     const auto mods = key.getModifiers();
@@ -208,8 +249,28 @@ bool ZimlaAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Comp
         toggleDeveloperControls();
         return true;
     }
-    // A field's text editor uses these itself; one it leaves over still belongs to the field.
-    return isTypingInFormulaField() && isTextEditingKey(key) && !mods.isCommandDown();
+    if (isTypingInFormulaField())
+    {
+        // A field's text editor uses these itself (its own undo included); one it leaves over
+        // still belongs to the field.
+        return isTextEditingKey(key) && !mods.isCommandDown();
+    }
+    // Outside the fields, the usual undo and redo keys work the UNDO and REDO buttons.
+    if (mods.isCommandDown() && !mods.isAltDown())
+    {
+        const auto letter = juce::CharacterFunctions::toUpperCase((juce::juce_wchar)key.getKeyCode());
+        const bool undoKey = letter == 'Z' && !mods.isShiftDown();
+        const bool redoKey = (letter == 'Z' && mods.isShiftDown()) || (letter == 'Y' && !mods.isShiftDown());
+        if (undoKey || redoKey)
+        {
+            if (undoKey && canUndo())
+                undoClicked();
+            else if (redoKey && canRedo())
+                redoClicked();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ZimlaAudioProcessorEditor::keyStateChanged(bool, juce::Component*)

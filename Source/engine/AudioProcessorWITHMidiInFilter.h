@@ -6,6 +6,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <bitset>
+
 class AudioProcessorWITHOUTMidiInFilter : public juce::AudioProcessor
 {
 public:
@@ -20,7 +23,9 @@ public:
     /** The per-message test. Audio thread; reads the fields below without a lock. */
     virtual bool IsOkWithMidiInChannelSelectedAndNoteLimits(const juce::MidiMessage& m);
 
-    /** Keeps, in order and at their sample positions, exactly the events that pass the test.
+    /** Keeps, in order and at their sample positions, the events that pass the test, and the
+        ends of the notes it let in before: the note-off (or all-notes-off) of a note and the
+        pedal release after a pedal press that passed, even when the settings changed since.
         Audio thread: reuses midiFilterScratch, so it allocates nothing once that buffer has
         grown to the largest block seen (prepareToPlay reserves it). */
     virtual void FilterByMidiChannelAndNoteLimits(juce::MidiBuffer& buffer);
@@ -38,5 +43,11 @@ protected:
     void reserveMidiFilterScratch(int bytes) { midiFilterScratch.ensureSize((size_t)bytes); }
 
 private:
+    /** The test, plus the ends of what was let in; records what it lets in. Audio thread. */
+    bool passes(const juce::uint8* data, int size);
+
     juce::MidiBuffer midiFilterScratch;
+    // Audio thread only: the notes let in and not yet ended, and the pedals let down, per channel.
+    std::array<std::bitset<128>, 16> notesLetIn{};
+    std::bitset<16> pedalLetDown{};
 };

@@ -252,9 +252,9 @@ juce::MemoryBlock SoundController::snapshot(bool withIdentity, bool withVolume) 
     return block;
 }
 
-void SoundController::restore(const juce::MemoryBlock& block)
+void SoundController::restore(const juce::MemoryBlock& block, bool keepHeldNotes)
 {
-    p.readSound(block.getData(), (int)block.getSize());
+    p.readSound(block.getData(), (int)block.getSize(), keepHeldNotes);
 }
 
 bool SoundController::presetNameAndCategory(PresetAddress preset, juce::String& name, int& category)

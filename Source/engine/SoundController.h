@@ -72,8 +72,9 @@ public:
     juce::MemoryBlock snapshot(bool withIdentity, bool withVolume) const; // no lock
     /** Engine lock while reading; the host hears of the new parameters after it. A formula of
         the block that was refused leaves its message for takeCompileMessage. The output quality
-        stays as it is, whatever the block holds. */
-    void restore(const juce::MemoryBlock& block);
+        stays as it is, whatever the block holds. The notes sounding are released, except with
+        `keepHeldNotes` (an undo or redo step) while the block's voice mode is the current one. */
+    void restore(const juce::MemoryBlock& block, bool keepHeldNotes = false);
 
     // ---- Preset stores; files only, no lock. A deleted user preset keeps its number -----------
     static bool presetNameAndCategory(PresetAddress preset, juce::String& name, int& category);

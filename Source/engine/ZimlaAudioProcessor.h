@@ -86,11 +86,14 @@ public:
         chunk, or classic when the block has none (a session saved before the choice existed
         keeps the sound it had). Message thread. */
     void setStateInformation(const void* data, int sizeInBytes) override;
-    /** Reads a preset block under the engine lock, then notifies the host of the parameters it
-        set; the output quality stays as it is. Afterwards pendingMessage is empty, or names the
+    /** Reads a preset block into a new sound program built beside the playing one, adopts it
+        under the engine lock with the block's settings, then notifies the host of the
+        parameters it set; the output quality stays as it is. Afterwards pendingMessage is empty, or names the
         first formula of the block that was refused (its slot keeps its default) and why. Returns
-        the offset where reading stopped. Message thread. */
-    int readSound(const void* data, int sizeInBytes);
+        the offset where reading stopped. A new sound releases the notes sounding; with
+        `keepHeldNotes` (an undo or redo of an edit) they sound on with the restored sound unless
+        its voice mode differs. Message thread. */
+    int readSound(const void* data, int sizeInBytes, bool keepHeldNotes = false);
     /** Sets the output quality and tells the host the latency it brings; the next block plays
         it. Message thread; takes the engine lock when the internal rate must follow (see
         followRateNeed). (OutputStage) */
@@ -561,7 +564,7 @@ public:
 
 private:
     // State (readState, message thread: the preset reader's held notifications).
-    int readState(const void* data, int sizeInBytes);
+    int readState(const void* data, int sizeInBytes, bool keepHeldNotes);
     std::array<std::optional<float>, numParameters> heldNotifications;
 
     // Core.

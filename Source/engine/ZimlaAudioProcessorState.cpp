@@ -112,16 +112,16 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     setOutputQuality(OutputQuality(quality));
 }
 
-int ZimlaAudioProcessor::readSound(const void* data, int sizeInBytes)
+int ZimlaAudioProcessor::readSound(const void* data, int sizeInBytes, bool keepHeldNotes)
 {
-    const int end = readState(data, sizeInBytes);
+    const int end = readState(data, sizeInBytes, keepHeldNotes);
     // A host may answer a notification by calling into the processor, perhaps from its own
     // thread: none is sent while the engine lock is held.
     sendHeldParameterNotifications();
     return end;
 }
 
-int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
+int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes, bool keepHeldNotes)
 {
     // Everything the block says is read, compiled and built first, beside the sound that
     // plays; the engine lock is taken at the end, for the exchange and the settings.
@@ -171,7 +171,9 @@ int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
         type = stored;
 
     // A block without POLY or PORT keeps the current mode and portamento, but the mode is
-    // applied again all the same, as a new sound releases the notes still sounding.
+    // applied again all the same, as a new sound releases the notes still sounding. An undo
+    // step is the same sound a moment ago: the keys held go on sounding with it, unless the
+    // mode itself changes, whose note lists do not carry over.
     int mode = polyMode;
     if (int stored; in.readInt("POLY", stored) && stored >= monophonicMode && stored <= monopolyMode)
         mode = stored;
@@ -255,12 +257,15 @@ int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes)
         const juce::ScopedLock engineLock(*this);
         const auto start = juce::Time::getHighResolutionTicks();
         exchangeProgram(next, retired, carry, curves);
-        // A new sound does not ring on with the old one's filter state.
-        for (int v = 0; v < voiceCount; ++v)
-            for (int i = 0; i < 3; ++i)
-                filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
+        // A new sound does not ring on with the old one's filter state; notes kept sounding
+        // keep theirs, or the filter would click.
+        if (!keepHeldNotes)
+            for (int v = 0; v < voiceCount; ++v)
+                for (int i = 0; i < 3; ++i)
+                    filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
         filterType = type;
-        SetGobhonic(mode);
+        if (!keepHeldNotes || mode != polyMode)
+            SetGobhonic(mode);
         setParameterNotifyingLater(portamentoParameter, port);
         sustainPedalMono = spmn;
         retrigger = rtrg;

@@ -57,16 +57,36 @@ LydStandAloneApplication::MainWindow::MainWindow(const juce::String& title, LydS
     putOnDesktopWithNativeTitleBar(*this);
     audioSettingsWindow = std::make_unique<AudioDeviceSelectorComponentWindow>();
     midiInFilterWindow = std::make_unique<MidiInFilterDocumentWindow>();
-    addKeyListener(application.getKeyMappings());
+    addKeyListener(&commandKeys);
 }
 
 LydStandAloneApplication::MainWindow::~MainWindow()
 {
-    removeKeyListener(application.getKeyMappings());
+    removeKeyListener(&commandKeys);
     setMenuBar(nullptr);
     audioSettingsWindow.reset();
     midiInFilterWindow.reset();
     clearContentComponent();
+}
+
+namespace
+{
+bool typingInATextField()
+{
+    return dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+}
+} // namespace
+
+bool LydStandAloneApplication::MainWindow::CommandKeys::keyPressed(const juce::KeyPress& key,
+                                                                   juce::Component* origin)
+{
+    return !typingInATextField() && app.getKeyMappings()->keyPressed(key, origin);
+}
+
+bool LydStandAloneApplication::MainWindow::CommandKeys::keyStateChanged(bool isKeyDown,
+                                                                        juce::Component* origin)
+{
+    return !typingInATextField() && app.getKeyMappings()->keyStateChanged(isKeyDown, origin);
 }
 
 bool LydStandAloneApplication::MainWindow::keyPressed(const juce::KeyPress& key)

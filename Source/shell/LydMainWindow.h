@@ -63,4 +63,15 @@ public:
     std::unique_ptr<AudioDeviceSelectorComponentWindow> audioSettingsWindow;
     std::unique_ptr<MidiInFilterDocumentWindow> midiInFilterWindow;
     LydStandAloneApplication& application;
+
+private:
+    /** The commands' key presses, except while a text field has the keyboard: what is typed
+        there (Command+M included) is the field's. */
+    struct CommandKeys : juce::KeyListener
+    {
+        explicit CommandKeys(LydStandAloneApplication& a) : app(a) {}
+        bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+        bool keyStateChanged(bool isKeyDown, juce::Component* origin) override;
+        LydStandAloneApplication& app;
+    } commandKeys{application};
 };

@@ -60,6 +60,7 @@ void LydStandAloneApplication::initialise(const juce::String&)
     getKeyMappings()->resetToDefaultMappings();
 
     deviceManager->addChangeListener(&deviceWatcher);
+    deviceWatcher.startTimer(500);
     audioDeviceChanged();
     terminationWatcher.start();
 }
@@ -95,6 +96,7 @@ void LydStandAloneApplication::releaseInOrder()
     {
         // No MIDI may reach the main content once it starts to go.
         deviceManager->removeChangeListener(&deviceWatcher);
+        deviceWatcher.stopTimer();
         deviceManager->removeMidiInputDeviceCallback({}, registeredMidiReceiver);
         jackMidiInput.close();
     }
@@ -130,12 +132,19 @@ void LydStandAloneApplication::TerminationWatcher::timerCallback()
     if (terminationRequested == 0)
         return;
     terminationRequested = 0;
-    app.systemRequestedQuit();
+    app.systemRequestedTermination();
 }
 
 void LydStandAloneApplication::systemRequestedQuit()
 {
-    quit();
+    if (!quitNeedsAnAnswerFirst())
+        quitApplication();
+}
+
+void LydStandAloneApplication::systemRequestedTermination()
+{
+    keepUnsavedWork();
+    quitApplication();
 }
 
 juce::ApplicationCommandTarget* LydStandAloneApplication::getNextCommandTarget()
@@ -146,15 +155,25 @@ juce::ApplicationCommandTarget* LydStandAloneApplication::getNextCommandTarget()
 juce::String LydStandAloneApplication::windowTitle()
 {
     auto title = getApplicationName();
-    if (deviceManager == nullptr || deviceManager->getCurrentAudioDevice() == nullptr)
+    auto* device = deviceManager != nullptr ? deviceManager->getCurrentAudioDevice() : nullptr;
+    if (device == nullptr)
         title << " - silent: no audio device (choose one in Audio & MIDI Settings)";
+    else if (player != nullptr && !player->isDevicePlaying())
+        title << " - silent: audio device lost (" << device->getName()
+              << "; choose one in Audio & MIDI Settings)";
     return title;
+}
+
+void LydStandAloneApplication::showSoundStateInTitle()
+{
+    if (mainWindow != nullptr)
+        if (const auto title = windowTitle(); mainWindow->getName() != title)
+            mainWindow->setName(title);
 }
 
 void LydStandAloneApplication::audioDeviceChanged()
 {
-    if (mainWindow != nullptr)
-        mainWindow->setName(windowTitle());
+    showSoundStateInTitle();
 
     auto* device = deviceManager->getCurrentAudioDevice();
     const bool playingThroughJack = device != nullptr && device->getTypeName() == "JACK";

@@ -26,9 +26,19 @@ public:
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted(const juce::String&) override {}
-    /** Ends the event loop; JUCE then calls shutdown(). The main window's close button and its
-        "Exit" item come here too. */
+    /** Quits unless quitNeedsAnAnswerFirst() holds it up. The main window's close button and
+        its "Exit" item come here too. */
     void systemRequestedQuit() override;
+    /** The system's request to end the program (SIGTERM, as at logout): no question can be
+        answered any more, so unsaved work is kept as it is (keepUnsavedWork), then the
+        application quits. */
+    void systemRequestedTermination();
+    /** True when the quit waits for the user (a question is shown, whose answer quits or not). */
+    virtual bool quitNeedsAnAnswerFirst() { return false; }
+    /** Keeps what would be lost by a quit without asking; nothing here. */
+    virtual void keepUnsavedWork() {}
+    /** Ends the event loop; JUCE then calls shutdown(). */
+    virtual void quitApplication() { quit(); }
 
     /** Creates the processor and hands it to the player. */
     virtual void createLydProcessor() = 0;
@@ -44,7 +54,8 @@ public:
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
 
     /** The main window's title: the application's name, and a note while no audio device is
-        open (the application then runs silent until one is chosen in the audio settings). */
+        open, or while the open one no longer plays (the application then runs silent until
+        one is chosen in the audio settings, or plays again). */
     juce::String windowTitle();
 
     std::unique_ptr<MainWindow> mainWindow;
@@ -68,8 +79,8 @@ private:
         closed with a JACK device. Message thread. */
     void audioDeviceChanged();
 
-    /** The system's request to end the program (SIGTERM, as at logout) quits the application
-        as its "Exit" does, so the settings are saved. JUCE itself turns SIGINT into a quit. */
+    /** The system's request to end the program (SIGTERM, as at logout) quits the application,
+        so the settings are saved. JUCE itself turns SIGINT into a quit. */
     struct TerminationWatcher : juce::Timer
     {
         explicit TerminationWatcher(LydStandAloneApplication& a) : app(a) {}
@@ -79,11 +90,16 @@ private:
         LydStandAloneApplication& app;
     } terminationWatcher{*this};
 
-    struct DeviceWatcher : juce::ChangeListener
+    /** Hears the device manager's changes, and looks at the player twice a second: a device
+        that dies tells nobody but the player. */
+    struct DeviceWatcher : juce::ChangeListener, juce::Timer
     {
         explicit DeviceWatcher(LydStandAloneApplication& a) : app(a) {}
         void changeListenerCallback(juce::ChangeBroadcaster*) override { app.audioDeviceChanged(); }
+        void timerCallback() override { app.showSoundStateInTitle(); }
         LydStandAloneApplication& app;
     } deviceWatcher{*this};
+    /** The title, when what it says changed. Message thread. */
+    void showSoundStateInTitle();
     juce::MidiInputCallback* registeredMidiReceiver = nullptr;
 };

@@ -14,10 +14,12 @@ MainComponentWithKeyboard::MainComponentWithKeyboard(juce::AudioProcessor& p,
     const int editorWidth = editor != nullptr ? editor->getWidth() : 0;
     const int editorHeight = editor != nullptr ? editor->getHeight() : 0;
     setSize(editorWidth, editorHeight + getLookAndFeel().getDefaultMenuBarHeight() + keyboardHeight);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
 MainComponentWithKeyboard::~MainComponentWithKeyboard()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     keyboardState.removeListener(&midiCollector);
 }
 
@@ -54,4 +56,47 @@ void MainComponentWithKeyboard::handleIncomingMidiMessage(juce::MidiInput*, cons
         copy.setTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001);
         midiCollector.addMessageToQueue(copy);
     }
+}
+
+void MainComponentWithKeyboard::giveKeysToKeyboard(int triesLeft)
+{
+    if (keyboardComponent->isShowing())
+        keyboardComponent->grabKeyboardFocus();
+    // A window the system has not shown yet cannot take the keyboard: it is tried again.
+    if (!keyboardComponent->hasKeyboardFocus(false) && triesLeft > 0)
+        juce::Timer::callAfterDelay(
+            100,
+            [safe = juce::Component::SafePointer<MainComponentWithKeyboard>(this), triesLeft]
+            {
+                if (safe != nullptr)
+                    safe->giveKeysToKeyboard(triesLeft - 1);
+            });
+}
+
+namespace
+{
+bool holdsOpenTextEditor(const juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+        if ((dynamic_cast<juce::TextEditor*>(child) != nullptr && child->isShowing()) ||
+            holdsOpenTextEditor(*child))
+            return true;
+    return false;
+}
+} // namespace
+
+void MainComponentWithKeyboard::globalFocusChanged(juce::Component* focused)
+{
+    auto* window = getTopLevelComponent();
+    auto* peer = getPeer();
+    // Nothing focused while the window is in use (a field just closed), or a control of this
+    // window that does nothing with letters (a button, a list box, the window itself).
+    const bool mine = focused != nullptr ? (focused == window || window->isParentOf(focused))
+                                         : (peer != nullptr && peer->isFocused());
+    if (!mine || focused == keyboardComponent.get() || dynamic_cast<juce::TextEditor*>(focused) != nullptr)
+        return;
+    // A field still open keeps the keys: the editor gives them back to it.
+    if (holdsOpenTextEditor(*this))
+        return;
+    giveKeysToKeyboard();
 }

@@ -7,7 +7,9 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-class MainComponentWithKeyboard : public MainComponent, private juce::MidiInputCallback
+class MainComponentWithKeyboard : public MainComponent,
+                                  private juce::MidiInputCallback,
+                                  private juce::FocusChangeListener
 {
 public:
     static constexpr int keyboardHeight = 60;
@@ -24,10 +26,16 @@ public:
     juce::MidiKeyboardState keyboardState;
     juce::MidiKeyboardComponent& getKeyboardComponent() { return *keyboardComponent; }
 
+    /** The computer keys play the on-screen keyboard: it has the keyboard at start, and gets it
+        back whenever a field stops being typed into or another control of the window took it. */
+    void giveKeysToKeyboard(int triesLeft = 0);
+
 private:
     /** MIDI input thread: notes go through the keyboard's state, all else straight to the
         queue. A note-on of velocity 0 is a note-off. */
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
+    /** Message thread, after every focus change anywhere in the application. */
+    void globalFocusChanged(juce::Component* focused) override;
 
     std::unique_ptr<juce::MidiKeyboardComponent> keyboardComponent;
     juce::MidiMessageCollector& midiCollector;

@@ -14,3 +14,23 @@ void MyAudioProcessorPlayer::handleIncomingMidiMessage(juce::MidiInput*, const j
     copy.setTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001);
     getMidiMessageCollector().addMessageToQueue(copy);
 }
+
+// These come from the device's own thread (JACK's, when its server ends), never from the
+// audio callback itself.
+void MyAudioProcessorPlayer::audioDeviceAboutToStart(juce::AudioIODevice* device)
+{
+    juce::AudioProcessorPlayer::audioDeviceAboutToStart(device);
+    devicePlaying = true;
+}
+
+void MyAudioProcessorPlayer::audioDeviceStopped()
+{
+    devicePlaying = false;
+    juce::AudioProcessorPlayer::audioDeviceStopped();
+}
+
+void MyAudioProcessorPlayer::audioDeviceError(const juce::String& message)
+{
+    devicePlaying = false;
+    juce::AudioProcessorPlayer::audioDeviceError(message);
+}

@@ -1,6 +1,7 @@
 // The synthesizer's application: processor and start sound, main window, what is saved at quit.
 #include "shell/ZimlaStandAloneApplication.h"
 
+#include "editor/ZimlaAudioProcessorEditor.h"
 #include "engine/SoundController.h"
 #include "shell/MainComponentWithKeyboard.h"
 #include "shell/MidiInFilterComponent.h"
@@ -47,6 +48,14 @@ void ZimlaStandAloneApplication::createLydProcessor()
     if (const auto address = findStartPreset(wanted))
         SoundController(*created).loadPreset(*address);
 
+    // The edits a termination kept come back, still unsaved; the file has done its work.
+    if (juce::MemoryBlock kept; SoundController::readSoundFile(recoveryFile(), kept))
+    {
+        SoundController(*created).restore(kept);
+        SoundController(*created).setModified(true);
+        recoveryFile().deleteFile();
+    }
+
     player->setProcessor(nullptr);
     processor = std::move(created);
     player->setProcessor(processor.get());
@@ -55,11 +64,13 @@ void ZimlaStandAloneApplication::createLydProcessor()
 void ZimlaStandAloneApplication::createMainWindow()
 {
     auto window = std::make_unique<ZimlaMainWindow>(getApplicationName(), *this, *processor);
-    window->setContentOwned(new MainComponentWithKeyboard(*processor, *player), true);
+    auto* content = new MainComponentWithKeyboard(*processor, *player);
+    window->setContentOwned(content, true);
     window->setIcon(ZimlaIcon::draw(64));
     window->centreWithSize(window->getWidth(), window->getHeight());
     window->setVisible(true);
     window->setMenuBar(window.get());
+    content->giveKeysToKeyboard(20); // a key pressed first plays a note
 
     auto* selector =
         new juce::AudioDeviceSelectorComponent(*deviceManager, 0, 0, 1, 1, true, false, true, false);
@@ -70,8 +81,74 @@ void ZimlaStandAloneApplication::createMainWindow()
     mainWindow = std::move(window);
 }
 
+juce::File ZimlaStandAloneApplication::recoveryFile() const
+{
+    return settings()->getFile().getSiblingFile("Unsaved sound.zmv");
+}
+
+void ZimlaStandAloneApplication::keepUnsavedWork()
+{
+    if (processor == nullptr || appProperties == nullptr || !SoundController(*processor).isModified())
+        return;
+    recoveryFile().getParentDirectory().createDirectory();
+    SoundController::writeSoundFile(SoundController(*processor).snapshot(true, true), recoveryFile());
+}
+
+bool ZimlaStandAloneApplication::quitNeedsAnAnswerFirst()
+{
+    if (quitQuestion != nullptr)
+    {
+        quitQuestion->toFront(true);
+        return true;
+    }
+    if (processor == nullptr || mainWindow == nullptr || !SoundController(*processor).isModified())
+        return false;
+
+    enum Answer
+    {
+        cancel = 0,
+        save = 1,
+        discard = 2
+    };
+    const auto name = SoundController(*processor).identity().name;
+    auto* question = new juce::AlertWindow(
+        getApplicationName(),
+        "Save changes to " + (name.isNotEmpty() ? "\"" + name + "\"" : juce::String("the sound")) + "?",
+        juce::MessageBoxIconType::QuestionIcon, mainWindow.get());
+    question->addButton("Save", save, juce::KeyPress(juce::KeyPress::returnKey));
+    question->addButton("Discard", discard);
+    question->addButton("Cancel", cancel, juce::KeyPress(juce::KeyPress::escapeKey));
+    quitQuestion = question;
+    question->enterModalState(true,
+                              juce::ModalCallbackFunction::create(
+                                  [this](int answer)
+                                  {
+                                      if (answer == discard)
+                                          quitApplication();
+                                      else if (answer == save && saveBeforeQuitting())
+                                          quitApplication();
+                                  }),
+                              true);
+    return true;
+}
+
+bool ZimlaStandAloneApplication::saveBeforeQuitting()
+{
+    auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(processor->getActiveEditor());
+    if (editor == nullptr)
+        return false;
+    // A user preset is saved where it is; any other sound needs a name first, and the user
+    // quits again once it is saved.
+    if (editor->saveButton.isVisible() && editor->saveButton.isEnabled())
+        editor->buttonClicked(&editor->saveButton);
+    else
+        editor->buttonClicked(&editor->saveAsButton);
+    return !SoundController(*processor).isModified();
+}
+
 void ZimlaStandAloneApplication::shutdown()
 {
+    delete quitQuestion.getComponent(); // a termination while the question was open
     if (processor != nullptr && appProperties != nullptr)
     {
         settings()->setValue(programRef, SoundController(*processor).identity().name);

@@ -22,6 +22,17 @@ public:
     ~ZimlaStandAloneApplication() override;
 
     void shutdown() override;
+    /** With unsaved edits: asks "Save changes to ...?" (Save, Discard, Cancel) and answers true;
+        the answer quits, or not. Save writes the sound over its user preset as "SAVE" does, or,
+        for a sound that has none, starts the naming of a new one and the quit waits. */
+    bool quitNeedsAnAnswerFirst() override;
+    /** Unsaved edits go into the recovery file, which the next start resumes. */
+    void keepUnsavedWork() override;
+    /** The edited sound a SIGTERM left, beside the settings file. */
+    juce::File recoveryFile() const;
+    /** The question open while a quit waits for its answer, or null. */
+    juce::Component::SafePointer<juce::AlertWindow> quitQuestion;
+
     void createLydProcessor() override;
     void createMainWindow() override;
     juce::AudioProcessor* GetAudioProcessorWithMidiInFilter() override { return processor.get(); }
@@ -32,6 +43,10 @@ public:
     static std::optional<PresetAddress> findStartPreset(const juce::String& name);
 
     std::unique_ptr<juce::AudioProcessor> processor;
+
+private:
+    /** The "Save" answer: true when the sound is safe on disk and the quit may go on. */
+    bool saveBeforeQuitting();
 };
 
 class ZimlaStandAloneApplication::ZimlaMainWindow : public LydStandAloneApplication::MainWindow

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace editor_test;
 
 namespace
@@ -226,5 +228,77 @@ TEST_F(UndoTest, SubstitutionCases)
         // A slider no formula names still records its step, one with equal states.
         if (juce::String(c.vco2Before) == c.vco2After && juce::String(c.waveformBefore) == c.waveformAfter)
             EXPECT_EQ(s.sound.snapshot(true, true), before);
+    }
+}
+
+namespace
+{
+/** Plays `seconds` of the engine, `midi` at the start; the peak of the last block. */
+float peakAfter(juce::AudioProcessor& engine, double seconds, const std::vector<juce::MidiMessage>& midi = {})
+{
+    juce::AudioBuffer<float> audio(2, 512);
+    juce::MidiBuffer events;
+    for (const auto& m : midi)
+        events.addEvent(m, 0);
+    float peak = 0.0f;
+    for (int done = 0; done < (int)(seconds * 44100.0); done += 512, events.clear())
+    {
+        audio.clear();
+        engine.processBlock(audio, events);
+        peak = audio.getMagnitude(0, 0, 512);
+    }
+    return peak;
+}
+} // namespace
+
+// Undo is part of playing with a sound: a chord held through an undo or a redo goes on
+// sounding, with the sound restored, as long as the voice mode stays what it was.
+TEST_F(UndoTest, AChordHeldThroughUndoAndRedoSoundsOnWithTheRestoredSound)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(UndoTest&)> edit;
+        bool soundsAfterUndo, soundsAfterRedo;
+    };
+    const Case cases[] = {
+        {"a formula step",
+         [](UndoTest& t)
+         {
+             auto step = t.e().openUndoStep();
+             ASSERT_TRUE(t.s.sound.setFormula(waveform, "sin(VCO1) * ENV1 * 0.5"));
+             t.e().PerformUndoableActionWithAfterStateHere(std::move(step));
+         },
+         true, true},
+        {"a slider gesture",
+         [](UndoTest& t)
+         {
+             auto& x1 = *t.e().xSliders[0];
+             ASSERT_TRUE(x1.isVisible());
+             gesture(x1, {x1.getValue(), 0.8});
+         },
+         true, true},
+        // The note lists of one mode mean nothing to another: a mode change releases.
+        {"a voice mode switch", [](UndoTest& t) { click(t.e().monophonicToggle); }, false, false},
+    };
+    constexpr float sounding = 0.01f; // a released note of this sound is silent within a second
+    const std::vector<juce::MidiMessage> chordOn = {juce::MidiMessage::noteOn(1, 60, (juce::uint8)100),
+                                                    juce::MidiMessage::noteOn(1, 64, (juce::uint8)100),
+                                                    juce::MidiMessage::noteOn(1, 67, (juce::uint8)100)};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s.load("Sin Wave"); // holds its level while a key is down, falls silent soon after release
+        ASSERT_TRUE(s.sound.setFormula(FormulaSlot{FormulaSlot::vco, 1}, "f * (1 + X1 * 0.001)"));
+        s.refresh();
+        e().clearUndoHistory();
+        c.edit(*this);
+        ASSERT_GT(peakAfter(*s.engine, 0.5, chordOn), sounding);
+        click(e().undoButton);
+        EXPECT_EQ(peakAfter(*s.engine, 1.0) > sounding, c.soundsAfterUndo) << "after undo";
+        peakAfter(*s.engine, 0.2, chordOn); // keys pressed again, for a mode change
+        click(e().redoButton);
+        EXPECT_EQ(peakAfter(*s.engine, 1.0) > sounding, c.soundsAfterRedo) << "after redo";
+        peakAfter(*s.engine, 0.5, {juce::MidiMessage::allNotesOff(1)});
     }
 }

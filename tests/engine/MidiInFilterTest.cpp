@@ -234,3 +234,89 @@ TEST(MidiInFilter, PreparedProcessorFiltersADenseBlockWithoutAllocating)
         EXPECT_LT(buffer.getNumEvents(), (int)dense.size());
     }
 }
+
+namespace
+{
+struct HeldNoteStep
+{
+    Settings settings;                 // in force for this block
+    std::vector<juce::MidiMessage> in; // played at the start of the block
+};
+
+/** Plays each step as one block of the processor and gives the first voice's state after it. */
+std::vector<int> firstVoiceAfterEachStep(const std::vector<HeldNoteStep>& steps)
+{
+    ZimlaAudioProcessor p;
+    p.prepareToPlay(44100.0, 64);
+    p.setFormula(p.waveformSlot.get(), -1, "0.5");
+    juce::AudioBuffer<float> audio(2, 64);
+    std::vector<int> states;
+    for (const auto& step : steps)
+    {
+        apply(p, step.settings);
+        juce::MidiBuffer midi;
+        for (const auto& m : step.in)
+            midi.addEvent(m, 0);
+        audio.clear();
+        p.processBlock(audio, midi);
+        states.push_back(p.voiceStates[0].state);
+    }
+    return states;
+}
+} // namespace
+
+// A key held while the filter window is changed must still end its note: its note-off, or the
+// pedal release that holds it, passes whatever the new settings say. What the filter blocked
+// from the start stays blocked.
+TEST(MidiInFilter, ANoteThatStartedAlwaysEndsWhateverTheFilterBecame)
+{
+    const auto on = [](int channel, int note)
+    { return juce::MidiMessage::noteOn(channel, note, (juce::uint8)100); };
+    const auto off = [](int channel, int note) { return juce::MidiMessage::noteOff(channel, note); };
+    const auto pedal = [](int channel, int value)
+    { return juce::MidiMessage::controllerEvent(channel, 64, value); };
+    const Settings range36to60On{false, 1, true, 36, 60};
+    const Settings channel1On{true, 1, false, 0, 127};
+    const Settings channel1Range36to60{true, 1, true, 36, 60};
+    enum
+    {
+        idle = 0,
+        held = 1,
+        sustained = 2,
+        released = 3
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<HeldNoteStep> steps;
+        std::vector<int> firstVoice;
+    };
+    const Case cases[] = {
+        {"range turned on while the key is down",
+         {{bothOff, {on(1, 69)}}, {range36to60On, {}}, {range36to60On, {off(1, 69)}}},
+         {held, held, released}},
+        {"range turned on, then off again, before the key comes up",
+         {{bothOff, {on(1, 69)}}, {range36to60On, {}}, {bothOff, {off(1, 69)}}},
+         {held, held, released}},
+        {"channel filter turned on for another channel while the key is down",
+         {{bothOff, {on(2, 69)}}, {channel1On, {off(2, 69)}}},
+         {held, released}},
+        {"pedal let down, then the channel filtered out, then the pedal released",
+         {{bothOff, {on(2, 50), pedal(2, 127), off(2, 50)}}, {channel1On, {pedal(2, 0)}}},
+         {sustained, released}},
+        {"all notes off on a channel that had notes let in",
+         {{bothOff, {on(3, 50)}}, {channel1On, {juce::MidiMessage::allNotesOff(3)}}},
+         {held, released}},
+        {"the key struck again while blocked, then released",
+         {{bothOff, {on(1, 69)}}, {range36to60On, {off(1, 69), on(1, 69)}}, {range36to60On, {off(1, 69)}}},
+         {held, released, released}},
+        {"a note blocked from the start stays blocked when the filter opens",
+         {{channel1Range36to60, {on(1, 69)}}, {bothOff, {off(1, 69)}}},
+         {idle, idle}},
+        {"a pedal blocked from the start does not hold notes let in later",
+         {{channel1On, {pedal(2, 127)}}, {bothOff, {on(2, 50), off(2, 50)}}},
+         {idle, released}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(firstVoiceAfterEachStep(c.steps), c.firstVoice) << c.what;
+}

@@ -80,4 +80,41 @@ TEST(JackApp, PlaysANoteFromJackMidiAtItsPitch)
     EXPECT_GT(peak, 0.01f) << app.output();
     EXPECT_NEAR(pitch, 440.0, 440.0 * 0.005); // a twelfth of a semitone
 }
+
+// The application in this process on a JACK device whose server is then killed: the title says
+// the sound stopped.
+TEST(JackApp, TheTitleSaysTheSoundStoppedWhileTheServerIsGone)
+{
+    TemporaryHome home;
+    const juce::File work = home.folder.getChildFile("jack-test");
+    work.createDirectory();
+    {
+        auto settings = readSettings(home);
+        settings->setValue("audioDeviceState",
+                           "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                           "audioInputDeviceName=\"\"/>");
+        ASSERT_TRUE(settings->save());
+    }
+    auto jackd = std::make_unique<JackServer>(work);
+    if (!jackd->up)
+        GTEST_SKIP() << "jackd cannot start here: " << jackd->why;
+
+    TestApplication app;
+    app.initialise({});
+    auto* device = app.deviceManager->getCurrentAudioDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->getTypeName(), "JACK");
+    EXPECT_TRUE(runMessagesUntil([&] { return app.window().getName() == "Zimla"; }))
+        << app.window().getName();
+
+    jackd->server.stop();
+    EXPECT_TRUE(
+        runMessagesUntil([&] { return app.window().getName().contains("silent: audio device lost"); }, 10000))
+        << app.window().getName();
+
+    // Reopening a JACK device in this process after its server died leaves libjack in a state
+    // that crashes at the next close, so the return of the sound is left to the player's own
+    // signal (a device that starts the player again clears the note).
+    app.shutdown();
+}
 #endif

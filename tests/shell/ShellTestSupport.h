@@ -10,7 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
+
+namespace juce
+{
+// JUCE's own step of its event loop on Linux: one message, or false when none waits.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace shell_test
 {
@@ -48,17 +55,42 @@ private:
     juce::StringPairArray saved;
 };
 
-// The application as JUCE would run it, except that a quit request is only counted: the
-// tests call shutdown() themselves.
+// The application as JUCE would run it, except that a quit is only counted instead of ending
+// the event loop: the tests call shutdown() themselves.
 class TestApplication : public ZimlaStandAloneApplication
 {
 public:
-    void systemRequestedQuit() override { ++quitRequests; }
+    void quitApplication() override { ++quitRequests; }
     int quitRequests = 0;
 
     SoundController sound() { return SoundController(*processor); }
     MainWindow& window() { return *mainWindow; }
 };
+
+// Runs the event loop, as the running application does between the user's actions, until
+// `done` holds (true) or `patienceMs` passed (false).
+inline bool runMessagesUntil(const std::function<bool()>& done, int patienceMs = 5000)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32)patienceMs;
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp)
+            return false;
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(2);
+    }
+    return true;
+}
+
+// Runs the event loop for a moment: what is waiting now (focus callbacks, asynchronous
+// updates) and what that sends in turn. The application's timers keep it from ever going quiet.
+inline void runWaitingMessages()
+{
+    const auto until = juce::Time::getMillisecondCounter() + 150;
+    while (juce::Time::getMillisecondCounter() < until)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(2);
+}
 
 inline int factoryIndex(const juce::String& name)
 {
