@@ -29,6 +29,7 @@
 #include "engine/PerVoice.h"
 #include "engine/RandomGenerator.h"
 #include "engine/RelaxedAtomic.h"
+#include "engine/sound/CurveSet.h"
 #include "engine/sound/SoundProgram.h"
 #include "engine/SoundTypes.h"
 #include "engine/SyncEvent.h"
@@ -215,8 +216,7 @@ public:
         heldY[v][k] when the slot is a single symbol whose buffer is the engine's (f, t1, LFO),
         so that the renderer can hold it over a range. Null while the slot is absent. */
     double* yOutput(const SoundProgram& sound, int k, int v);
-    /** The program whose formulas are being compiled or given buffers now: a new one being
-        built, else the one playing. Message thread. */
+    /** The program being compiled or given buffers now: a new one, else the one playing. */
     const SoundProgram& programBeingCompiled() const
     {
         return compilingProgram ? *compilingProgram : *program;
@@ -541,11 +541,10 @@ public:
     /** A note starts on an idle voice: its filter starts from silence. */
     PerVoice<bool> clearFilterHistory;
 
-    /** Samples each sounding voice still mixes the old program's waveform into the new one's
-        after an exchange that changed the sound. Long enough that a changed waveform fades
-        instead of stepping (a step is heard as a click; a raised-cosine fade of 10 ms puts
-        the change's energy below 100 Hz), short enough that the edit sounds immediate and
-        the double computation stays brief. */
+    /** How long sounding voices fade from the old program's waveform to the new one's after
+        an exchange that changed the sound: a step would click, and a raised cosine over 10 ms
+        keeps the change below 100 Hz; short enough to sound immediate and to keep the double
+        computation brief. fadeLeft counts each voice's remaining samples. */
     static constexpr double fadeSeconds = 0.010;
     PerVoice<int> fadeLeft;
     int fadeLength = 1;
@@ -571,30 +570,15 @@ private:
     void allocateBuffers();
     void freeBuffers();
 
-    // Formulas: the curves a program uses, made and built beside the engine, then installed.
-    struct CurveSet
-    {
-        /** Per kind and number: the curve to install, or null to drop the current one. */
-        std::unique_ptr<CFuncDrawer> wave[numSlots], g[numSlots], env[numSlots], rel[numSlots];
-        /** Whether the current curve stays as it is instead. */
-        bool keepWave[numSlots] = {}, keepG[numSlots] = {}, keepEnv[numSlots] = {}, keepRel[numSlots] = {};
-        /** Band-limited tables of each new wave curve. */
-        std::vector<std::vector<double>> tables[numSlots];
-    };
-    /** The curves `next` uses: the current ones kept, unless `allNew`, and new ones made for
-        the rest. Message thread, no lock. */
+    // Formulas: the curves a program uses, made and built beside the engine (engine/sound/
+    // CurveSet), installed under the lock; the exchange itself, under the lock.
     CurveSet prepareCurves(const SoundProgram& next, bool allNew);
-    /** Builds the tables of the set's new wave curves, as they are now. No lock. */
     void buildWaveTables(CurveSet& curves);
-    /** Puts the set's curves and tables in place; the replaced ones move into the set, to be
-        destroyed after the lock. Engine lock held. */
     void installCurves(CurveSet& curves);
-    /** The exchange itself; adoptProgram and readSound run it under the engine lock, with
-        what to destroy afterwards left in `retired` and `curves`. */
-    void noteLockHeldSince(juce::int64 startTicks);
     using RetiredPrograms = std::array<std::unique_ptr<SoundProgram>, 2>;
     void exchangeProgram(std::unique_ptr<SoundProgram>& next, RetiredPrograms& retired,
                          const SoundProgram::Carry& carry, CurveSet& curves);
+    void noteLockHeldSince(juce::int64 startTicks);
     /** Old program's waveform for voice v over the segment, faded into `wave`. */
     const double* fadeFromOldProgram(int v, int from, int to, const double* wave);
 

@@ -31,7 +31,7 @@ bool ZimlaAudioProcessor::changeSubstitutePattern(bool isG, const juce::String& 
     return ok;
 }
 
-ZimlaAudioProcessor::CurveSet ZimlaAudioProcessor::prepareCurves(const SoundProgram& next, bool allNew)
+CurveSet ZimlaAudioProcessor::prepareCurves(const SoundProgram& next, bool allNew)
 {
     CurveSet set;
     for (int k = 0; k < numSlots; ++k)
@@ -118,7 +118,9 @@ void ZimlaAudioProcessor::exchangeProgram(std::unique_ptr<SoundProgram>& next, R
                                           const SoundProgram::Carry& carry, CurveSet& curves)
 {
     const bool playing = isPrepared();
-    SoundProgram::applyCarry(carry, playing ? std::min(previousSampleCount, blockSize) - 1 : -1);
+    // Where the next block finds the last sample of the one before it (see processHostBlock).
+    const int written = sampleCount > 0 ? sampleCount : previousSampleCount;
+    SoundProgram::applyCarry(carry, playing ? std::min(written, blockSize) - 1 : -1);
 
     // Voices sounding now fade from the old waveform to the new one; a note that starts later,
     // or one already released, plays the new one alone.
