@@ -168,7 +168,8 @@ public:
     void updateWaveForm(CFuncDrawer* curve) override;
     using LYDAudioProcessor::updateWaveForm;
 
-    /** Seeds every random generator: the same seed renders the same samples. Before playing.
+    /** Seeds every random generator: the same seed renders the same samples. Every
+        prepareToPlay seeds them again with the last seed given (1 unless set). Before playing.
         (Core) */
     void setRandomSeed(uint64_t seed);
     /** Recomputes chordSamples from polySens and the internal rate. polySens may hold any
@@ -581,6 +582,20 @@ private:
     // Core.
     void allocateBuffers();
     void freeBuffers();
+    /** Before the buffers go: ends the released voices and keeps what the held ones need to go
+        on at the next start (restartCarry). Engine lock held. */
+    void settleVoicesForRestart();
+    /** The seed every prepareToPlay draws from again (setRandomSeed). */
+    uint64_t randomSeed = 1;
+    /** The last values of a voice held over a release and new start, for allocateBuffers. */
+    struct RestartCarry
+    {
+        bool keep = false;
+        double noteTime = 0.0, frequency = 440.0;
+        double phase[numSlots] = {}, envelope[numSlots] = {};
+    };
+    RestartCarry restartCarry[voiceCount];
+    double carriedPhraseTime = 0.0, carriedKeyTime = 0.0;
 
     // Formulas and patterns.
     bool isUsedByAnySlot(int usageByte) const;
