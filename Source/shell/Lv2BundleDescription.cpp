@@ -3,7 +3,7 @@
 // program) where hosts need the factory sounds themselves.
 #include "shell/Lv2BundleDescription.h"
 
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/SoundController.h"
 #include "shell/PluginEntry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -83,22 +83,21 @@ bool writePresets(const juce::File& bundle)
         return false;
     manifest = manifest.substring(0, firstPreset + 1);
 
-    std::unique_ptr<juce::AudioProcessor> created(createPluginFilter());
+    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
     (void)takeProcessorJustCreated(); // not an instance a host made
-    auto* processor = dynamic_cast<ZimlaAudioProcessor*>(created.get());
     if (processor == nullptr)
         return false;
+    SoundController sound(*processor);
     juce::String presets = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                            "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
                            "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                            "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
-    for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets; ++i)
+    // The factory store's sounds, numbered from 0 without gaps.
+    juce::String name;
+    int category = 0;
+    for (int i = 0; SoundController::presetNameAndCategory({true, i}, name, category); ++i)
     {
-        juce::String name;
-        int category = 0;
-        if (!ZimlaAudioProcessor::getNameAndCategory(true, i, name, category))
-            continue;
-        processor->load(true, i);
+        sound.loadPreset({true, i});
         juce::MemoryBlock state;
         processor->getStateInformation(state);
         const juce::String uri = "<" + pluginUri + ":preset" + juce::String(i + 1) + ">";
