@@ -13,6 +13,8 @@ packages=(
   sox
   xvfb xauth fonts-liberation2
   jackd2 jalv lilv-utils lv2-dev
+  # lv2_validate (lv2-dev) runs sord_validate (sordi); the LV2 host test reads the plug-in with lilv.
+  sordi liblilv-dev
 )
 
 missing=()

@@ -183,7 +183,8 @@ public:
     void updateWaveForm(CFuncDrawer* curve) override;
     using LYDAudioProcessor::updateWaveForm;
 
-    /** Seeds every random generator: the same seed renders the same samples. Before playing.
+    /** Seeds every random generator: the same seed renders the same samples. Every
+        prepareToPlay seeds them again with the last seed given (1 unless set). Before playing.
         (Core) */
     void setRandomSeed(uint64_t seed);
     /** Recomputes chordSamples from polySens and the internal rate. polySens may hold any
@@ -340,18 +341,8 @@ public:
     /** wavForm over samples [first, end) of x into out. */
     void wavFormRange(const double* x, double* out, int first, int end, int k, double& phase, int& level);
 
-    // ---- Voice threads (VoiceThreads) -----------------------------------------------------
-
-    class VoiceThread : public juce::Thread
-    {
-    public:
-        VoiceThread(ZimlaAudioProcessor* processor, int voice);
-        void run() override;
-
-    private:
-        ZimlaAudioProcessor* processor;
-        int voice;
-    };
+    /** One worker thread per voice (engine/VoiceThread.h). */
+    class VoiceThread;
 
     //==============================================================================
     // State, by the thread that writes it
@@ -375,11 +366,9 @@ public:
 
     int polyMode = polyphonicMode; // a VoiceMode
     bool multiThread = false;
-    /** The sound program playing: replaced only by adoptProgram, under the lock. */
-    std::unique_ptr<SoundProgram> program;
-    /** The program played before the last exchange, which sounding voices fade out of for
-        fadeSeconds; kept until the next exchange destroys it on the message thread. */
-    std::unique_ptr<SoundProgram> fadingProgram;
+    /** The program playing, and the one before it, which sounding voices fade out of (kept
+        until the next exchange destroys it on the message thread). */
+    std::unique_ptr<SoundProgram> program, fadingProgram;
     std::unique_ptr<CFuncDrawer> waveCurves[numSlots], gCurves[numSlots], envCurves[numSlots],
         relCurves[numSlots];
 
@@ -569,6 +558,19 @@ private:
     // Core.
     void allocateBuffers();
     void freeBuffers();
+    /** Before the buffers go: ends the released voices and keeps what the held ones need to go
+        on at the next start (restartCarry). Engine lock held. */
+    void settleVoicesForRestart();
+    /** The seed every prepareToPlay draws from again (setRandomSeed). */
+    uint64_t randomSeed = 1;
+    /** The last values of a voice held over a release and new start, for allocateBuffers. */
+    struct RestartCarry
+    {
+        bool keep = false;
+        double noteTime = 0.0, frequency = 440.0, phase[numSlots] = {}, envelope[numSlots] = {};
+    };
+    RestartCarry restartCarry[voiceCount];
+    double carriedPhraseTime = 0.0, carriedKeyTime = 0.0;
 
     // Formulas: the curves a program uses, made and built beside the engine (engine/sound/
     // CurveSet), installed under the lock; the exchange itself, under the lock.

@@ -1,10 +1,12 @@
-// Processor core: construction with the fixed tables and slots, preparing and releasing
-// playback with every per-block buffer, and the allocation pass over the formula slots.
+// Processor core: construction with the fixed tables and the first sound program, preparing and
+// releasing playback with every per-block buffer.
+#include "engine/VoiceThread.h"
 #include "engine/ZimlaAudioProcessor.h"
 
 #include "engine/ZimlaHostParameter.h"
 
 #include <algorithm>
+#include <cstring>
 
 const double ZimlaAudioProcessor::hfDamping[6] = {273638.78173917165, 254990.75097311515, 218965.52192038094,
                                                   168018.1544064069,  105620.6273327648,  36025.229052734285};
@@ -43,6 +45,7 @@ ZimlaAudioProcessor::~ZimlaAudioProcessor()
 
 void ZimlaAudioProcessor::setRandomSeed(uint64_t seed)
 {
+    randomSeed = seed;
     engineRandom.setSeed(seed);
     for (int v = 0; v < voiceCount; ++v)
         voiceRandom[v].setSeed(seed * (uint64_t)0x100000001B3 + (uint64_t)v + 1);
@@ -64,6 +67,9 @@ void ZimlaAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
     if (!(sampleRate > 0.0 && sampleRate < 1.0e7) || blockLength < 1)
         return;
 
+    // Every start of playback draws from the seed again: a host that renders the same region
+    // twice (a bounce, then an export) gets the same samples, oscillator phases included.
+    setRandomSeed(randomSeed);
     raisedRate = wantsRaisedRate();
     prepareForRate(sampleRate, blockLength);
     startVoiceThreads();
@@ -106,7 +112,85 @@ void ZimlaAudioProcessor::releaseResources()
 {
     const juce::ScopedLock engineLock(*this);
     stopVoiceThreads();
+    if (isPrepared())
+        settleVoicesForRestart();
     freeBuffers();
+}
+
+void ZimlaAudioProcessor::settleVoicesForRestart()
+{
+    // A voice's timers, envelopes and phases live in buffers that are about to go. A released
+    // voice is let go: restarted from zeroed timers it would play its release again, out of
+    // nothing, at the next start. A held or sustained one is a key the host may still hold; it
+    // keeps the last values of its running signals, so it goes on where it stood and still ends
+    // at its note-off. (Their events still waiting for a block stay queued.)
+    // The newest sample: the last block's, or the one before it when the last had no samples.
+    const int last = std::min(sampleCount > 0 ? sampleCount : previousSampleCount, blockSize) - 1;
+    auto lastOf = [last](const Buffer& b, double otherwise)
+    { return last >= 0 && last < (int)b.size() ? b[(size_t)last] : otherwise; };
+    bool anySounding = false;
+    for (int v = 0; v < voiceCount; ++v)
+    {
+        auto& carried = restartCarry[v];
+        auto& state = voiceStates[v].state;
+        carried.keep = state == voiceHeld || state == voiceSustained;
+        if (state == voiceReleased)
+            state = voiceIdle;
+        if (state == voiceIdle)
+        {
+            // Its render state as on a new instance.
+            voiceGain[v] = 1.0;
+            filterRing[v] = 0;
+            for (int i = 0; i < 3; ++i)
+                filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
+            for (int k = 0; k < numSlots; ++k)
+            {
+                envelopeHold[v][k] = false;
+                releaseLevel[v][k] = 0.0;
+            }
+            velocityFilledWholeBlock[v] = false;
+            restartNoteTime[v] = restartReleaseTime[v] = clearFilterHistory[v] = false;
+        }
+        anySounding = anySounding || carried.keep || !pendingEvents[v].empty();
+        if (!carried.keep)
+            continue;
+        carried.noteTime = lastOf(noteTime[v], 0.0);
+        carried.frequency = lastOf(frequencyBuffer[v], 440.0);
+        for (int k = 0; k < numSlots; ++k)
+        {
+            carried.phase[k] = lastOf(vcoPhase[v][k], 0.0);
+            carried.envelope[k] = lastOf(envOutput[v][k], 0.0);
+        }
+    }
+    // What the formulas remember of a voice that starts afresh goes with it, so that its next
+    // note plays as on a new instance.
+    program->forEachSlotInOrder(
+        [this](CFormulEdit& slot)
+        {
+            if (!slot.anal || slot.anal->nodes == nullptr)
+                return;
+            for (int i = 0; i < slot.anal->nodeCount; ++i)
+                for (int v = 0; v < voiceCount; ++v)
+                    if (!restartCarry[v].keep)
+                    {
+                        dataAnal& n = slot.anal->nodes[i];
+                        std::memset(&n.hfState[v], 0, sizeof(n.hfState[v]));
+                        n.hfRing[v] = n.waveLevel[v] = n.heldNoiseLeft[v] = 0;
+                        n.heldNoise[v] = n.wavePhase[v] = 0.0;
+                        n.uniform[v] = false;
+                    }
+        });
+    // The monophonic renderer's timers go on for the voice it renders.
+    carriedPhraseTime = anySounding ? lastOf(phraseTime, 0.0) : 0.0;
+    carriedKeyTime = anySounding ? lastOf(keyTime, 0.0) : 0.0;
+    // Nothing sounds and nothing waits: the next start allocates as a new instance does.
+    if (!anySounding)
+    {
+        releaseEveryVoice();
+        monoLineVoice = renderedMonoVoice = 0;
+        monoHandedOver = false;
+        lastNotePosition = noNoteYet;
+    }
 }
 
 void ZimlaAudioProcessor::allocateBuffers()
@@ -118,16 +202,20 @@ void ZimlaAudioProcessor::allocateBuffers()
     {
         make(voiceOutput[v], 0.0);
         make(fadeWave[v], 0.0);
+        // A voice still held over a restart goes on from its last values (settleVoicesForRestart);
+        // its phases are drawn all the same, so that the other voices draw what they would.
+        const auto& carried = restartCarry[v];
         for (int k = 0; k < numSlots; ++k)
         {
             // Each oscillator starts at a random phase, held over the first block.
-            make(vcoPhase[v][k], (engineRandom.next() % 1000) * 0.001);
-            make(envOutput[v][k], 0.0);
+            const double drawn = (engineRandom.next() % 1000) * 0.001;
+            make(vcoPhase[v][k], carried.keep ? carried.phase[k] : drawn);
+            make(envOutput[v][k], carried.keep ? carried.envelope[k] : 0.0);
         }
-        make(frequencyBuffer[v], 440.0);
+        make(frequencyBuffer[v], carried.keep ? carried.frequency : 440.0);
         make(keyTrackBuffer[v], 0.0);
         make(velocityBuffer[v], 0.0);
-        make(noteTime[v], 0.0);
+        make(noteTime[v], carried.keep ? carried.noteTime : 0.0);
         make(releaseTime[v], 0.0);
         make(filterOmega2[v], 0.0);
         make(filterDamping[v], 0.0);
@@ -140,9 +228,13 @@ void ZimlaAudioProcessor::allocateBuffers()
     make(mixBuffer, 0.0);
     for (int k = 0; k < numSlots; ++k)
         make(sliderBuffers[k], sliderValues[k]);
-    for (auto* b : {&phraseTime, &keyTime, &absoluteTime, &barPhase, &pitchBendBuffer, &modWheelBuffer,
-                    &aftertouchBuffer})
+    for (auto* b : {&absoluteTime, &barPhase, &pitchBendBuffer, &modWheelBuffer, &aftertouchBuffer})
         make(*b, 0.0);
+    make(phraseTime, carriedPhraseTime);
+    make(keyTime, carriedKeyTime);
+    for (auto& carried : restartCarry)
+        carried.keep = false;
+    carriedPhraseTime = carriedKeyTime = 0.0;
 }
 
 void ZimlaAudioProcessor::freeBuffers()

@@ -5,6 +5,7 @@
 // with nothing to render wakes nobody. Each thread starts at its own place in the list and
 // goes round it, so with the same keys held a thread renders the same voices block after
 // block, whose buffers its core still has in its caches.
+#include "engine/VoiceThread.h"
 #include "engine/ZimlaAudioProcessor.h"
 
 #include <chrono>

@@ -5,6 +5,8 @@
 #include "editor/ZimlaAudioProcessorEditor.h"
 #include "engine/ZimlaAudioProcessorWithEditor.h"
 
+#include <utility>
+
 juce::AudioProcessorEditor* ZimlaAudioProcessor::createEditor()
 {
     // A processor made without the editor (tools, tests) shows the generic parameter editor.
@@ -21,6 +23,16 @@ juce::AudioProcessor* createZimlaProcessorWithEditor()
     return new ZimlaAudioProcessorWithEditor();
 }
 
+namespace
+{
+thread_local juce::AudioProcessor* processorJustCreated = nullptr;
+}
+
+juce::AudioProcessor* takeProcessorJustCreated()
+{
+    return std::exchange(processorJustCreated, nullptr);
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     // A new instance in a host plays the start sound, as the application does on its first
@@ -29,5 +41,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     auto* processor = new ZimlaAudioProcessorWithEditor();
     processor->loadStartSound();
     processor->captureParameterDefaults();
+    processorJustCreated = processor;
     return processor;
 }

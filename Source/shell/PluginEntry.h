@@ -6,3 +6,7 @@
 /** Zimla's processor with its editor, holding the constructed sound: the application then loads
     the sound its settings name (createPluginFilter, for hosts, loads the start sound instead). */
 juce::AudioProcessor* createZimlaProcessorWithEditor();
+
+/** The processor createPluginFilter made last on the calling thread, once; null after that or
+    when it made none. The LV2 entry point finds the processor the wrapper made this way. */
+juce::AudioProcessor* takeProcessorJustCreated();

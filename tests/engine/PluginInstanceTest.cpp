@@ -232,3 +232,81 @@ TEST(PluginInstance, InstancesOnTwoThreadsRenderAsEachAlone)
     }
     EXPECT_GT(peakOf(aloneA), 0.01f);
 }
+
+TEST(PluginInstance, AStopAndNewStartLeavesNoVoiceSounding)
+{
+    // Host calls after a note that ended before playback stopped: a release and a new prepare
+    // (a second bounce), a prepare alone (a new buffer size), and each in the three modes.
+    const struct
+    {
+        int mode;
+        bool releaseFirst;
+        int newBlock;
+    } cases[] = {{1, true, 512}, {1, false, 64}, {1, true, 1024}, {0, true, 512}, {2, false, 256}};
+    for (const auto& c : cases)
+    {
+        const auto p = newPluginInstance();
+        if (c.mode != 1)
+            p->SetGobhonic(c.mode);
+        p->prepareToPlay(44100.0, 512);
+        // The note's release is still sounding when the host stops.
+        const auto first = renderNotes(*p, {{69, 0.0, 0.3}}, 0.4);
+        ASSERT_GT(peakOf({first.end() - 512, first.end()}), 0.001f) << c.mode;
+        if (c.releaseFirst)
+            p->releaseResources();
+        p->prepareToPlay(44100.0, c.newBlock);
+        EXPECT_EQ(peakOf(renderNotes(*p, {}, 1.0, 44100.0, c.newBlock)), 0.0f)
+            << "mode " << c.mode << ", block " << c.newBlock;
+    }
+}
+
+TEST(PluginInstance, ANoteHeldOverANewStartGoesOnAndEndsAtItsNoteOff)
+{
+    for (const int mode : {0, 1, 2})
+    {
+        const auto p = newPluginInstance();
+        if (mode != 1)
+            p->SetGobhonic(mode);
+        p->prepareToPlay(44100.0, 512);
+        const auto held = renderNotes(*p, {{69, 0.0, 10.0}}, 0.5);
+        p->releaseResources();
+        p->prepareToPlay(44100.0, 128);
+        // Still held: it sounds, without starting its envelope again from silence.
+        const auto after = renderNotes(*p, {}, 0.3, 44100.0, 128);
+        EXPECT_GT(peakOf({after.begin(), after.begin() + 256}),
+                  0.5f * peakOf({held.end() - 2048, held.end()}))
+            << "mode " << mode;
+        // Its note-off ends it: the release fades out within three seconds.
+        juce::AudioBuffer<float> buffer(2, 128);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOff(1, 69), 0);
+        buffer.clear();
+        p->processBlock(buffer, midi);
+        renderNotes(*p, {}, 3.2, 44100.0, 128);
+        EXPECT_EQ(peakOf(renderNotes(*p, {}, 0.5, 44100.0, 128)), 0.0f) << "mode " << mode;
+    }
+}
+
+TEST(PluginInstance, EveryStartRendersTheSameRegionAlike)
+{
+    // A bounce, then an export of the same region: each starts with a prepare. The sound draws
+    // random phases and per-note values.
+    const auto p = newPluginInstance();
+    const std::vector<HostNote> region = {{60, 0.05, 0.3}, {64, 0.1, 0.35}, {67, 0.2, 0.4}};
+    p->prepareToPlay(48000.0, 256);
+    const auto first = renderNotes(*p, region, 0.6, 48000.0, 256);
+    EXPECT_GT(peakOf(first), 0.01f);
+    p->releaseResources();
+    p->prepareToPlay(48000.0, 256);
+    EXPECT_EQ(renderNotes(*p, region, 0.6, 48000.0, 256), first);
+    // A new buffer size without a release: the same samples too, also when the releases
+    // ended while playing on before it.
+    p->prepareToPlay(48000.0, 512);
+    EXPECT_EQ(renderNotes(*p, region, 0.6, 48000.0, 256), first);
+    renderNotes(*p, {}, 3.5, 48000.0, 256);
+    p->prepareToPlay(48000.0, 256);
+    EXPECT_EQ(renderNotes(*p, region, 0.6, 48000.0, 256), first);
+
+    // Playing on without a new start goes on drawing: the region sounds otherwise.
+    EXPECT_NE(renderNotes(*p, region, 0.6, 48000.0, 256), first);
+}

@@ -272,6 +272,112 @@ TEST_P(PluginHost, PitchBendModWheelAndKeyPressureReachTheSynth)
         EXPECT_NEAR(out[(size_t)e.sample], e.times * one, 0.01f * one) << "at " << e.sample;
 }
 
+TEST_P(PluginHost, AStopAndNewStartLeavesNoVoiceSounding)
+{
+    const auto p = formats().create(GetParam());
+    ASSERT_NE(p, nullptr);
+    // The note's release still sounds when the host stops; then a second bounce (release and
+    // prepare) and a new buffer size (a prepare alone) play nothing without MIDI.
+    const Script shortNote = {{0, juce::MidiMessage::noteOn(1, 69, (juce::uint8)100)},
+                              {13230, juce::MidiMessage::noteOff(1, 69)}};
+    const auto first = play(*p, shortNote, 17640);
+    ASSERT_GT(peakOf({first.end() - 512, first.end()}), 0.001f);
+    p->releaseResources();
+    p->prepareToPlay(44100.0, 512);
+    EXPECT_EQ(peakOf(play(*p, {}, 44100)), 0.0f) << "after a release and a prepare";
+    play(*p, shortNote, 17640);
+    p->prepareToPlay(44100.0, 128);
+    EXPECT_EQ(peakOf(play(*p, {}, 44100, 128)), 0.0f) << "after a new block size";
+}
+
+TEST_P(PluginHost, ANoteHeldOverANewStartEndsAtItsNoteOff)
+{
+    const auto p = formats().create(GetParam());
+    ASSERT_NE(p, nullptr);
+    const auto held = play(*p, {{0, juce::MidiMessage::noteOn(1, 69, (juce::uint8)100)}}, 22050);
+    ASSERT_GT(peakOf(held), 0.05f);
+    p->releaseResources();
+    p->prepareToPlay(44100.0, 256);
+    // A VST3 keeps the key the host still holds; the LV2 host makes a new instance, which may not.
+    const auto after = play(*p, {}, 4410, 256);
+    if (GetParam() == Kind::vst3)
+        EXPECT_GT(peakOf(after), 0.5f * peakOf({held.end() - 2048, held.end()}));
+    play(*p, {{0, juce::MidiMessage::noteOff(1, 69)}}, 44100 * 3 + 4410, 256);
+    EXPECT_EQ(peakOf(play(*p, {}, 22050, 256)), 0.0f);
+}
+
+TEST_P(PluginHost, EveryStartRendersTheSameRegionAlike)
+{
+    const auto p = formats().create(GetParam(), 48000.0, 256);
+    ASSERT_NE(p, nullptr);
+    const Script region = {{2400, juce::MidiMessage::noteOn(1, 60, (juce::uint8)100)},
+                           {4800, juce::MidiMessage::noteOn(1, 64, (juce::uint8)90)},
+                           {14400, juce::MidiMessage::noteOff(1, 60)},
+                           {16800, juce::MidiMessage::noteOff(1, 64)}};
+    const auto first = play(*p, region, 28800, 256);
+    EXPECT_GT(peakOf(first), 0.02f);
+    // A bounce, then an export of the same region (its releases still sounding at its end),
+    // each after a new start.
+    p->releaseResources();
+    p->prepareToPlay(48000.0, 256);
+    EXPECT_EQ(play(*p, region, 28800, 256), first);
+    p->prepareToPlay(48000.0, 512);
+    EXPECT_EQ(play(*p, region, 28800, 256), first);
+}
+
+/** The name of the sound an instance holds: the PGNM chunk of its state. */
+juce::String soundNameOf(Kind kind, juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock hostState, block;
+    p.getStateInformation(hostState);
+    if (kind == Kind::vst3)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int)hostState.getSize());
+        if (xml == nullptr || xml->getChildByName("IComponent") == nullptr)
+            return {};
+        block.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText().trim());
+    }
+    else
+    {
+        const juce::String turtle = hostState.toString();
+        const int key = turtle.indexOf("<" + pluginUri + ":StateString>");
+        if (key < 0)
+            return {};
+        const int quote = turtle.indexOf(key, "\"");
+        block.fromBase64Encoding(turtle.substring(quote + 1, turtle.indexOf(quote + 1, "\"")));
+    }
+    juce::MemoryInputStream in(block, false);
+    char tag[4] = {};
+    if (in.read(tag, 4) != 4 || juce::String(tag, 4) != "PGNM")
+        return {};
+    const int length = in.readInt();
+    return juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8, std::max(0, length - 1));
+}
+
+TEST(PluginHostLv2, EveryPresetOfTheBundleLoadsItsSound)
+{
+    const auto p = formats().create(Kind::lv2);
+    ASSERT_NE(p, nullptr);
+    // The host lists the bundle's presets as programs: the factory sounds.
+    ASSERT_EQ(p->getNumPrograms(), 86);
+    juce::StringArray names;
+    for (int i = 0; i < p->getNumPrograms(); ++i)
+    {
+        const auto label = p->getProgramName(i);
+        names.add(label);
+        p->setCurrentProgram(i);
+        EXPECT_EQ(soundNameOf(Kind::lv2, *p), label) << "preset " << i;
+    }
+    EXPECT_TRUE(names.contains("Space Invaders Lead"));
+    // Loading one after another sound: it plays that sound, as a new instance with it does.
+    p->setCurrentProgram(names.indexOf("Sin Wave") >= 0 ? names.indexOf("Sin Wave") : 1);
+    const auto index = names.indexOf("Space Invaders Lead");
+    p->setCurrentProgram(index);
+    const auto fresh = formats().create(Kind::lv2);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(play(*p, aNote, 22050), play(*fresh, aNote, 22050));
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PluginHost, testing::Values(Kind::vst3, Kind::lv2), formatName);
 
 int main(int argc, char** argv)
