@@ -248,7 +248,7 @@ std::vector<int> firstVoiceAfterEachStep(const std::vector<HeldNoteStep>& steps)
 {
     ZimlaAudioProcessor p;
     p.prepareToPlay(44100.0, 64);
-    p.setFormula(p.waveformSlot.get(), -1, "0.5");
+    p.setFormula(p.sound().waveform(), -1, "0.5");
     juce::AudioBuffer<float> audio(2, 64);
     std::vector<int> states;
     for (const auto& step : steps)
