@@ -3,16 +3,20 @@
 
 #include "engine/SoundController.h"
 
+// The blocks carry neither the preset's identity nor the volume, and the reader leaves what a
+// block does not carry as it is: undo and redo change the sound, never which preset it is
+// saved as (a save-as and then an undo must not turn the sound back into the factory preset it
+// came from), nor how loud it plays.
 MyUndoableAction::MyUndoableAction(SoundController* sound) : targetSound(sound)
 {
     if (targetSound != nullptr)
-        stateBefore = targetSound->snapshot(true, true);
+        stateBefore = targetSound->snapshot(false, false);
 }
 
 void MyUndoableAction::takeStateAfter()
 {
     if (targetSound != nullptr)
-        stateAfter = targetSound->snapshot(true, true);
+        stateAfter = targetSound->snapshot(false, false);
 }
 
 bool MyUndoableAction::perform()

@@ -11,8 +11,9 @@ class SoundController;
 class MyUndoableAction : public juce::UndoableAction
 {
 public:
-    /** Opens a step: takes the sound as it is now (name, category, factory flag and volume
-        included). A null sound makes a step that restores nothing. Message thread. */
+    /** Opens a step: takes the sound as it is now, without the preset's name, category,
+        factory flag and the volume, which undo and redo leave as they are. A null sound makes
+        a step that restores nothing. Message thread. */
     explicit MyUndoableAction(SoundController* sound);
 
     /** Completes the step with the sound as it is now. Message thread. */

@@ -27,7 +27,14 @@ void PresetCatalogue::rebuild()
         {
             int category = 0;
             if (!SoundController::presetNameAndCategory({factory, index}, name, category))
+            {
+                // A user file that cannot be read (damaged, or written by something else) is
+                // left out and left alone; the numbering goes on after it, so that the presets
+                // after it, and every new one, are still listed.
+                if (!factory && SoundController::userPresetFileExists(index))
+                    continue;
                 break;
+            }
             if (category < 0 || category >= numPresetCategories)
             {
                 deletedPresetIndices.push_back(index);

@@ -32,7 +32,8 @@ struct PresetCatalogue
     std::vector<int> deletedPresetIndices; // user files free for reuse, in file order
     int userPresetCount = 0;               // the first user file number not found
 
-    /** Reads the factory presets, then the user files up to the first one missing or unreadable. */
+    /** Reads the factory presets, then the user files up to the first number without one; a
+        file that cannot be read is in no list and no free slot. */
     void rebuild();
     /** The file a new user preset goes to: the lowest free slot, else the next number. */
     int nextUserFile() const;

@@ -95,8 +95,9 @@ public:
     // The preset browser (ZimlaEditorPresets.cpp).
     /** Reads both stores again into the lists. */
     void clearAndReBuildListsOfPresets();
-    /** Fills "Preset" with the current list, selecting the current sound's name. */
-    void buildPresetBox(juce::NotificationType notification);
+    /** Fills "Preset" with the current list, selecting the current sound's name; when the
+        sound is not in the list, the first entry, unless `orFirst` is false (nothing then). */
+    void buildPresetBox(juce::NotificationType notification, bool orFirst = true);
     /** Fills "Preset" for a save-as: user entries to pick as the target, factory ones greyed. */
     void buildSaveAsPresetBox();
     /** Ends a save-as: writes the sound under the box's name, asking before an overwrite. */
@@ -107,6 +108,17 @@ public:
     void WarningYouWillLooseYourChanges(std::function<void(bool)> then);
     /** The list "Category" shows: one category, or all of them. */
     const PresetList& currentList() const;
+    /** The user preset the sound is saved as: the file "SAVE" writes, with the name that file
+        held when the sound was loaded from it or saved into it. None for a factory preset, and
+        none once that preset is deleted: "SAVE" then writes nothing and stays disabled until a
+        user preset is loaded or saved. */
+    std::optional<PresetCell> savedAs;
+    /** After an edit: "SAVE" comes on when there is a user preset to save the sound into. */
+    void enableSave();
+    /** A sound document is about to replace the sound: the start of its undo step. */
+    std::unique_ptr<MyUndoableAction> beginDocumentLoad();
+    /** The document is in the sound: its undo step is recorded and every control shows it. */
+    void endDocumentLoad(std::unique_ptr<MyUndoableAction> step);
 
     /** A question with the buttons OK and Cancel. `answer` gets true for OK, once answered; the
         editor may be gone by then, and then it is not called. Tests put their own in. */
@@ -262,8 +274,19 @@ private:
     void endSaveAsMode();
     /** After a save: the refresh, and "SAVE" off if the sound is safe on disk now. */
     void finishSave(bool saved);
-    /** Writes the sound to user file `index`; says how it went on the message line. */
-    bool writeUserPresetFile(int index);
+    /** Writes the sound over `target`'s file, if that file still holds that preset, or, with
+        no target, into a new file claimed in the folder as it is now. Says how it went on the
+        message line; on success the sound is saved as that file. */
+    bool writeUserPresetFile(const std::optional<PresetCell>& target);
+    /** The "Preset" box's text editor during a save-as: Enter finishes the save-as, Escape
+        cancels it; every other key edits the name. */
+    struct SaveAsKeys : juce::KeyListener
+    {
+        explicit SaveAsKeys(ZimlaAudioProcessorEditor& e) : editor(e) {}
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override;
+        ZimlaAudioProcessorEditor& editor;
+    };
+    SaveAsKeys saveAsKeys{*this};
     void presetChosen(int position);
     void deleteChosen();
     void categoryChosen();

@@ -57,7 +57,9 @@ ZimlaAudioProcessorEditor::ZimlaAudioProcessorEditor(juce::AudioProcessor& p)
         xSliders[k0]->sliderIndex = k0;
         xSliders[k0]->substituteValue = [this](SliderForXParam& x) { substituteXSlider(x); };
     }
-    for (SliderUndoable* s : {&volumeSlider, &portamentoSlider, &polySensSlider})
+    // "VOL" is a playing control, like a mixer's fader: it is not part of a user preset, so
+    // moving it neither marks the sound modified nor makes an undo step.
+    for (SliderUndoable* s : {&portamentoSlider, &polySensSlider})
         s->undoSteps = this;
     for (auto* x : xSliders)
         x->undoSteps = this;
@@ -90,6 +92,14 @@ ZimlaAudioProcessorEditor::ZimlaAudioProcessorEditor(juce::AudioProcessor& p)
     clearAndReBuildListsOfPresets();
     categoryBox.setSelectedId(sound.identity().category + 1, juce::dontSendNotification);
     buildPresetBox(juce::dontSendNotification);
+    // A user preset the engine played before this editor existed is found by its name.
+    if (const auto id = sound.identity(); !id.factory)
+        for (const auto& cell : catalogue.allPresets)
+            if (!cell.isFactory && cell.name == id.name)
+            {
+                savedAs = cell;
+                break;
+            }
 
     sendProcessorParamsToEditor();
 

@@ -86,5 +86,5 @@ void ZimlaAudioProcessorEditor::beginCurveEdit(CFuncDrawer& curve)
 void ZimlaAudioProcessorEditor::endCurveEdit(CFuncDrawer& curve)
 {
     sound.endCurveEdit(curve);
-    saveButton.setEnabled(true);
+    enableSave();
 }

@@ -72,7 +72,7 @@ void ZimlaAudioProcessorEditor::radioSwitchClicked(juce::Button& toggle)
     }
     // Clicking the switch that is on already sets it again: a step with equal states.
     PerformUndoableActionWithAfterStateHere(std::move(step));
-    saveButton.setEnabled(true);
+    enableSave();
 }
 
 void ZimlaAudioProcessorEditor::settingToggleClicked(juce::Button& toggle)
@@ -93,7 +93,7 @@ void ZimlaAudioProcessorEditor::settingToggleClicked(juce::Button& toggle)
         sound.setLineSwitch(LineSwitch::releasePortamento, on);
         SetDoradirarGui();
     }
-    saveButton.setEnabled(true);
+    enableSave();
 }
 
 void ZimlaAudioProcessorEditor::showSymbolWindow(bool show)
@@ -129,7 +129,7 @@ void ZimlaAudioProcessorEditor::sliderValueChanged(juce::Slider* s)
         sound.setSlider(k0, (float)v);
     else
         return;
-    saveButton.setEnabled(true);
+    enableSave();
 }
 
 //==============================================================================
@@ -168,7 +168,7 @@ void ZimlaAudioProcessorEditor::labelTextChanged(juce::Label* label)
         // back into the field and shows the message.
         sound.setPattern(label == &gLabel ? Pattern::g : Pattern::h, text);
         sendProcessorParamsToEditor();
-        saveButton.setEnabled(true);
+        enableSave();
     }
     else if (label == &messageLabel)
     {
@@ -179,7 +179,7 @@ void ZimlaAudioProcessorEditor::labelTextChanged(juce::Label* label)
         // A refused formula goes back to its last text that compiled, which the refresh shows.
         sound.setFormula(*slot, text);
         sendProcessorParamsToEditor();
-        saveButton.setEnabled(true);
+        enableSave();
     }
 
     // Every change is a step, even one that compiled nothing (a field whose slot is gone).

@@ -29,7 +29,7 @@ void ZimlaAudioProcessorEditor::clearAndReBuildListsOfPresets()
     catalogue.rebuild();
 }
 
-void ZimlaAudioProcessorEditor::buildPresetBox(juce::NotificationType notification)
+void ZimlaAudioProcessorEditor::buildPresetBox(juce::NotificationType notification, bool orFirst)
 {
     presetBox.clear(juce::dontSendNotification);
     const auto& list = currentList();
@@ -52,7 +52,7 @@ void ZimlaAudioProcessorEditor::buildPresetBox(juce::NotificationType notificati
         presetBox.addItem(deleteEntryPrefix + name, (int)list.size() + 1);
     }
     // Selected once the box is complete: a handler called now may rebuild it.
-    if (selected == 0 && !list.empty())
+    if (selected == 0 && orFirst && !list.empty())
         selected = 1;
     if (selected != 0)
         presetBox.setSelectedId(selected, notification);
@@ -140,9 +140,18 @@ void ZimlaAudioProcessorEditor::presetChosen(int position)
         });
 }
 
+void ZimlaAudioProcessorEditor::enableSave()
+{
+    saveButton.setEnabled(saveAsInProgress || savedAs.has_value());
+}
+
 void ZimlaAudioProcessorEditor::loadPresetOf(const PresetCell& cell)
 {
     sound.loadPreset({cell.isFactory, cell.index});
+    if (cell.isFactory)
+        savedAs.reset();
+    else
+        savedAs = cell;
     sendProcessorParamsToEditor();
     saveButton.setEnabled(false);
     // A preset load is the one thing that empties the history.
@@ -173,11 +182,19 @@ void ZimlaAudioProcessorEditor::deleteChosen()
                         presetBox.setSelectedItemIndex(position, juce::dontSendNotification);
                         return;
                     }
-                    // The sound stays as it is; its file becomes a free slot.
+                    // The sound stays as it is; its file becomes a free slot, which the next
+                    // save-as may fill with another preset. The sound is then saved as nothing:
+                    // "SAVE" must not write it over whatever ends up in that file, nor into the
+                    // preset the box would otherwise select in its place.
                     if (!SoundController::deleteUserPreset(cell.index))
                         showMessage("Deleting failed");
+                    else if (savedAs.has_value() && savedAs->index == cell.index)
+                    {
+                        savedAs.reset();
+                        saveButton.setEnabled(false);
+                    }
                     clearAndReBuildListsOfPresets();
-                    buildPresetBox(juce::dontSendNotification);
+                    buildPresetBox(juce::dontSendNotification, savedAs.has_value());
                 });
 }
 
@@ -235,16 +252,25 @@ void ZimlaAudioProcessorEditor::stepThroughPresets(int direction)
 //==============================================================================
 // Saving
 
-bool ZimlaAudioProcessorEditor::writeUserPresetFile(int index)
+bool ZimlaAudioProcessorEditor::writeUserPresetFile(const std::optional<PresetCell>& target)
 {
     const auto id = sound.identity();
     // A user file is no factory preset, and says so.
     sound.setIdentity(id.name, id.category, false);
-    const bool written = SoundController::writeUserPreset(sound.snapshot(true, false), index);
-    if (!written)
+    const auto block = sound.snapshot(true, false);
+    // Another instance may share the folder: an overwrite checks that the file still holds the
+    // preset it is meant to replace, and a new preset claims its number in the folder as it is
+    // at this moment, never the one the lists found when they were read.
+    const int index =
+        target.has_value()
+            ? (SoundController::overwriteUserPreset(block, target->index, target->name) ? target->index : -1)
+            : SoundController::writeNewUserPreset(block);
+    if (index < 0)
         sound.setIdentity(id.name, id.category, id.factory);
-    showMessage(written ? "Saving done" : "Saving failed");
-    return written;
+    else
+        savedAs = PresetCell{id.name, id.category, index, false};
+    showMessage(index >= 0 ? "Saving done" : "Saving failed");
+    return index >= 0;
 }
 
 void ZimlaAudioProcessorEditor::finishSave(bool saved)
@@ -264,12 +290,9 @@ void ZimlaAudioProcessorEditor::saveClicked()
         terminateSaveAs();
         return;
     }
-    // Only the selected user preset is overwritten; with nothing selected nothing is written.
-    const int i = presetBox.getSelectedItemIndex();
-    const auto& list = currentList();
-    bool saved = false;
-    if (i >= 0 && i < (int)list.size() && !list[(size_t)i].isFactory)
-        saved = writeUserPresetFile(list[(size_t)i].index);
+    // Only the user preset the sound was loaded from or saved as is overwritten, whatever the
+    // box shows; without one nothing is written.
+    const bool saved = savedAs.has_value() && writeUserPresetFile(savedAs);
     finishSave(saved);
 }
 
@@ -301,8 +324,8 @@ void ZimlaAudioProcessorEditor::terminateSaveAs()
         label->hideEditor(true);
     }
 
-    // Emptying the line goes through its handler: a help line shown there is emptied too.
-    messageLabel.setText({}, juce::sendNotificationSync);
+    // The message line is left alone: the help line it may show belongs to the sound and is
+    // saved with it; "Saving done" or "Saving canceled" replaces it for a while.
 
     // Renumbered first, so that a factory preset's name never reaches the search: the file of
     // the factory preset's number belongs to an unrelated user preset.
@@ -324,7 +347,7 @@ void ZimlaAudioProcessorEditor::terminateSaveAs()
                         if (ok)
                         {
                             sound.setIdentity(name, category, sound.identity().factory);
-                            saved = writeUserPresetFile(cell.index);
+                            saved = writeUserPresetFile(cell);
                         }
                         else
                             showMessage("Saving canceled");
@@ -336,12 +359,13 @@ void ZimlaAudioProcessorEditor::terminateSaveAs()
     }
 
     bool saved = false;
-    if (name.isEmpty())
+    // A name of spaces only is no name either: nobody could tell it from an empty entry.
+    if (name.trim().isEmpty())
         showMessage("Saving canceled");
     else
     {
         sound.setIdentity(name, categoryShown ? k : othersCategory, sound.identity().factory);
-        saved = writeUserPresetFile(catalogue.nextUserFile());
+        saved = writeUserPresetFile(std::nullopt);
     }
     endSaveAsMode();
     clearAndReBuildListsOfPresets();
@@ -358,6 +382,9 @@ void ZimlaAudioProcessorEditor::endSaveAsMode()
     if (auto* label = presetBoxLabel())
         label->hideEditor(true);
     presetBox.setEditableText(false);
+    // "SAVE" finished the save-as; without a user preset to save into it is off again.
+    if (!savedAs.has_value())
+        saveButton.setEnabled(false);
 }
 
 void ZimlaAudioProcessorEditor::cancelSaveAs(bool tell)
@@ -400,7 +427,27 @@ juce::Label* ZimlaAudioProcessorEditor::presetBoxLabel() const
 
 void ZimlaAudioProcessorEditor::editorShown(juce::Label* label, juce::TextEditor& textEditor)
 {
-    // The text editor would take Escape for itself; the editor hears it first.
+    // The text editor would take Escape and Enter for itself; they end the save-as instead.
+    // Only these two: the name is edited like any text (Space, BackSpace, Delete, arrows...).
     if (label != nullptr && label == presetBoxLabel())
-        textEditor.addKeyListener(this);
+        textEditor.addKeyListener(&saveAsKeys);
+}
+
+bool ZimlaAudioProcessorEditor::SaveAsKeys::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    if (!editor.saveAsInProgress || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    // Both close the text editor that is calling here; JUCE's key dispatch allows that when
+    // the key is reported used.
+    if (key.isKeyCode(juce::KeyPress::escapeKey))
+    {
+        editor.cancelSaveAs(true);
+        return true;
+    }
+    if (key.isKeyCode(juce::KeyPress::returnKey))
+    {
+        editor.saveClicked();
+        return true;
+    }
+    return false;
 }

@@ -30,7 +30,7 @@ void ZimlaAudioProcessorEditor::undoClicked()
     sendProcessorParamsToEditor();
     redoButton.setEnabled(true);
     undoButton.setEnabled(canUndo());
-    saveButton.setEnabled(true);
+    enableSave();
 }
 
 void ZimlaAudioProcessorEditor::redoClicked()
@@ -39,7 +39,7 @@ void ZimlaAudioProcessorEditor::redoClicked()
     sendProcessorParamsToEditor();
     undoButton.setEnabled(true);
     redoButton.setEnabled(canRedo());
-    saveButton.setEnabled(true);
+    enableSave();
 }
 
 //==============================================================================
@@ -84,4 +84,20 @@ void ZimlaAudioProcessorEditor::ReplaceXSliderWithItsValueInLabel(juce::Label* l
     // The replacement is textual and case-sensitive. The label notifies only when its text
     // changed; its handler compiles the slot and refreshes every control.
     label->setText(text.replace(name, valueText), juce::sendNotificationSync);
+}
+
+//==============================================================================
+// A sound document loaded from the application's menu replaces the sound: one step, so that
+// the sound it replaced, saved or not, is one "UNDO" away.
+
+std::unique_ptr<MyUndoableAction> ZimlaAudioProcessorEditor::beginDocumentLoad()
+{
+    return openUndoStep();
+}
+
+void ZimlaAudioProcessorEditor::endDocumentLoad(std::unique_ptr<MyUndoableAction> step)
+{
+    sendProcessorParamsToEditor();
+    PerformUndoableActionWithAfterStateHere(std::move(step));
+    enableSave();
 }

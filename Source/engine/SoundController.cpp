@@ -3,6 +3,8 @@
 
 #include "engine/ZimlaAudioProcessor.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetStores.h"
+#include "presets/readAndWriteDataChunk.h"
 
 #include <utility>
 
@@ -277,6 +279,22 @@ bool SoundController::deleteUserPreset(int index)
     return ::deleteUserPreset(index);
 }
 
+bool SoundController::userPresetFileExists(int index)
+{
+    return ::userPresetFileExists(index);
+}
+
+bool SoundController::overwriteUserPreset(const juce::MemoryBlock& block, int index,
+                                          const juce::String& expectedName)
+{
+    return ::overwriteUserPreset(block, index, expectedName);
+}
+
+int SoundController::writeNewUserPreset(const juce::MemoryBlock& block)
+{
+    return ::writeNewUserPreset(block);
+}
+
 juce::File SoundController::userPresetFolder()
 {
     return ZimlaAudioProcessor::getUserPresetFolder();
@@ -295,6 +313,11 @@ bool SoundController::readSoundFile(const juce::File& file, juce::MemoryBlock& b
         return false;
     block.replaceAll(bytes.get(), (size_t)size);
     return true;
+}
+
+bool SoundController::holdsSound(const juce::MemoryBlock& block)
+{
+    return blockHoldsSound(block.getData(), (int)block.getSize());
 }
 
 bool SoundController::writeSoundFile(const juce::MemoryBlock& block, const juce::File& file)

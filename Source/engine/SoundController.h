@@ -81,6 +81,16 @@ public:
     void loadPreset(PresetAddress preset); // a restore (engine lock); nothing if it cannot be read
     static bool writeUserPreset(const juce::MemoryBlock& block, int index); // via a temporary file
     static bool deleteUserPreset(int index);                                // writes the tombstone
+    /** A user file of that number exists, readable or not: a listing goes on past one it
+        cannot read and ends at the first number without a file. */
+    static bool userPresetFileExists(int index);
+    /** Replaces user preset `index` only while its file still holds the preset `expectedName`
+        (another instance on the same folder may have changed it); false writes nothing. */
+    static bool overwriteUserPreset(const juce::MemoryBlock& block, int index,
+                                    const juce::String& expectedName);
+    /** A new user preset in the lowest free slot of the folder as it is now, claimed so that no
+        other writer gets the same number; its number, or -1 when nothing was written. */
+    static int writeNewUserPreset(const juce::MemoryBlock& block);
     static juce::File userPresetFolder();
     /** Developer mode: rewrites factory preset `index`'s text source in a checkout, if there
         is one (see factoryPresetSourceFolder); false when nothing was written. */
@@ -88,6 +98,9 @@ public:
     /** A sound document (any file): its whole content; false, `block` untouched, when it cannot
         be read whole. */
     static bool readSoundFile(const juce::File& file, juce::MemoryBlock& block);
+    /** The block holds a sound: reading it reads at least one formula whole. Anything else
+        (an empty or foreign file, a save cut short) would only silence every formula. */
+    static bool holdsSound(const juce::MemoryBlock& block);
     /** Replaces the file through a temporary one; false leaves the old file as it was. */
     static bool writeSoundFile(const juce::MemoryBlock& block, const juce::File& file);
 

@@ -34,6 +34,21 @@ bool writeUserPreset(const juce::MemoryBlock& block, int index);
 /** Overwrites user preset `index` with the tombstone block of a deleted preset. */
 bool deleteUserPreset(int index);
 
+/** A file of user preset `index` exists, readable or not. Enumerations of the user store go
+    on past a file they cannot read (a damaged slot) and end at the first number without one. */
+bool userPresetFileExists(int index);
+
+/** Replaces user preset `index` with `block` only while that file still holds a preset named
+    `expectedName` (another instance sharing the folder may have deleted it or saved another
+    preset there since it was read): false, and nothing written, otherwise. */
+bool overwriteUserPreset(const juce::MemoryBlock& block, int index, const juce::String& expectedName);
+
+/** Writes `block` as a new user preset and returns its number (-1 when nothing was written):
+    the lowest deleted slot, else the first number without a file, both read from the folder
+    as it is now. The number is claimed in one step, so two writers sharing the folder never
+    get the same one, and a preset written by another is never replaced. */
+int writeNewUserPreset(const juce::MemoryBlock& block);
+
 /** The factory presets' text sources of a developer's checkout: resources/presets of the
     folder LYD/Zimla in the user's home, unless setFactoryPresetSourceFolder chose another (a
     non-existent juce::File restores the default). */

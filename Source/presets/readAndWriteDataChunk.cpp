@@ -190,3 +190,32 @@ BlockIdentity readBlockIdentity(const void* data, int size)
     }
     return id;
 }
+
+bool blockHoldsSound(const void* data, int size)
+{
+    ChunkReader in(data, size);
+    if (const BlockIdentity id = readBlockIdentity(data, size); id.hasCategory)
+        in.setCursor(in.block() + id.end);
+    else if (id.hasName)
+        return false; // the reader starts again at PGNM and stops there
+    int value = 0;
+    float number = 0.0f;
+    juce::String text;
+    in.readInt("FACT", value);
+    in.readText("PTNG", text);
+    in.readText("PTNH", text);
+    bool formula = false;
+    for (const char* tag : {"WVFM", "FREQ", "RESO"})
+        formula = in.readText(tag, text) || formula;
+    if (formula)
+        return true;
+    in.readText("HELP", text);
+    for (const char* tag : {"FTYP", "POLY"})
+        in.readInt(tag, value);
+    in.readFloat("PORT", number);
+    for (const char* tag : {"SPMN", "RTRG", "RELP"})
+        in.readInt(tag, value);
+    in.readFloat("POLS", number);
+    in.readFloat("VOLU", number);
+    return (in.indexedTag("VCO") != 0 || in.indexedTag("EXP") != 0) && in.textFits();
+}

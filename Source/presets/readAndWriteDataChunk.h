@@ -84,3 +84,9 @@ struct BlockIdentity
 
 /** Reads the leading PGNM and CATG of a block of at least 8 bytes. */
 BlockIdentity readBlockIdentity(const void* data, int size);
+
+/** True when reading the block as a sound reads at least one formula chunk (WVFM, FREQ, RESO,
+    VCOk or EXPk) whole, walking the chunks in the reader's order. A block that does not begin
+    with a chunk the reader knows, or whose formulas are cut off, holds no sound: reading it
+    would only reset every formula to "0". */
+bool blockHoldsSound(const void* data, int size);

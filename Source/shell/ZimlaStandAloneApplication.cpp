@@ -26,7 +26,11 @@ std::optional<PresetAddress> ZimlaStandAloneApplication::findStartPreset(const j
             juce::String name;
             int category = 0;
             if (!SoundController::presetNameAndCategory({factory, index}, name, category))
+            {
+                if (!factory && SoundController::userPresetFileExists(index))
+                    continue; // a damaged file: the presets after it are still there
                 break;
+            }
             if (name == wanted && category < deletedPresetCategory)
                 return PresetAddress{factory, index};
         }

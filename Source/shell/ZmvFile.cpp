@@ -10,17 +10,45 @@ ZimlaStandAloneApplication::ZimlaMainWindow::ZmvFile::ZmvFile(juce::AudioProcess
 {
 }
 
+juce::File ZimlaStandAloneApplication::ZimlaMainWindow::ZmvFile::documentFolder()
+{
+    // A user without a documents folder gets the home folder: the dialog must never open on a
+    // folder that does not exist, where the save can only fail.
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents
+                                   : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
+
+juce::File ZimlaStandAloneApplication::ZimlaMainWindow::ZmvFile::getLastDocumentOpened()
+{
+    // Nothing is remembered: this is only where both dialogs start, the same place for both
+    // (JUCE would open the load dialog in the process's working folder).
+    return documentFolder().getChildFile(getDocumentTitle()).withFileExtension("zmv");
+}
+
+juce::File
+ZimlaStandAloneApplication::ZimlaMainWindow::ZmvFile::getSuggestedSaveAsFile(const juce::File& proposed)
+{
+    const auto file = proposed.getParentDirectory().isDirectory()
+                          ? proposed
+                          : documentFolder().getChildFile(proposed.getFileName());
+    return juce::FileBasedDocument::getSuggestedSaveAsFile(file);
+}
+
 juce::Result ZimlaStandAloneApplication::ZimlaMainWindow::ZmvFile::loadDocument(const juce::File& file)
 {
     juce::MemoryBlock block;
     if (!SoundController::readSoundFile(file, block))
         return juce::Result::fail("loading failed");
+    // Reading a block that holds no formula would silence the sound without a word: refused,
+    // the sound left as it is.
+    if (!SoundController::holdsSound(block))
+        return juce::Result::fail("This file holds no Zimla sound");
+    auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(processor.getActiveEditor());
+    auto step = editor != nullptr ? editor->beginDocumentLoad() : nullptr;
     SoundController(processor).restore(block);
-    if (auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(processor.getActiveEditor()))
-    {
-        editor->sendProcessorParamsToEditor();
-        editor->saveButton.setEnabled(true);
-    }
+    if (editor != nullptr)
+        editor->endDocumentLoad(std::move(step));
     return juce::Result::ok();
 }
 

@@ -16,7 +16,12 @@ struct BehaviourTest : testing::Test
 {
     EditedSound s;
     ZimlaAudioProcessorEditor& e() { return *s.editor; }
-    void SetUp() override { s.showOnDesktop(); }
+    void SetUp() override
+    {
+        s.showOnDesktop();
+        // "SAVE" comes on after an edit only while the sound is saved as a user preset.
+        s.editor->savedAs = PresetCell{"Empty", 9, 0, false};
+    }
     juce::Colour textColour(juce::Label& l) { return l.findColour(juce::Label::textColourId); }
     // What the user types into a field, committed.
     void type(juce::Label& field, const juce::String& text)

@@ -287,6 +287,7 @@ TEST_F(EditorTest, SensitivityLabelsFollowTheLiveInputsInUse)
 
 TEST_F(EditorTest, ACurveGestureIsOneUndoStepThatAllowsSaving)
 {
+    e().savedAs = PresetCell{"Empty", 9, 0, false}; // a user preset to save into
     setWaveform("WAVE1(VCO1) * ENV1");
     auto* waveEditor = e().largeWaves[0];
     auto* wave = s.sound.curve(CurveFamily::wave, 0);

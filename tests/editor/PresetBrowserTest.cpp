@@ -103,7 +103,41 @@ struct PresetBrowserTest : testing::Test
         return result;
     }
     juce::String message() { return e().messageLabel.getText(); }
+    // The save-as name being typed, as the box's text editor shows it.
+    juce::String typedName()
+    {
+        auto* typing = e().presetBoxLabel()->getCurrentTextEditor();
+        return typing != nullptr ? typing->getText() : "(closed)";
+    }
+    juce::MemoryBlock contentOf(int userFile)
+    {
+        juce::MemoryBlock block;
+        store.file(userFile).loadFileAsData(block);
+        return block;
+    }
 };
+
+// Key presses as the window system hands them to the editor's window: to the component with
+// the keyboard focus, its key listeners first, then up through its parents.
+void pressKeys(juce::Component& window, std::initializer_list<juce::KeyPress> keys)
+{
+    for (const auto& key : keys)
+        window.getPeer()->handleKeyPress(key);
+}
+
+void typeText(juce::Component& window, const juce::String& text)
+{
+    for (const auto c : text)
+        pressKeys(window, {c == ' ' ? juce::KeyPress(juce::KeyPress::spaceKey, 0, ' ')
+                                    : juce::KeyPress((int)c, 0, c)});
+}
+
+const juce::KeyPress selectAllKey('a', juce::ModifierKeys::commandModifier, 0);
+const juce::KeyPress backspaceKey(juce::KeyPress::backspaceKey);
+const juce::KeyPress leftKey(juce::KeyPress::leftKey);
+const juce::KeyPress homeKey(juce::KeyPress::homeKey);
+const juce::KeyPress deleteKey(juce::KeyPress::deleteKey);
+const juce::KeyPress enterKey(juce::KeyPress::returnKey);
 } // namespace
 
 TEST(PresetNames, SplitAtTheEndingNumber)
@@ -299,7 +333,7 @@ TEST_F(PresetBrowserTest, DeletingAUserPresetAsksFirst)
     EXPECT_EQ(e().presetBox.getNumItems(), entries - 1);
 }
 
-TEST_F(PresetBrowserTest, SaveOverwritesTheSelectedUserPresetOnly)
+TEST_F(PresetBrowserTest, SaveOverwritesTheCurrentUserPresetOnly)
 {
     writeUserPreset(0, "Mine", 8);
     rebuild();
@@ -315,7 +349,8 @@ TEST_F(PresetBrowserTest, SaveOverwritesTheSelectedUserPresetOnly)
     ASSERT_TRUE(store.file(0).loadFileAsData(file));
     EXPECT_EQ(file, s.sound.snapshot(true, false));
 
-    // Nothing selected (an empty category shown): nothing written, the edit still unsaved.
+    // Whatever the box shows (here an empty category, nothing selected), "SAVE" writes the
+    // sound into its own file and nowhere else.
     click(*e().filterToggles[2]);
     e().catalogue.presetLists[7].clear();
     e().categoryBox.setSelectedItemIndex(7, juce::dontSendNotification);
@@ -324,9 +359,10 @@ TEST_F(PresetBrowserTest, SaveOverwritesTheSelectedUserPresetOnly)
     click(e().saveButton);
     juce::MemoryBlock after;
     ASSERT_TRUE(store.file(0).loadFileAsData(after));
-    EXPECT_EQ(after, file);
+    EXPECT_EQ(after, s.sound.snapshot(true, false));
+    EXPECT_NE(after, file);
     EXPECT_FALSE(store.file(1).exists());
-    EXPECT_TRUE(s.sound.isModified());
+    EXPECT_FALSE(s.sound.isModified());
 }
 
 TEST_F(PresetBrowserTest, SaveAsFilesANewPreset)
@@ -397,22 +433,215 @@ TEST_F(PresetBrowserTest, SaveAsOverAUserPresetAsksAndKeepsItsCategory)
     EXPECT_FALSE(store.file(1).exists());
 }
 
-TEST_F(PresetBrowserTest, SaveAsEmptiesTheHelpLineShownOnTheMessageLine)
+TEST_F(PresetBrowserTest, SaveAsKeepsTheHelpLineAndUndoKeepsTheSavedPreset)
 {
     s.sound.setHelpLine("a help line");
     s.refresh();
     ASSERT_EQ(message(), "a help line");
+    click(*e().filterToggles[3]); // an edit to undo later
     click(e().saveAsButton);
-    typeName("With help");
+    typeName("curvetest");
     click(e().saveAsButton);
-    EXPECT_EQ(s.sound.identity().helpLine, "");
-    EXPECT_TRUE(e().canUndo()); // emptying the line was an edit
+    ASSERT_EQ(message(), "Saving done");
+    EXPECT_EQ(s.sound.identity().helpLine, "a help line");
+    EXPECT_EQ(e().getUndoDescriptions().size(), 1); // the save made no step of its own
 
-    // A saved preset reads back without it.
+    // Undo and redo change the sound, not the preset it is saved as.
+    for (auto* button : {&e().undoButton, &e().redoButton, &e().undoButton})
+    {
+        click(*button);
+        EXPECT_EQ(s.sound.identity().name, "curvetest");
+        EXPECT_FALSE(s.sound.identity().factory);
+        EXPECT_TRUE(e().saveButton.isVisible());
+        EXPECT_TRUE(e().saveButton.isEnabled());
+    }
+    EXPECT_EQ(s.sound.settings().filterType, filterOff);
+    click(e().saveButton); // the undone sound goes into curvetest's own file
+    EXPECT_EQ(message(), "Saving done");
+    EXPECT_EQ(contentOf(0), s.sound.snapshot(true, false));
+
+    // The saved preset reads back with its help line.
     s.sound.setHelpLine("other");
     s.sound.loadPreset({false, 0});
-    EXPECT_EQ(s.sound.identity().name, "With help");
-    EXPECT_EQ(s.sound.identity().helpLine, "");
+    EXPECT_EQ(s.sound.identity().name, "curvetest");
+    EXPECT_EQ(s.sound.identity().helpLine, "a help line");
+}
+
+TEST_F(PresetBrowserTest, TheSaveAsNameIsTypedLikeAnyText)
+{
+    click(e().saveAsButton);
+    ASSERT_NE(e().presetBoxLabel()->getCurrentTextEditor(), nullptr);
+    ASSERT_TRUE(e().presetBoxLabel()->getCurrentTextEditor()->hasKeyboardFocus(false));
+
+    const struct
+    {
+        std::vector<juce::KeyPress> keys;
+        const char* text; // typed after the keys
+        const char* shown;
+    } steps[] = {
+        {{selectAllKey}, "my new pad", "my new pad"},
+        {{backspaceKey, leftKey}, "X", "my new pXa"},
+        {{homeKey, deleteKey}, "M", "My new pXa"},
+    };
+    for (const auto& step : steps)
+    {
+        for (const auto& key : step.keys)
+            pressKeys(e(), {key});
+        typeText(e(), step.text);
+        EXPECT_EQ(typedName(), step.shown);
+    }
+    writePng(e().createComponentSnapshot(e().getLocalBounds()), "editor-save-as-typing.png");
+
+    // Enter finishes the save-as.
+    pressKeys(e(), {enterKey});
+    EXPECT_FALSE(e().saveAsInProgress);
+    EXPECT_EQ(message(), "Saving done");
+    EXPECT_EQ(nameIn(0), "My new pXa/9");
+    EXPECT_EQ(e().presetBox.getText(), "My new pXa");
+
+    // An empty name, or one of spaces, cancels.
+    for (const juce::String blank : {"", "   "})
+    {
+        click(e().saveAsButton);
+        pressKeys(e(), {selectAllKey, backspaceKey});
+        typeText(e(), blank);
+        EXPECT_EQ(typedName(), blank);
+        pressKeys(e(), {enterKey});
+        EXPECT_FALSE(e().saveAsInProgress);
+        EXPECT_EQ(message(), "Saving canceled");
+        EXPECT_FALSE(store.file(1).exists());
+    }
+    EXPECT_EQ(s.sound.identity().name, "My new pXa");
+}
+
+TEST_F(PresetBrowserTest, AfterADeleteSaveWritesIntoNoPreset)
+{
+    writeUserPreset(0, "AAA", 8);
+    writeUserPreset(1, "reuse1", 8);
+    rebuild();
+    chooseCategory(8);
+    choosePreset("reuse1");
+    click(*e().filterToggles[3]);
+    ASSERT_TRUE(e().saveButton.isEnabled());
+    const auto aaa = contentOf(0);
+
+    const int entries = (int)e().catalogue.presetLists[8].size();
+    e().presetBox.setSelectedItemIndex(entries, juce::sendNotificationSync); // "Delete reuse1"
+    ASSERT_EQ(nameIn(1), "DELETED PRESET/10");
+
+    // Nothing is current: no entry stands for the sound, and "SAVE" is off and writes nothing,
+    // even after further edits.
+    EXPECT_EQ(e().presetBox.getSelectedItemIndex(), -1);
+    EXPECT_FALSE(e().saveButton.isEnabled());
+    click(*e().filterToggles[2]);
+    EXPECT_FALSE(e().saveButton.isEnabled());
+    e().buttonClicked(&e().saveButton);
+    EXPECT_EQ(contentOf(0), aaa);
+    EXPECT_EQ(nameIn(1), "DELETED PRESET/10");
+    EXPECT_TRUE(s.sound.isModified());
+
+    // Saved as a new preset, the sound is current again, and "SAVE" writes into its own file.
+    click(e().saveAsButton);
+    typeName("reborn");
+    click(e().saveButton);
+    EXPECT_EQ(nameIn(1), "reborn/8");
+    click(*e().filterToggles[4]);
+    EXPECT_TRUE(e().saveButton.isEnabled());
+    click(e().saveButton);
+    EXPECT_EQ(contentOf(1), s.sound.snapshot(true, false));
+    EXPECT_EQ(contentOf(0), aaa);
+}
+
+TEST_F(PresetBrowserTest, TwoInstancesOnOneFolderNeverWriteOverEachOther)
+{
+    // Both instances read the folder now: user0, and the free slot user1.
+    writeUserPreset(0, "Keep", 8);
+    writeUserPreset(1, "gone", 8);
+    ASSERT_TRUE(SoundController::deleteUserPreset(1));
+    rebuild();
+    EditedSound other{"Empty"};
+    other.showOnDesktop();
+    auto& a = e();
+    auto& b = *other.editor;
+    b.askOkCancel = a.askOkCancel;
+
+    const auto saveAs = [this](ZimlaAudioProcessorEditor& editor, const juce::String& name)
+    {
+        editor.categoryBox.setSelectedItemIndex(all, juce::dontSendNotification);
+        editor.comboBoxChanged(&editor.categoryBox);
+        click(editor.saveAsButton);
+        editor.presetBox.setText(name, juce::dontSendNotification);
+        editor.comboBoxChanged(&editor.presetBox);
+        click(editor.saveAsButton);
+        EXPECT_EQ(editor.messageLabel.getText(), "Saving done") << name;
+    };
+    // Each saves into the slot its own lists last showed free, which the other took meanwhile.
+    saveAs(b, "fromB");
+    saveAs(a, "fromA");
+    saveAs(b, "fromB2");
+    saveAs(a, "fromA2");
+    EXPECT_EQ(nameIn(0), "Keep/8");
+    EXPECT_EQ(nameIn(1), "fromB/8");
+    EXPECT_EQ(nameIn(2), "fromA/8");
+    EXPECT_EQ(nameIn(3), "fromB2/8");
+    EXPECT_EQ(nameIn(4), "fromA2/8");
+    EXPECT_FALSE(store.file(5).exists());
+
+    // "SAVE" replaces only the preset it was saved as: deleted by the other instance and its
+    // slot filled with another preset, that one stays.
+    ASSERT_TRUE(SoundController::deleteUserPreset(4));
+    saveAs(b, "intoTheSlot");
+    ASSERT_EQ(nameIn(4), "intoTheSlot/8");
+    const auto theirs = contentOf(4);
+    click(*a.filterToggles[2]);
+    click(a.saveButton);
+    EXPECT_EQ(message(), "Saving failed");
+    EXPECT_EQ(contentOf(4), theirs);
+    EXPECT_TRUE(s.sound.isModified());
+}
+
+TEST_F(PresetBrowserTest, AnUnreadableUserFileIsSkippedAndTheListGoesOn)
+{
+    const std::function<void(const juce::File&)> damages[] = {
+        [](const juce::File& f) { f.replaceWithText(""); },
+        [](const juce::File& f) { f.replaceWithText("just some text, no preset"); },
+        [](const juce::File& f)
+        {
+            juce::MemoryBlock noise(300);
+            juce::Random(7).fillBitsRandomly(noise.getData(), noise.getSize());
+            f.replaceWithData(noise.getData(), noise.getSize());
+        },
+        [](const juce::File& f) { f.createDirectory(); },
+    };
+    int round = 0;
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE(round++);
+        for (int file = 0; file < 6; ++file)
+            store.file(file).deleteRecursively();
+        writeUserPreset(0, "A", 8);
+        damage(store.file(1));
+        writeUserPreset(2, "B", 8);
+        writeUserPreset(3, "C", 8);
+        rebuild();
+        EXPECT_EQ(e().catalogue.userPresetCount, 4);
+        EXPECT_TRUE(e().catalogue.deletedPresetIndices.empty()); // and it is no free slot
+        std::vector<juce::String> users;
+        for (const auto& cell : e().catalogue.presetLists[8])
+            if (!cell.isFactory)
+                users.push_back(cell.name);
+        EXPECT_EQ(users, (std::vector<juce::String>{"A", "B", "C"}));
+
+        // A new preset goes after them and is listed.
+        chooseCategory(all);
+        click(e().saveAsButton);
+        typeName("afterjunk");
+        click(e().saveAsButton);
+        EXPECT_EQ(nameIn(4), "afterjunk/8");
+        EXPECT_TRUE(std::any_of(e().catalogue.allPresets.begin(), e().catalogue.allPresets.end(),
+                                [](const PresetCell& c) { return c.name == "afterjunk" && !c.isFactory; }));
+        EXPECT_TRUE(store.file(1).exists()); // left alone
+    }
 }
 
 TEST_F(PresetBrowserTest, ASaveAsEndsWithoutWritingWhenCancelledOrNameless)
@@ -479,8 +708,8 @@ TEST_F(PresetBrowserTest, AFailedWriteIsNoSave)
     setUserPresetFolder(store.folder.getFile());
     EXPECT_EQ(message(), "Saving failed");
     EXPECT_TRUE(s.sound.isModified());
-    EXPECT_TRUE(e().saveButton.isEnabled());
-    EXPECT_TRUE(s.sound.identity().factory); // still the factory preset, under a new name
+    EXPECT_FALSE(e().saveButton.isEnabled()); // there is still no user preset to save into
+    EXPECT_TRUE(s.sound.identity().factory);  // still the factory preset, under a new name
 }
 
 TEST_F(PresetBrowserTest, TheDeveloperSavesAFactoryPresetsSource)

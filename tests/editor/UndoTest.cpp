@@ -67,7 +67,7 @@ TEST_F(UndoTest, ASliderGestureIsOneStepOnlyWhenItMovedTheSlider)
     EXPECT_DOUBLE_EQ(x2.getValue(), 0.7);
     EXPECT_FALSE(e().redoButton.isEnabled());
 
-    // The same rules for "poly sens" (a horizontal slider) and "VOL" (continuous).
+    // The same rules for "poly sens" (a horizontal slider).
     click(e().monopolyToggle);
     const int steps = s.undoSteps();
     auto& sens = e().polySensSlider;
@@ -77,18 +77,27 @@ TEST_F(UndoTest, ASliderGestureIsOneStepOnlyWhenItMovedTheSlider)
     drag(sens, {60, 5});
     release(sens, {60, 5});
     EXPECT_EQ(s.undoSteps(), steps + 1);
+}
 
-    // Pressing twice at one spot: the first press moves "VOL" there, the second does not.
+TEST_F(UndoTest, TheVolumeIsAPlayingControlOutsideTheHistory)
+{
+    // "VOL" is not stored in a user preset: moving it is no edit of the sound.
+    ASSERT_FALSE(s.sound.isModified());
     auto& vol = e().volumeSlider;
-    const double volume = vol.getValue();
-    const auto spot = at(vol, 0.2);
-    for (int n = 0; n < 2; ++n)
-    {
-        press(vol, spot);
-        release(vol, spot);
-    }
-    EXPECT_NE(vol.getValue(), volume);
-    EXPECT_EQ(s.undoSteps(), steps + 2);
+    gesture(vol, {0.9, 0.5, 0.3});
+    EXPECT_NEAR(s.sound.settings().volume, 0.09, 1e-6);
+    EXPECT_EQ(s.undoSteps(), 0);
+    EXPECT_FALSE(s.sound.isModified());
+    EXPECT_FALSE(e().undoButton.isEnabled());
+
+    // Nor does undoing an edit made before move it back.
+    click(*e().filterToggles[1]);
+    gesture(vol, {0.3, 0.7});
+    click(e().undoButton);
+    EXPECT_NEAR(s.sound.settings().volume, 0.49, 1e-6);
+    EXPECT_NEAR(vol.getValue(), 0.7, 1e-6);
+    click(e().redoButton);
+    EXPECT_NEAR(s.sound.settings().volume, 0.49, 1e-6);
 }
 
 TEST_F(UndoTest, ANewEditAfterUndosDropsTheUndoneSteps)
@@ -112,16 +121,17 @@ TEST_F(UndoTest, ANewEditAfterUndosDropsTheUndoneSteps)
     EXPECT_FALSE(e().undoButton.isEnabled());
 }
 
-TEST_F(UndoTest, UndoRestoresTheWholeSound)
+TEST_F(UndoTest, UndoRestoresTheWholeSoundButNotWhichPresetItIsNorItsVolume)
 {
-    // Formulas, patterns, help line, settings, sliders, volume and the preset's identity.
+    // Formulas, patterns, help line, settings and sliders; the preset's name, category and
+    // factory flag, and the volume, stay as they are.
     ASSERT_TRUE(s.sound.setFormula(waveform, "sin(VCO1) * h(X1, 2, 0)"));
     ASSERT_TRUE(s.sound.setPattern(Pattern::h, "x * y"));
     s.sound.setHelpLine("before");
     s.sound.setIdentity("Mine", 3, false);
     s.sound.setHostParameter(volumeParameter, 0.5f);
     s.refresh();
-    const auto before = s.sound.snapshot(true, true);
+    const auto before = s.sound.snapshot(false, false);
 
     auto step = e().openUndoStep();
     s.sound.setPattern(Pattern::h, "x + y");
@@ -135,12 +145,15 @@ TEST_F(UndoTest, UndoRestoresTheWholeSound)
     const auto after = s.sound.snapshot(true, true);
 
     click(e().undoButton);
-    EXPECT_EQ(s.sound.snapshot(true, true), before);
+    EXPECT_EQ(s.sound.snapshot(false, false), before);
     EXPECT_EQ(e().hLabel.getText(), "x * y");
-    EXPECT_TRUE(e().saveButton.isVisible()); // the restored user preset can be saved
+    EXPECT_EQ(s.sound.identity().name, "Other");
+    EXPECT_EQ(s.sound.identity().category, 5);
+    EXPECT_TRUE(s.sound.identity().factory);
+    EXPECT_FALSE(e().saveButton.isVisible());
+    EXPECT_FLOAT_EQ((float)s.sound.settings().volume, 0.9f);
     click(e().redoButton);
     EXPECT_EQ(s.sound.snapshot(true, true), after);
-    EXPECT_FALSE(e().saveButton.isVisible());
 }
 
 TEST_F(UndoTest, TheHistoryKeepsTheLast3000Steps)

@@ -2,6 +2,7 @@
 // never lose the old preset) and the 86 compiled-in factory presets.
 #include "engine/RenderTestUtil.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetStores.h"
 #include "presets/PresetTestSupport.h"
 #include "UniqueTempFolder.h"
 
@@ -88,6 +89,37 @@ TEST_F(UserStore, EnumerationStopsAtTheFirstMissingOrNamelessFile)
 
     ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(preset("One", 1), 1));
     EXPECT_EQ(listed(), (Listed{{0, "Zero"}, {1, "One"}, {2, "Two"}}));
+}
+
+TEST_F(UserStore, ANewPresetClaimsTheFirstFreeNumberOfTheFolderAsItIsNow)
+{
+    // Each claim reads the folder again: a deleted slot first, then the number after the last
+    // file; a file that cannot be read is nobody's free slot.
+    ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(preset("Zero", 0), 0));
+    ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(makeDeletedPresetBlock(), 1));
+    ASSERT_TRUE(folder.getChildFile("user2.zmv").replaceWithText("not a preset"));
+    const struct
+    {
+        const char* name;
+        int number;
+    } claims[] = {{"First", 1}, {"Second", 3}, {"Third", 4}};
+    for (const auto& claim : claims)
+        EXPECT_EQ(writeNewUserPreset(preset(claim.name, 2)), claim.number) << claim.name;
+    EXPECT_EQ(folder.getChildFile("user2.zmv").loadFileAsString(), "not a preset");
+    juce::String name;
+    int category = 0;
+    ASSERT_TRUE(ZimlaAudioProcessor::getNameAndCategory(false, 1, name, category));
+    EXPECT_EQ(name, "First");
+    EXPECT_TRUE(userPresetFileExists(2));
+    EXPECT_FALSE(userPresetFileExists(5));
+    // Nothing is left behind: no temporary file, no tombstone moved aside.
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, ".*").size(), 0);
+
+    // An overwrite replaces only the preset it names.
+    EXPECT_FALSE(overwriteUserPreset(preset("Other", 2), 1, "Zero"));
+    EXPECT_TRUE(overwriteUserPreset(preset("First again", 2), 1, "First"));
+    ASSERT_TRUE(ZimlaAudioProcessor::getNameAndCategory(false, 1, name, category));
+    EXPECT_EQ(name, "First again");
 }
 
 TEST_F(UserStore, DeletedPresetIsATombstoneWhoseSlotIsReused)

@@ -6,6 +6,7 @@
 #include "editor/ZimlaAudioProcessorEditor.h"
 #include "shell/MainComponentWithKeyboard.h"
 #include "shell/MidiInFilterComponent.h"
+#include "shell/ZmvFile.h"
 
 using namespace shell_test;
 using MainWindow = LydStandAloneApplication::MainWindow;
@@ -164,4 +165,34 @@ TEST_F(RunningApplication, TheAuxiliaryWindowsHoldTheDeviceSelectorAndTheFilter)
     audio.setVisible(true);
     writePng(audio.createComponentSnapshot(audio.getLocalBounds()), "app-audio-settings.png");
     writePng(filter.createComponentSnapshot(filter.getLocalBounds()), "app-midi-in-filter.png");
+}
+
+TEST_F(RunningApplication, ADocumentThatHoldsNoSoundIsRefusedWithAMessage)
+{
+    auto& window = dynamic_cast<ZimlaStandAloneApplication::ZimlaMainWindow&>(app.window());
+    const auto file = home.folder.getChildFile("letter.zmv");
+    ASSERT_TRUE(file.replaceWithText("Dear friend, this is no sound."));
+    const auto before = app.sound().snapshot(true, true);
+
+    // As the menu's load does it after the file dialog, message included.
+    const auto result = window.document->loadFrom(file, true);
+    EXPECT_EQ(result.getErrorMessage(), "This file holds no Zimla sound");
+    EXPECT_EQ(app.sound().snapshot(true, true), before);
+
+    juce::AlertWindow* alert = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && alert == nullptr; ++i)
+        alert = dynamic_cast<juce::AlertWindow*>(juce::Desktop::getInstance().getComponent(i));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getName(), "Failed to open file...");
+
+    // The message over the window, where the user sees it.
+    auto shot = window.createComponentSnapshot(window.getLocalBounds());
+    {
+        juce::Graphics g(shot);
+        const auto message = alert->createComponentSnapshot(alert->getLocalBounds());
+        const auto at = window.getLocalBounds().getCentre() - message.getBounds().getCentre();
+        g.drawImageAt(message, at.x, at.y);
+    }
+    writePng(shot, "app-load-refused.png");
+    alert->exitModalState(0);
 }

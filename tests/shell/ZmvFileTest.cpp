@@ -4,6 +4,7 @@
 #include "ShellTestSupport.h"
 
 #include "editor/ZimlaAudioProcessorEditor.h"
+#include "presets/readAndWriteDataChunk.h"
 #include "shell/ZmvFile.h"
 
 #include <csignal>
@@ -78,6 +79,7 @@ TEST_F(Document, ASavedSoundLoadsBackUnderTheCurrentNameCategoryAndVolume)
     load("Space Invaders Lead");
     sound.setHostParameter(volumeParameter, 0.3f);
     sound.setIdentity("Mine", 4, false);
+    editor->savedAs = PresetCell{"Mine", 4, 0, false}; // the sound is saved as a user preset
     const auto volume = sound.settings().volume;
     editor->saveButton.setEnabled(false);
 
@@ -138,15 +140,87 @@ TEST_F(Document, AFailedSaveKeepsTheOldFile)
 TEST_F(Document, DescribesItselfAsASoundDocument)
 {
     EXPECT_EQ(document.getDocumentTitle(), "Settings");
-    EXPECT_EQ(document.getLastDocumentOpened(), juce::File());
+    const auto start = document.getLastDocumentOpened();
     document.setLastDocumentOpened(folder);
-    EXPECT_EQ(document.getLastDocumentOpened(), juce::File());
+    EXPECT_EQ(document.getLastDocumentOpened(), start); // nothing is remembered
     EXPECT_FALSE(document.hasChangedSinceSaved());
 }
 
-TEST_F(Document, ALoadedDocumentLeavesTheEditorsHistory)
+TEST_F(Document, TheDialogsStartInAFolderThatExists)
 {
-    // Only a preset chosen in the editor starts the history anew.
+    // JUCE's save dialog proposes the last document's sibling, or a file in the documents
+    // folder; the load dialog starts at the last document. Both must lie in a real folder.
+    const TemporaryHome home;
+    const auto documents = home.folder.getChildFile("Documents");
+    for (const bool hasDocuments : {false, true})
+    {
+        SCOPED_TRACE(hasDocuments);
+        if (hasDocuments)
+            ASSERT_TRUE(documents.createDirectory());
+        const auto expected = hasDocuments ? documents : home.folder;
+        const auto start = document.getLastDocumentOpened();
+        EXPECT_EQ(start.getParentDirectory(), expected);
+        EXPECT_EQ(start.getFileName(), "Settings.zmv");
+        const auto proposed = document.getSuggestedSaveAsFile(start.getSiblingFile("Settings"));
+        EXPECT_EQ(proposed, expected.getChildFile("Settings.zmv"));
+        // As JUCE proposes it when the documents folder is missing.
+        EXPECT_EQ(document.getSuggestedSaveAsFile(documents.getChildFile("Settings")).getParentDirectory(),
+                  expected);
+        EXPECT_TRUE(document.saveDocument(proposed).wasOk());
+        proposed.deleteFile();
+    }
+}
+
+TEST_F(Document, AFileThatHoldsNoSoundIsRefusedAndChangesNothing)
+{
+    folder.createDirectory();
+    load("Space Invaders Lead");
+    const auto full = sound.snapshot(false, false);
+    juce::MemoryBlock noise(600);
+    juce::Random(11).fillBitsRandomly(noise.getData(), noise.getSize());
+    juce::MemoryBlock nameOnly;
+    writeDataChunkWithTextEdit(nameOnly, "PGNM", "just a name");
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock content;
+    } files[] = {
+        {"empty", {}},
+        {"text", juce::MemoryBlock("a letter, not a sound\n", 22)},
+        {"noise", noise},
+        {"a save cut short", juce::MemoryBlock(full.getData(), 100)},
+        {"a name and nothing else", nameOnly},
+    };
+
+    load("Sin Wave");
+    sound.setIdentity("Mine", 4, false);
+    auto step = editor->openUndoStep();
+    sound.setSlider(0, 0.9f);
+    editor->PerformUndoableActionWithAfterStateHere(std::move(step));
+    const auto before = sound.snapshot(true, true);
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE(f.what);
+        const auto file = folder.getChildFile(juce::String(f.what) + ".zmv");
+        // JUCE deletes a file replaced with no data: the empty one is created instead.
+        ASSERT_TRUE(f.content.isEmpty() ? file.create().wasOk()
+                                        : file.replaceWithData(f.content.getData(), f.content.getSize()));
+        const auto result = document.loadFrom(file, false);
+        EXPECT_TRUE(result.failed());
+        EXPECT_EQ(result.getErrorMessage(), "This file holds no Zimla sound");
+        EXPECT_EQ(sound.snapshot(true, true), before);
+        EXPECT_EQ(editor->getUndoDescriptions().size(), 1);
+    }
+
+    // A whole save cut after its first formula still holds a sound.
+    const auto cut = folder.getChildFile("cut.zmv");
+    ASSERT_TRUE(cut.replaceWithData(full.getData(), 150));
+    EXPECT_TRUE(document.loadFrom(cut, false).wasOk());
+}
+
+TEST_F(Document, ALoadedDocumentIsAnUndoStep)
+{
+    // Only a preset chosen in the editor starts the history anew; a document adds a step.
     folder.createDirectory();
     const auto file = folder.getChildFile("a sound.zmv");
     load("Sin Wave");
@@ -157,10 +231,15 @@ TEST_F(Document, ALoadedDocumentLeavesTheEditorsHistory)
     auto step = editor->openUndoStep();
     sound.setSlider(0, 0.9f);
     editor->PerformUndoableActionWithAfterStateHere(std::move(step));
+    const auto edited = sound.snapshot(true, true);
 
     ASSERT_TRUE(document.loadFrom(file, false).wasOk());
-    EXPECT_TRUE(editor->canUndo());
+    EXPECT_EQ(editor->getUndoDescriptions().size(), 2);
     EXPECT_TRUE(editor->undoButton.isEnabled());
-    ASSERT_TRUE(editor->undo());
+    EXPECT_TRUE(sound.isModified());
+    editor->buttonClicked(&editor->undoButton); // the unsaved edit comes back
+    EXPECT_EQ(sound.snapshot(true, true), edited);
+    EXPECT_EQ(editor->waveFormLabel.getText(), sound.formulaText({FormulaSlot::waveform}));
+    editor->buttonClicked(&editor->undoButton);
     EXPECT_EQ(sound.snapshot(true, true), before);
 }

@@ -82,8 +82,8 @@ int list(int argc, char** argv, int first)
         return fail("list takes no arguments");
 
     // The editor's enumeration: each store from index 0 until the first index without a
-    // preset; deleted user presets keep their index but are not shown. Without a user store
-    // folder there are no user presets, and asking the store would create the folder.
+    // file, past files that cannot be read; deleted user presets keep their index but are not shown. Without
+    // a user store folder there are no user presets, and asking the store would create the folder.
     const bool hasUserStore = SoundController::userPresetFolder().isDirectory();
     for (const bool factory : {true, false})
         for (int i = 0; factory || hasUserStore; ++i)
@@ -91,7 +91,11 @@ int list(int argc, char** argv, int first)
             juce::String name;
             int category = 0;
             if (!SoundController::presetNameAndCategory({factory, i}, name, category))
+            {
+                if (!factory && SoundController::userPresetFileExists(i))
+                    continue; // a damaged file; the presets after it are listed
                 break;
+            }
             if (category < 0 || category >= numPresetCategories)
                 continue;
             std::printf("%-7s %3d  %-9s  %s\n", factory ? "factory" : "user", i,
