@@ -70,12 +70,16 @@ public:
         ratio("no key held: threaded / serial", "BM_EmptyEngine/1/real_time", "BM_EmptyEngine/0/real_time",
               true, "<= 1.0");
         ratio("wavForm / plain interpolated table read", "BM_WavForm", "BM_PlainTableRead", false, "");
-        time("one formula edit under the lock (us)", "BM_EditUnderLock", "< 200");
+        time("formula edit: lock held when built under it (us)", "BM_EditBuiltUnderLock", "");
+        time("formula edit: lock held for the exchange (us)", "BM_EditLockHold/manual_time", "<= 100", true);
+        time("formula edit: whole edit, beside the engine (us)", "BM_EditWhole", "");
         time("rebuilding one wave, 9 tables (us)", "BM_RebuildOneWave", "");
-        counter("preset load under the lock, median over presets (us)", "BM_FactoryPresetLoadUnderLock",
-                "median_us", "< 2000");
-        counter("preset load under the lock, slowest preset (us)", "BM_FactoryPresetLoadUnderLock", "max_us",
-                "< 2000");
+        counter("preset load: whole load, slowest preset (us)", "BM_FactoryPresetLoadUnderLock", "max_us",
+                "");
+        counter("preset load: lock held, median over presets (us)", "BM_FactoryPresetLoadUnderLock",
+                "lock_median_us", "<= 100");
+        counter("preset load: lock held, slowest preset (us)", "BM_FactoryPresetLoadUnderLock", "lock_max_us",
+                "<= 100");
 
         std::printf("\nFactory presets, 8 held keys at 44.1 kHz: times real time\n");
         std::printf("%4s  %-52s %9s %9s %8s\n", "#", "preset", "serial", "threaded", "speed-up");
@@ -130,10 +134,14 @@ private:
             std::printf("%-58s %11.2fx  %s\n", what.c_str(),
                         realTime ? fa->realNs / fb->realNs : fa->cpuNs / fb->cpuNs, target);
     }
-    void time(const std::string& what, const std::string& name, const char* target) const
+    /** A run's time in microseconds: its processor time, or with `realTime` its measured
+        (or manually reported) time. */
+    void time(const std::string& what, const std::string& name, const char* target,
+              bool realTime = false) const
     {
         if (const auto f = find(name))
-            std::printf("%-58s %12.1f  %s\n", what.c_str(), f->cpuNs / 1000.0, target);
+            std::printf("%-58s %12.1f  %s\n", what.c_str(), (realTime ? f->realNs : f->cpuNs) / 1000.0,
+                        target);
     }
     /** A counter of a run, as a time in microseconds or, with `isRatio`, as a ratio. */
     void counter(const std::string& what, const std::string& name, const std::string& key, const char* target,
