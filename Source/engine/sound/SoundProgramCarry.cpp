@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <unordered_map>
 
 void SoundProgram::allocate(int n)
 {
@@ -136,26 +137,20 @@ SoundProgram::Carry SoundProgram::carryFrom(const SoundProgram& playing) const
         // same subexpression twice keeps both running.
         const std::vector<uint64_t> newSignatures = nodeSignatures(*mine->anal);
         const std::vector<uint64_t> oldSignatures = nodeSignatures(*theirs->anal);
-        std::vector<bool> taken(oldSignatures.size(), false);
+        // Old nodes by signature, each list in node order; a list hands out its nodes in turn
+        // and then keeps giving its last one.
+        std::unordered_map<uint64_t, std::pair<std::vector<int>, size_t>> oldBySignature;
+        for (size_t j = 0; j < oldSignatures.size(); ++j)
+            oldBySignature[oldSignatures[j]].first.push_back((int)j);
         for (size_t i = 0; i < newSignatures.size(); ++i)
         {
-            int match = -1;
-            for (size_t j = 0; j < oldSignatures.size(); ++j)
-                if (oldSignatures[j] == newSignatures[i])
-                {
-                    if (!taken[j])
-                    {
-                        match = (int)j;
-                        break;
-                    }
-                    if (match < 0)
-                        match = (int)j;
-                }
-            if (match >= 0)
-            {
-                taken[(size_t)match] = true;
-                carry.nodes.emplace_back(&mine->anal->nodes[i], &theirs->anal->nodes[match]);
-            }
+            const auto found = oldBySignature.find(newSignatures[i]);
+            if (found == oldBySignature.end())
+                continue;
+            auto& [nodes, next] = found->second;
+            const int match = nodes[std::min(next, nodes.size() - 1)];
+            ++next;
+            carry.nodes.emplace_back(&mine->anal->nodes[i], &theirs->anal->nodes[match]);
         }
     }
     if (slotOrderCount != playing.slotOrderCount ||
