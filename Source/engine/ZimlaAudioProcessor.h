@@ -37,6 +37,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -573,14 +574,13 @@ private:
     double carriedPhraseTime = 0.0, carriedKeyTime = 0.0;
 
     // Formulas: the curves a program uses, made and built beside the engine (engine/sound/
-    // CurveSet), installed under the lock; the exchange itself, under the lock.
+    // CurveSet), installed under the lock; adoptProgram with the curves already made and what
+    // else the exchange changes under the lock (a load's settings).
     CurveSet prepareCurves(const SoundProgram& next, bool allNew);
     void buildWaveTables(CurveSet& curves);
     void installCurves(CurveSet& curves);
-    using RetiredPrograms = std::array<std::unique_ptr<SoundProgram>, 2>;
-    void exchangeProgram(std::unique_ptr<SoundProgram>& next, RetiredPrograms& retired,
-                         const SoundProgram::Carry& carry, CurveSet& curves);
-    void noteLockHeldSince(juce::int64 startTicks);
+    void adoptProgram(std::unique_ptr<SoundProgram> next, CurveSet curves,
+                      const std::function<void()>& alsoUnderLock);
     /** Old program's waveform for voice v over the segment, faded into `wave`. */
     const double* fadeFromOldProgram(int v, int from, int to, const double* wave);
 

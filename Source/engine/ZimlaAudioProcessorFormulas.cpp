@@ -99,56 +99,45 @@ void ZimlaAudioProcessor::adoptProgram(std::unique_ptr<SoundProgram> next)
 {
     if (!next)
         return;
-    next->allocate(blockSize);
     CurveSet curves = prepareCurves(*next, false);
+    adoptProgram(std::move(next), std::move(curves), {});
+}
+
+void ZimlaAudioProcessor::adoptProgram(std::unique_ptr<SoundProgram> next, CurveSet curves,
+                                       const std::function<void()>& alsoUnderLock)
+{
+    next->allocate(blockSize);
     buildWaveTables(curves);
     const SoundProgram::Carry carry = next->carryFrom(*program);
-    RetiredPrograms retired;
+    std::unique_ptr<SoundProgram> retired[2];
     {
         const juce::ScopedLock engineLock(*this);
         const auto start = juce::Time::getHighResolutionTicks();
-        exchangeProgram(next, retired, carry, curves);
-        followRateNeed();
-        noteLockHeldSince(start);
-    }
-    // `retired`, the old curves and tables in `curves` go here, on the message thread.
-}
+        const bool playing = isPrepared();
+        // Where the next block finds the last sample of the one before it (processHostBlock).
+        const int written = sampleCount > 0 ? sampleCount : previousSampleCount;
+        SoundProgram::applyCarry(carry, playing ? std::min(written, blockSize) - 1 : -1);
 
-void ZimlaAudioProcessor::exchangeProgram(std::unique_ptr<SoundProgram>& next, RetiredPrograms& retired,
-                                          const SoundProgram::Carry& carry, CurveSet& curves)
-{
-    const bool playing = isPrepared();
-    // Where the next block finds the last sample of the one before it (see processHostBlock).
-    const int written = sampleCount > 0 ? sampleCount : previousSampleCount;
-    SoundProgram::applyCarry(carry, playing ? std::min(written, blockSize) - 1 : -1);
-
-    // Voices sounding now fade from the old waveform to the new one; a note that starts later,
-    // or one already released, plays the new one alone.
-    retired[0] = std::move(fadingProgram);
-    bool fading = false;
-    if (playing && !carry.sameSound)
+        // Voices sounding now fade from the old waveform to the new one; a note that starts
+        // later, or one already released, plays the new one alone.
+        retired[0] = std::move(fadingProgram);
+        bool fading = false;
         for (int v = 0; v < voiceCount; ++v)
         {
             const int state = voiceStates[v].state;
-            fadeLeft[v] = state == 1 || state == 2 ? fadeLength : 0;
+            fadeLeft[v] = playing && !carry.sameSound && (state == 1 || state == 2) ? fadeLength : 0;
             fading = fading || fadeLeft[v] > 0;
         }
-    if (fading)
-        fadingProgram = std::move(program);
-    else
-    {
-        for (auto& left : fadeLeft)
-            left = 0;
-        retired[1] = std::move(program);
+        (fading ? fadingProgram : retired[1]) = std::move(program);
+        program = std::move(next);
+        installCurves(curves);
+        if (alsoUnderLock)
+            alsoUnderLock();
+        followRateNeed();
+        const auto held = juce::Time::getHighResolutionTicks() - start;
+        lastExchangeMicroseconds.store(juce::Time::highResolutionTicksToSeconds(held) * 1.0e6);
     }
-    program = std::move(next);
-    installCurves(curves);
-}
-
-void ZimlaAudioProcessor::noteLockHeldSince(juce::int64 startTicks)
-{
-    const auto held = juce::Time::getHighResolutionTicks() - startTicks;
-    lastExchangeMicroseconds.store(juce::Time::highResolutionTicksToSeconds(held) * 1.0e6);
+    // The programs, curves and tables replaced are destroyed here, on the message thread.
 }
 
 void ZimlaAudioProcessor::setBlocks(int n)

@@ -249,37 +249,30 @@ int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes, bool keepH
         in.setCursor(cursor);
     }
 
-    next->allocate(blockSize);
-    buildWaveTables(curves);
-    const SoundProgram::Carry carry = next->carryFrom(*program);
-    RetiredPrograms retired;
-    {
-        const juce::ScopedLock engineLock(*this);
-        const auto start = juce::Time::getHighResolutionTicks();
-        exchangeProgram(next, retired, carry, curves);
-        // A new sound does not ring on with the old one's filter state; notes kept sounding
-        // keep theirs, or the filter would click.
-        if (!keepHeldNotes)
-            for (int v = 0; v < voiceCount; ++v)
-                for (int i = 0; i < 3; ++i)
-                    filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
-        filterType = type;
-        if (!keepHeldNotes || mode != polyMode)
-            SetGobhonic(mode);
-        setParameterNotifyingLater(portamentoParameter, port);
-        sustainPedalMono = spmn;
-        retrigger = rtrg;
-        releasePortamento = relp;
-        polySens = sens;
-        updateChordSamples();
-        if (vol)
-            setParameterNotifyingLater(volumeParameter, *vol);
-        for (int k = 0; k < numSlots; ++k)
-            if (sliders[k])
-                setParameterNotifyingLater(firstSliderParameter + k, *sliders[k]);
-        followRateNeed();
-        noteLockHeldSince(start);
-    }
+    adoptProgram(std::move(next), std::move(curves),
+                 [&]
+                 {
+                     // A new sound does not ring on with the old one's filter state; notes kept
+                     // sounding keep theirs, or the filter would click.
+                     if (!keepHeldNotes)
+                         for (int v = 0; v < voiceCount; ++v)
+                             for (int i = 0; i < 3; ++i)
+                                 filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
+                     filterType = type;
+                     if (!keepHeldNotes || mode != polyMode)
+                         SetGobhonic(mode);
+                     setParameterNotifyingLater(portamentoParameter, port);
+                     sustainPedalMono = spmn;
+                     retrigger = rtrg;
+                     releasePortamento = relp;
+                     polySens = sens;
+                     updateChordSamples();
+                     if (vol)
+                         setParameterNotifyingLater(volumeParameter, *vol);
+                     for (int k = 0; k < numSlots; ++k)
+                         if (sliders[k])
+                             setParameterNotifyingLater(firstSliderParameter + k, *sliders[k]);
+                 });
     pendingMessage = refusal;
     return (int)(in.cursor() - in.block());
 }
