@@ -449,6 +449,10 @@ public:
 
     int sampleCount = 0;
     int previousSampleCount = 0;
+    /** Where the last block wrote its last sample, which the next block continues from. Set
+        under the engine lock (the counts above are set before the block takes it), so that
+        the message thread may read it there. */
+    int lastWrittenSample = -1;
     bool transportWasPlaying = false;
     bool oddSampleCarry = false;
     double carriedSample = 0.0;

@@ -192,6 +192,7 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     }
 
     const juce::ScopedLock engineLock(*this);
+    lastWrittenSample = std::min(sampleCount > 0 ? sampleCount : previousSampleCount, blockSize) - 1;
     catchUpSliderBuffers();
     beginOutputStageBlock();
 

@@ -79,6 +79,7 @@ void ZimlaAudioProcessor::prepareForRate(double sampleRate, int blockLength)
 {
     LYDAudioProcessor::prepareToPlay(sampleRate, blockLength);
     sampleCount = previousSampleCount = blockSize;
+    lastWrittenSample = blockSize - 1;
     // The voice gain's fade-in and the smoothing operator step per sample: at the raised rate
     // they take the same time as at the usual one.
     rampStep = 0.001 * (double)usualInternalRate / (double)internalRate;

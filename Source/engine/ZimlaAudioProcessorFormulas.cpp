@@ -114,9 +114,7 @@ void ZimlaAudioProcessor::adoptProgram(std::unique_ptr<SoundProgram> next, Curve
         const juce::ScopedLock engineLock(*this);
         const auto start = juce::Time::getHighResolutionTicks();
         const bool playing = isPrepared();
-        // Where the next block finds the last sample of the one before it (processHostBlock).
-        const int written = sampleCount > 0 ? sampleCount : previousSampleCount;
-        SoundProgram::applyCarry(carry, playing ? std::min(written, blockSize) - 1 : -1);
+        SoundProgram::applyCarry(carry, playing ? lastWrittenSample : -1);
 
         // Voices sounding now fade from the old waveform to the new one; a note that starts
         // later, or one already released, plays the new one alone.

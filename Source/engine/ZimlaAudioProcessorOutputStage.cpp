@@ -38,7 +38,7 @@ bool ZimlaAudioProcessor::followRateNeed()
     // The oscillators go on from where they stand, and the switch draws nothing from the
     // engine's generator: what plays afterwards does not depend on how often the rate changed.
     double phases[voiceCount][numSlots] = {};
-    const int last = std::min(previousSampleCount, blockSize) - 1;
+    const int last = lastWrittenSample;
     for (int v = 0; v < voiceCount; ++v)
         for (int k = 0; k < numSlots; ++k)
             if (last >= 0 && last < (int)vcoPhase[v][k].size())
