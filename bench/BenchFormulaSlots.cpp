@@ -36,7 +36,9 @@ static void BM_EditBuiltUnderLock(benchmark::State& state)
 }
 BENCHMARK(BM_EditBuiltUnderLock)->Unit(benchmark::kMicrosecond);
 
-static void BM_EditLockHold(benchmark::State& state)
+/** Commits the two waveforms in turn; `reportLockHold` reports each edit's lock hold as its
+    time instead of the whole edit. */
+static void alternateEdits(benchmark::State& state, bool reportLockHold)
 {
     ZimlaAudioProcessor p;
     setUp(p);
@@ -45,20 +47,19 @@ static void BM_EditLockHold(benchmark::State& state)
     {
         other = !other;
         p.setFormula(p.sound().waveform(), -1, other ? otherWaveform : waveform);
-        state.SetIterationTime(p.lastExchangeMicroseconds.load() * 1.0e-6);
+        if (reportLockHold)
+            state.SetIterationTime(p.lastExchangeMicroseconds.load() * 1.0e-6);
     }
+}
+
+static void BM_EditLockHold(benchmark::State& state)
+{
+    alternateEdits(state, true);
 }
 BENCHMARK(BM_EditLockHold)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 static void BM_EditWhole(benchmark::State& state)
 {
-    ZimlaAudioProcessor p;
-    setUp(p);
-    bool other = false;
-    for (auto _ : state)
-    {
-        other = !other;
-        p.setFormula(p.sound().waveform(), -1, other ? otherWaveform : waveform);
-    }
+    alternateEdits(state, false);
 }
 BENCHMARK(BM_EditWhole)->Unit(benchmark::kMicrosecond);
