@@ -3,6 +3,7 @@
 // busy; sounds that die away (drums, plucks) fall to the cost of idle voices, which is what
 // a player holding them pays. The summary turns the times into multiples of real time.
 #include "engine/ZimlaAudioProcessor.h"
+#include "presets/PresetStores.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,13 +37,13 @@ void BM_FactoryPreset(benchmark::State& state)
 
     state.SetLabel(p.presetName.toStdString());
     // A monophonic sound renders its one line voice on the audio thread, threads or not.
-    state.counters["one_line_voice"] = p.polyMode == monophonicMode ? 1.0 : 0.0;
+    state.counters["one_line_voice"] = p.voices.mode() == monophonicMode ? 1.0 : 0.0;
 }
 } // namespace
 
 BENCHMARK(BM_FactoryPreset)
     ->ArgNames({"preset", "threaded"})
-    ->ArgsProduct({benchmark::CreateDenseRange(0, ZimlaAudioProcessor::numFactoryPresets - 1, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, factoryPresetCount - 1, 1), {0, 1}})
     ->MinTime(0.05)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);

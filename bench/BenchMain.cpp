@@ -2,6 +2,7 @@
 // ratios and targets in one table, from the medians when repetitions are asked for (`make
 // bench` asks for five) and from the single runs otherwise.
 #include "engine/ZimlaAudioProcessor.h"
+#include "presets/PresetStores.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,7 +84,7 @@ public:
 
         std::printf("\nFactory presets, 8 held keys at 44.1 kHz: times real time\n");
         std::printf("%4s  %-52s %9s %9s %8s\n", "#", "preset", "serial", "threaded", "speed-up");
-        for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets; ++i)
+        for (int i = 0; i < factoryPresetCount; ++i)
         {
             const auto serial =
                 find("BM_FactoryPreset/preset:" + std::to_string(i) + "/threaded:0/real_time");

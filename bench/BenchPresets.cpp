@@ -10,6 +10,7 @@
 // Target: the lock held at most 0.1 ms for every factory preset, so that switching presets
 // while playing never makes the audio thread miss even a small buffer.
 #include "engine/ZimlaAudioProcessor.h"
+#include "presets/PresetStores.h"
 
 #include "presets/PresetFiles.h"
 #include <benchmark/benchmark.h>
@@ -29,7 +30,7 @@ static void BM_FactoryPresetLoadUnderLock(benchmark::State& state)
         int size;
     };
     std::vector<Block> blocks;
-    for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets; ++i)
+    for (int i = 0; i < factoryPresetCount; ++i)
     {
         int size = 0;
         const char* bytes = factoryPresetBytes(i, size);

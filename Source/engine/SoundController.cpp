@@ -31,7 +31,7 @@ SoundSettings SoundController::settings() const
 {
     SoundSettings s;
     s.filterType = FilterType(p.filterType.load());
-    s.voiceMode = VoiceMode(p.polyMode);
+    s.voiceMode = p.voices.mode();
     s.portamento = p.portamento;
     s.sustainPedalMono = p.sustainPedalMono != 0;
     s.retrigger = p.retrigger != 0;
@@ -192,10 +192,10 @@ SymbolsInUse SoundController::symbolsInUse() const
     SymbolsInUse used;
     for (int k = 0; k < slotCount; ++k)
         used.sliders[(size_t)k] = p.sound().usesSymbol(k);
-    used.velocity = p.sound().usesSymbol(slotCount);
-    used.pitchBend = p.sound().usesSymbol(slotCount + 1);
-    used.modWheel = p.sound().usesSymbol(slotCount + 2);
-    used.aftertouch = p.sound().usesSymbol(slotCount + 3);
+    used.velocity = p.sound().usesSymbol(SoundProgram::usedVelocity);
+    used.pitchBend = p.sound().usesSymbol(SoundProgram::usedPitchBend);
+    used.modWheel = p.sound().usesSymbol(SoundProgram::usedModWheel);
+    used.aftertouch = p.sound().usesSymbol(SoundProgram::usedAftertouch);
     return used;
 }
 
@@ -261,7 +261,7 @@ void SoundController::restore(const juce::MemoryBlock& block, bool keepHeldNotes
 
 bool SoundController::presetNameAndCategory(PresetAddress preset, juce::String& name, int& category)
 {
-    return ZimlaAudioProcessor::getNameAndCategory(preset.factory, preset.index, name, category);
+    return readPresetNameAndCategory(preset.factory, preset.index, name, category);
 }
 
 void SoundController::loadPreset(PresetAddress preset)
@@ -271,7 +271,7 @@ void SoundController::loadPreset(PresetAddress preset)
 
 bool SoundController::writeUserPreset(const juce::MemoryBlock& block, int index)
 {
-    return ZimlaAudioProcessor::writeToZimlaFile(block, index);
+    return ::writeUserPreset(block, index);
 }
 
 bool SoundController::deleteUserPreset(int index)
@@ -297,7 +297,7 @@ int SoundController::writeNewUserPreset(const juce::MemoryBlock& block)
 
 juce::File SoundController::userPresetFolder()
 {
-    return ZimlaAudioProcessor::getUserPresetFolder();
+    return ::userPresetFolder();
 }
 
 bool SoundController::writeFactoryPresetSource(const juce::MemoryBlock& block, int index)

@@ -1,6 +1,7 @@
-// The synthesizer's processor: sound settings, the sound program (engine/sound) and curves, the voice pool,
-// the per-block buffers the formulas read, the wave tables and the host parameters. Hosts drive it as a
-// juce::AudioProcessor; the editor, the shell and the tools go through SoundController.
+// The synthesizer's processor: sound settings, the sound program (engine/sound) and curves, the
+// voice pool (engine/voices), the per-block buffers the formulas read, the wave tables and the
+// host parameters. Hosts drive it as a juce::AudioProcessor; the editor, the shell and the tools
+// go through SoundController.
 //
 // One class whose implementation is split by concern:
 //   ZimlaAudioProcessorCore.cpp              construction, prepare/release, buffers, setBlocks
@@ -10,11 +11,6 @@
 //   ZimlaAudioProcessorFormulas.cpp          formula edits: a new sound program, adopted
 //                                            in one exchange, and the curves it uses
 //   ZimlaAudioProcessorHighFrequency.cpp     the high-frequency product's filter cascade
-//   ZimlaAudioProcessorAllocation.cpp        note allocation shared by the modes, mode change
-//   ZimlaAudioProcessorAllocationPoly.cpp    ... polyphonic mode
-//   ZimlaAudioProcessorAllocationMono.cpp    ... monophonic mode
-//   ZimlaAudioProcessorAllocationDoradirar.cpp  ... Doradirar mode
-//   ZimlaAudioProcessorVoiceEvents.cpp       applying voice events as the renderer reaches them
 //   ZimlaAudioProcessorRendering.cpp         voice rendering: envelopes, formulas, filter
 //   ZimlaAudioProcessorVoiceThreads.cpp      one worker thread per voice
 //   ZimlaAudioProcessorWaveTables.cpp        band-limited wave tables
@@ -25,7 +21,6 @@
 #include "curves/CFuncDrawer.h"
 #include "engine/CleanOutputStage.h"
 #include "engine/LYDAudioProcessor.h"
-#include "engine/LydMidiInput.h"
 #include "engine/PerVoice.h"
 #include "engine/RandomGenerator.h"
 #include "engine/RelaxedAtomic.h"
@@ -33,7 +28,7 @@
 #include "engine/sound/SoundProgram.h"
 #include "engine/SoundTypes.h"
 #include "engine/SyncEvent.h"
-#include "presets/PresetStores.h"
+#include "engine/voices/VoicePool.h"
 
 #include <array>
 #include <atomic>
@@ -43,7 +38,7 @@
 #include <utility>
 #include <vector>
 
-class ZimlaAudioProcessor : public LYDAudioProcessor, public LydMidiInput, public juce::CriticalSection
+class ZimlaAudioProcessor : public LYDAudioProcessor, public juce::CriticalSection
 {
 public:
     ZimlaAudioProcessor();
@@ -51,7 +46,6 @@ public:
 
     static constexpr int numSlots = slotCount; // VCO1..9, Y1..9, curves and sliders of each kind
     static constexpr int numParameters = hostParameterCount;
-    static constexpr int numFactoryPresets = factoryPresetCount;
 
     //==============================================================================
     // What the outside uses
@@ -128,8 +122,8 @@ public:
         a host may call back into the processor while it is notified. (Parameters) */
     virtual void setParameterAndNotifyingHostIfItHasToBe(int index, float value);
 
-    /** Changes the allocation mode: forgets the pressed notes and chords and releases every held
-        or sustained voice at once. Message thread; takes the engine lock. (Allocation) */
+    /** Changes the allocation mode (VoicePool::setMode). Message thread; takes the engine
+        lock. (Core) */
     void SetGobhonic(int mode);
 
     /** What the editor does when the user commits a formula: a copy of the playing program
@@ -157,16 +151,7 @@ public:
         volume only withVolume. Message thread, no lock. (State) */
     void getStateInformation(juce::MemoryBlock& block, bool withIdentity, bool withVolume);
 
-    // The preset stores (Presets; the stores themselves are presets/PresetStores). Message thread.
-    /** The file of user preset `index`, creating the user-store folder if needed. */
-    static juce::File openZimlaFile(int index);
-    /** The folder of the user store: "Zimla" in the user's application data, unless
-        setUserPresetFolder chose another (a non-existent juce::File restores the default). */
-    static juce::File getUserPresetFolder();
-    static void setUserPresetFolder(const juce::File& folder);
-    /** Name and category of preset (factory, index); true only when the block begins with a
-        PGNM chunk directly followed by a complete CATG chunk (name is set when PGNM is). */
-    static bool getNameAndCategory(bool factory, int index, juce::String& name, int& category);
+    // Loading from the preset stores (Presets; the stores are presets/PresetStores). Message thread.
     /** Reads preset (factory, index), then marks where it came from; nothing happens when it
         cannot be read. The file is read before the engine lock is taken. */
     void load(bool factory, int index);
@@ -175,9 +160,6 @@ public:
     /** Declares the current values of the host parameters as their defaults: what a new
         instance plays with, so that a host's "reset to default" gives them back. */
     void captureParameterDefaults();
-    /** Replaces user preset `index` with `block`, through a temporary file in the same folder:
-        on failure the old file is left as it was and the result is false. */
-    static bool writeToZimlaFile(const juce::MemoryBlock& block, int index);
 
     /** Rebuilds a wave's band-limited tables from its curve. Message thread; the curve is
         marked as being edited, or the engine lock is held. (WaveTables) */
@@ -188,8 +170,11 @@ public:
         prepareToPlay seeds them again with the last seed given (1 unless set). Before playing.
         (Core) */
     void setRandomSeed(uint64_t seed);
+    /** Copies the settings and counts note allocation reads into voiceInputs: at every block's
+        start, and when prepared. Audio thread, or the engine lock held. (Core) */
+    void refreshVoiceInputs();
     /** Recomputes chordSamples from polySens and the internal rate. polySens may hold any
-        finite value a preset stored; the window stays within +-maxChordSamples. */
+        finite value a preset stored; the window stays within +-VoicePool::maxChordSamples. */
     void updateChordSamples();
     /** True between prepareToPlay and releaseResources. */
     bool isPrepared() const { return !mixBuffer.empty(); }
@@ -228,66 +213,15 @@ public:
         twelve-pole low-pass cascade, then multiplied. Audio or voice thread. (HighFrequency) */
     void timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first, int end);
 
-    // ---- Notes (Allocation*, VoiceEvents). Audio thread, inside processBlock, no allocation ----
-
-    void insertNote(int note, int velocity, int position) override;
-    void setVoiceState(voiceState& r, int note, int velocity, int position, int octaveShift) override;
-    void insertNoteWithOctaveTranspose(int note, int velocity, int position, int octaveShift) override;
-    virtual void processReplacingExecute(int voice, int from, int to);
-    virtual void processReplacingExecuteMono(int from, int to);
-    virtual void insertMonophonic(voiceState& r);
-    void removeNote(int note, int position) override;
-    void releaseSustainedNotes(int position) override;
-
-    /** Polyphonic mode: the voice already playing the note, else a free voice, else a stolen one. */
-    void insertPolyphonic(voiceState& r);
-    /** Doradirar mode: a line note on monoLineVoice, or a chord note on voices 2..7. */
-    void insertMonopolyphonic(voiceState& r);
-    /** Doradirar: forgets a note in every chord; true when that emptied the last chord. */
-    bool RemoveNoteFromPressedNoteListMonopolyphonic(int note);
-    void removeNotePolyphonic(int note, int position);
-    void removeNoteMonophonic(int note, int position);
-    void removeNoteMonopolyphonic(int note, int position);
-
-    /** Gives the pending lists, pressedNotes, chordList and currentChordNotes the room they use
-        while playing, so that insertion never allocates. Called by prepareToPlay. */
-    void reserveAllocationCapacity();
-    /** Forgets the pressed notes, chords and pending events and releases every held or
-        sustained voice at once: what a change of mode or of internal rate does. Engine lock. */
-    void releaseEveryVoice();
-
-    /** Doradirar: moves the start of the chord window back by a block of `samples`, so that it
-        spans block boundaries. Audio thread, at the end of every Doradirar block. */
-    void shiftChordWindow(int samples);
-
-    // The renderer's side of the contract. For voice v it walks pendingEvents[v] in order; before
-    // each segment it asks rendersMonophonically(v) which renderer draws it, and when rendering
-    // reaches an event's position it calls applyVoiceEvent(v, index), after the samples before
-    // that position have been written (the monophonic rules read frequencyBuffer and keyTime at
-    // the previous sample). Applying sets the restart requests and clearFilterHistory below,
-    // which the renderer consumes (and clears) when it renders the next samples of that voice.
-    // Applying touches only voice v's list, state, requests and random generator, except in
-    // Doradirar mode, where voices 0 and 1 share renderedMonoVoice, monoHandedOver and the
-    // monophonic requests: voice 0's events must be applied before voice 1's of the same block.
-
-    /** True when voice v is drawn by the monophonic renderer now. Renderer of v; the formulas'
-        timers ask it too. */
-    bool rendersMonophonically(int voice) const;
-    /** Applies pendingEvents[voice][eventIndex]: it becomes the voice's applied state, unless it
-        is a Doradirar hand-over, which only passes the line to the other voice. Renderer of v. */
-    void applyVoiceEvent(int voice, int eventIndex);
-    void applyMonophonicRules(int voice, int eventIndex);
-    void applyPolyphonicRules(int voice, int eventIndex);
-    /** Sample `position` - 1 of a buffer, or the previous block's last sample at position 0. */
-    double sampleBefore(const SampleBuffer& buffer, int position) const;
-    /** Draws one per-note random value, 0, 0.01, ..., 1. */
-    static double drawRandomValue(RandomGenerator& generator) { return generator.next() % 101 * 0.01; }
-
     // ---- Rendering (Rendering). Audio thread or the voice's own thread; no allocation, no lock ----
 
     /** Renders voice v for the whole block, applying its events where they fall, and empties
         its pending list. */
     void processReplacing(int v);
+    /** One segment of voice v drawn by its own (polyphonic) renderer. */
+    void processReplacingExecute(int voice, int from, int to);
+    /** One segment of the line voice drawn by the monophonic renderer. */
+    void processReplacingExecuteMono(int from, int to);
     /** Timer buffers over [from, to): the primary restarts at 0 when `restart` is set (which is
         then cleared), the others continue from their previous sample. */
     void initElapsedTimeForEnv(bool& restart, int from, int to, double* primary, double* second,
@@ -365,7 +299,6 @@ public:
 
     // ---- Message thread with the engine lock held (formula edits, preset loads, switches) --
 
-    int polyMode = polyphonicMode; // a VoiceMode
     bool multiThread = false;
     /** The program playing, and the one before it, which sounding voices fade out of (kept
         until the next exchange destroys it on the message thread). */
@@ -461,29 +394,9 @@ public:
     std::vector<std::pair<int, double>> pitchBendEvents, modWheelEvents, aftertouchEvents;
     bool pitchBendUniform = false, modWheelUniform = false, aftertouchUniform = false;
 
-    // Allocation state (voice modes).
-    std::vector<int> pressedNotes;
-    std::vector<std::vector<int>> chordList;
-    std::vector<int> currentChordNotes;
-    int chordNoteCount = 1;
-    int lastNotePosition = noNoteYet;
-    /** Start of the chord window before any note, far outside every window; and the longest
-        window, short enough that no note ever joins a chord from there. */
-    static constexpr int noNoteYet = -1000000, maxChordSamples = 500000;
-    bool chordInProgress = false;
-    int monoLineVoice = 0;
-    int renderedMonoVoice = 0;
-    bool monoHandedOver = false;
-
-    // Room kept from prepareToPlay on (reserveAllocationCapacity). A pending list holds
-    // max(minPendingEvents, blockSize) events: one per internal sample of the block, far more
-    // than MIDI delivers. pressedNotes keeps the latest maxPressedNotes presses. Every note
-    // number sits in at most one chord, so chords and their notes never exceed maxChordNotes.
-    static constexpr int minPendingEvents = 256;
-    static constexpr int maxPressedNotes = 256;
-    static constexpr int maxChordNotes = 128;
-    /** Emptied chords with their room, reused for new chords so that chordList never allocates. */
-    std::vector<std::vector<int>> spareChords;
+    /** The voices as the notes see them, and what it reads of the engine (refreshVoiceInputs). */
+    VoicePool::Inputs voiceInputs;
+    VoicePool voices{voiceInputs};
 
     /** Draws what the audio thread draws (oscillator start phases, polyphonic note values). */
     RandomGenerator engineRandom;
@@ -525,15 +438,6 @@ public:
         bool y[numSlots] = {};
     };
     PerVoice<SegmentUniformity> segmentUniform;
-
-    // Restart requests set when an event is applied and consumed by the renderer.
-    PerVoice<bool> restartNoteTime;
-    PerVoice<bool> restartReleaseTime;
-    bool restartKeyTime = false;
-    bool restartPhraseTime = false;
-    bool restartMonoReleaseTime = false;
-    /** A note starts on an idle voice: its filter starts from silence. */
-    PerVoice<bool> clearFilterHistory;
 
     /** How long sounding voices fade from the old program's waveform to the new one's after
         an exchange that changed the sound: a step would click, and a raised cosine over 10 ms

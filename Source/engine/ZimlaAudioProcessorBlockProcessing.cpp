@@ -75,26 +75,16 @@ void ZimlaAudioProcessor::handleMidiEvent(const juce::uint8* data, int size, int
     const int d2 = size > 2 ? data[2] & 0x7F : 0;
 
     if (status == 0x90 && size >= 3 && d2 > 0)
-        insertNote(d1, d2, q);
+        voices.insertNote(d1, d2, q);
     else if ((status == 0x80 || status == 0x90) && size >= 3)
-        removeNote(d1, q);
+        voices.removeNote(d1, q);
     else if (status == 0xB0 && size >= 3 && d1 == 123)
     {
         for (int k = 0; k < 128; ++k)
-            removeNote(k, q);
+            voices.removeNote(k, q);
     }
     else if (status == 0xB0 && size >= 3 && d1 == 64)
-    {
-        if (d2 > 63)
-            sustainPedalDown = true;
-        else if (sustainPedalDown)
-        {
-            sustainPedalDown = false;
-            releaseSustainedNotes(q);
-        }
-    }
-    else if (size <= 8) // longer (system exclusive) messages would be copied to the heap
-        byPassMidiMessage(juce::MidiMessage(data, size, 0.0), hostPosition);
+        voices.setSustainPedal(d2 > 63, q);
 
     auto append = [this](std::vector<std::pair<int, double>>& events, int position, double value)
     {
@@ -108,14 +98,14 @@ void ZimlaAudioProcessor::handleMidiEvent(const juce::uint8* data, int size, int
         else
             events.back() = {position, value};
     };
-    if (status == 0xB0 && size >= 3 && d1 == 1 && program->usesSymbol(11))
+    if (status == 0xB0 && size >= 3 && d1 == 1 && program->usesSymbol(SoundProgram::usedModWheel))
         append(modWheelEvents, q, d2 / 127.0);
-    if (status == 0xE0 && size >= 3 && program->usesSymbol(10))
+    if (status == 0xE0 && size >= 3 && program->usesSymbol(SoundProgram::usedPitchBend))
     {
         const int v = d2 * 128 + d1;
         append(pitchBendEvents, q, v <= 8191 ? (v - 8192) / 8192.0 : (v - 8192) / 8191.0);
     }
-    if (status == 0xA0 && size >= 3 && program->usesSymbol(12))
+    if (status == 0xA0 && size >= 3 && program->usesSymbol(SoundProgram::usedAftertouch))
         append(aftertouchEvents, q, d2 / 127.0);
 }
 
@@ -193,6 +183,7 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
 
     const juce::ScopedLock engineLock(*this);
     lastWrittenSample = std::min(sampleCount > 0 ? sampleCount : previousSampleCount, blockSize) - 1;
+    refreshVoiceInputs();
     catchUpSliderBuffers();
     beginOutputStageBlock();
 
@@ -284,15 +275,15 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     for (int c = 1; c < buffer.getNumChannels(); ++c)
         buffer.copyFrom(c, 0, buffer, 0, 0, n);
 
-    if (polyMode == monopolyMode)
-        shiftChordWindow(sampleCount);
+    if (voices.mode() == monopolyMode)
+        voices.shiftChordWindow(sampleCount);
 }
 
 void ZimlaAudioProcessor::renderVoices()
 {
-    if (polyMode == monophonicMode)
+    if (voices.mode() == monophonicMode)
     {
-        processReplacing(renderedMonoVoice);
+        processReplacing(voices.renderedMonoVoice());
         return;
     }
     if (multiThread && voiceThreads[0] != nullptr)
@@ -313,8 +304,8 @@ void ZimlaAudioProcessor::mixVoices()
     for (int i = 0; i < sampleCount; ++i)
     {
         double s;
-        if (polyMode == monophonicMode)
-            s = voiceOutput[renderedMonoVoice][(size_t)i];
+        if (voices.mode() == monophonicMode)
+            s = voiceOutput[voices.renderedMonoVoice()][(size_t)i];
         else
         {
             s = mix[i];

@@ -6,6 +6,7 @@
 #include "engine/ZimlaHostParameter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 const double ZimlaAudioProcessor::hfDamping[6] = {273638.78173917165, 254990.75097311515, 218965.52192038094,
@@ -31,6 +32,13 @@ ZimlaAudioProcessor::ZimlaAudioProcessor()
         voiceGain[v] = 1.0;
     updateChordSamples();
     setRandomSeed(1);
+    voiceInputs.noteFrequency = noteFrequency;
+    voiceInputs.noteTime = noteTime;
+    voiceInputs.releaseTime = releaseTime;
+    voiceInputs.frequency = frequencyBuffer;
+    voiceInputs.keyTime = &keyTime;
+    voiceInputs.engineRandom = &engineRandom;
+    voiceInputs.voiceRandom = &voiceRandom;
 
     program = std::make_unique<SoundProgram>(*this);
 
@@ -41,6 +49,34 @@ ZimlaAudioProcessor::ZimlaAudioProcessor()
 ZimlaAudioProcessor::~ZimlaAudioProcessor()
 {
     releaseResources();
+}
+
+void ZimlaAudioProcessor::SetGobhonic(int mode)
+{
+    const juce::ScopedLock engineLock(*this);
+    voices.setMode(VoiceMode(std::clamp(mode, 0, 2)));
+}
+
+void ZimlaAudioProcessor::updateChordSamples()
+{
+    const double window = polySens * 0.07 * internalRate;
+    chordSamples = std::isfinite(window) ? (int)std::clamp(window, (double)-VoicePool::maxChordSamples,
+                                                           (double)VoicePool::maxChordSamples)
+                                         : 0;
+}
+
+void ZimlaAudioProcessor::refreshVoiceInputs()
+{
+    auto& in = voiceInputs;
+    in.prepared = isPrepared();
+    in.blockSize = blockSize;
+    in.previousSampleCount = previousSampleCount;
+    in.internalRate = internalRate;
+    in.portamento = portamento;
+    in.sustainPedalMono = sustainPedalMono != 0;
+    in.retrigger = retrigger != 0;
+    in.releasePortamento = releasePortamento != 0;
+    in.chordSamples = chordSamples;
 }
 
 void ZimlaAudioProcessor::setRandomSeed(uint64_t seed)
@@ -98,7 +134,8 @@ void ZimlaAudioProcessor::prepareForRate(double sampleRate, int blockLength)
     }
 
     allocateBuffers();
-    reserveAllocationCapacity();
+    refreshVoiceInputs();
+    voices.reserveRoom();
     // Room for a dense block of MIDI, so the filter never grows its buffer while playing.
     reserveMidiFilterScratch(std::max(4096, 64 * blockLength));
     pieceMidi.ensureSize((size_t)std::max(4096, 64 * blockLength));
@@ -133,7 +170,7 @@ void ZimlaAudioProcessor::settleVoicesForRestart()
     for (int v = 0; v < voiceCount; ++v)
     {
         auto& carried = restartCarry[v];
-        auto& state = voiceStates[v].state;
+        auto& state = voices.voiceStates[v].state;
         carried.keep = state == voiceHeld || state == voiceSustained;
         if (state == voiceReleased)
             state = voiceIdle;
@@ -150,9 +187,11 @@ void ZimlaAudioProcessor::settleVoicesForRestart()
                 releaseLevel[v][k] = 0.0;
             }
             velocityFilledWholeBlock[v] = false;
-            restartNoteTime[v] = restartReleaseTime[v] = clearFilterHistory[v] = false;
+            auto& requests = voices.requests;
+            requests.restartNoteTime[v] = requests.restartReleaseTime[v] = requests.clearFilterHistory[v] =
+                false;
         }
-        anySounding = anySounding || carried.keep || !pendingEvents[v].empty();
+        anySounding = anySounding || carried.keep || !voices.pendingEvents[v].empty();
         if (!carried.keep)
             continue;
         carried.noteTime = lastOf(noteTime[v], 0.0);
@@ -187,10 +226,7 @@ void ZimlaAudioProcessor::settleVoicesForRestart()
     // Nothing sounds and nothing waits: the next start allocates as a new instance does.
     if (!anySounding)
     {
-        releaseEveryVoice();
-        monoLineVoice = renderedMonoVoice = 0;
-        monoHandedOver = false;
-        lastNotePosition = noNoteYet;
+        voices.startAfresh();
     }
 }
 
@@ -262,4 +298,5 @@ void ZimlaAudioProcessor::freeBuffers()
     for (auto* b : {&mixBuffer, &phraseTime, &keyTime, &absoluteTime, &barPhase, &pitchBendBuffer,
                     &modWheelBuffer, &aftertouchBuffer})
         release(*b);
+    refreshVoiceInputs();
 }

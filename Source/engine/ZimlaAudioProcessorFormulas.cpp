@@ -122,7 +122,7 @@ void ZimlaAudioProcessor::adoptProgram(std::unique_ptr<SoundProgram> next, Curve
         bool fading = false;
         for (int v = 0; v < voiceCount; ++v)
         {
-            const int state = voiceStates[v].state;
+            const int state = voices.voiceStates[v].state;
             fadeLeft[v] = playing && !carry.sameSound && (state == 1 || state == 2) ? fadeLength : 0;
             fading = fading || fadeLeft[v] > 0;
         }

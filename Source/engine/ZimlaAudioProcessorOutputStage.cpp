@@ -51,7 +51,7 @@ bool ZimlaAudioProcessor::followRateNeed()
             std::fill(vcoPhase[v][k].begin(), vcoPhase[v][k].end(), phases[v][k]);
     // The voices' timers and envelopes were buffers of the old rate: what sounded is let go
     // rather than restarted from zeroed signals.
-    releaseEveryVoice();
+    voices.releaseEveryVoice();
     return true;
 }
 

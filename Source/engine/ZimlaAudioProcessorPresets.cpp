@@ -1,29 +1,8 @@
 // The processor's side of the preset stores: loading a preset into the sound. The stores
-// themselves (folder, numbering, names, writes) are in presets/PresetStores.cpp; the statics
-// here keep the names the rest of the program knows them by.
+// themselves (folder, numbering, names, writes) are in presets/PresetStores.cpp.
 #include "engine/ZimlaAudioProcessor.h"
 
 #include "presets/PresetStores.h"
-
-juce::File ZimlaAudioProcessor::getUserPresetFolder()
-{
-    return userPresetFolder();
-}
-
-void ZimlaAudioProcessor::setUserPresetFolder(const juce::File& folder)
-{
-    ::setUserPresetFolder(folder);
-}
-
-juce::File ZimlaAudioProcessor::openZimlaFile(int index)
-{
-    return userPresetFile(index);
-}
-
-bool ZimlaAudioProcessor::getNameAndCategory(bool factory, int index, juce::String& name, int& category)
-{
-    return readPresetNameAndCategory(factory, index, name, category);
-}
 
 void ZimlaAudioProcessor::load(bool factory, int index)
 {
@@ -38,7 +17,7 @@ void ZimlaAudioProcessor::load(bool factory, int index)
 
 bool ZimlaAudioProcessor::loadStartSound()
 {
-    for (int index = 0; index < numFactoryPresets; ++index)
+    for (int index = 0; index < factoryPresetCount; ++index)
     {
         juce::String name;
         int category = 0;
@@ -49,9 +28,4 @@ bool ZimlaAudioProcessor::loadStartSound()
         }
     }
     return false;
-}
-
-bool ZimlaAudioProcessor::writeToZimlaFile(const juce::MemoryBlock& block, int index)
-{
-    return writeUserPreset(block, index);
 }

@@ -17,7 +17,7 @@ constexpr double envelopeCurveScale = 60.0;      // 0..30 s onto the envelope's 
 
 void ZimlaAudioProcessor::processReplacing(int v)
 {
-    auto& events = pendingEvents[v];
+    auto& events = voices.pendingEvents[v];
     // A block without samples has no place for its events: they wait for the first sample of
     // the next block, where they belong in time.
     if (sampleCount <= 0)
@@ -30,14 +30,14 @@ void ZimlaAudioProcessor::processReplacing(int v)
         const int d = std::clamp(endMark ? sampleCount : events[(size_t)j].position, a, sampleCount);
         if (d > a)
         {
-            if (rendersMonophonically(v))
+            if (voices.rendersMonophonically(v))
                 processReplacingExecuteMono(a, d);
             else
                 processReplacingExecute(v, a, d);
         }
         if (endMark)
             break;
-        applyVoiceEvent(v, j);
+        voices.applyVoiceEvent(v, j);
         if (d >= sampleCount)
             break;
         a = d;
@@ -72,9 +72,9 @@ double ZimlaAudioProcessor::previousSample(const double* b, int position) const
 
 void ZimlaAudioProcessor::consumeFilterReset(int v)
 {
-    if (!clearFilterHistory[v])
+    if (!voices.requests.clearFilterHistory[v])
         return;
-    clearFilterHistory[v] = false;
+    voices.requests.clearFilterHistory[v] = false;
     for (int i = 0; i < 3; ++i)
         filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
 }
@@ -96,7 +96,7 @@ const double* ZimlaAudioProcessor::envelopeLogTime(int v, int base, const double
 void ZimlaAudioProcessor::renderEnvelopes(int v, int from, int to, bool released,
                                           const double* const timeBase[2])
 {
-    const voiceState& state = voiceStates[v];
+    const voiceState& state = voices.voiceStates[v];
     envelopeTimeReady[v][0] = envelopeTimeReady[v][1] = false;
     for (int k = numSlots - 1; k >= 0; --k)
     {
@@ -178,7 +178,7 @@ void ZimlaAudioProcessor::renderEnvelopes(int v, int from, int to, bool released
 
 void ZimlaAudioProcessor::processReplacingExecute(int v, int from, int to)
 {
-    const voiceState& state = voiceStates[v];
+    const voiceState& state = voices.voiceStates[v];
     if (state.state == voiceIdle)
     {
         std::fill(voiceOutput[v].data() + from, voiceOutput[v].data() + to, 0.0);
@@ -191,10 +191,11 @@ void ZimlaAudioProcessor::processReplacingExecute(int v, int from, int to)
 
     const bool released = state.state == voiceReleased;
     if (released)
-        initElapsedTimeForEnv(restartReleaseTime[v], from, to, releaseTime[v].data(), noteTime[v].data(),
-                              nullptr);
+        initElapsedTimeForEnv(voices.requests.restartReleaseTime[v], from, to, releaseTime[v].data(),
+                              noteTime[v].data(), nullptr);
     else
-        initElapsedTimeForEnv(restartNoteTime[v], from, to, noteTime[v].data(), nullptr, nullptr);
+        initElapsedTimeForEnv(voices.requests.restartNoteTime[v], from, to, noteTime[v].data(), nullptr,
+                              nullptr);
 
     const double* timeBase[2] = {noteTime[v].data(), noteTime[v].data()};
     renderEnvelopes(v, from, to, released, timeBase);
@@ -203,8 +204,8 @@ void ZimlaAudioProcessor::processReplacingExecute(int v, int from, int to)
 
 void ZimlaAudioProcessor::processReplacingExecuteMono(int from, int to)
 {
-    const int m = renderedMonoVoice;
-    const voiceState& state = voiceStates[m];
+    const int m = voices.renderedMonoVoice();
+    const voiceState& state = voices.voiceStates[m];
     if (state.state == voiceIdle)
     {
         std::fill(voiceOutput[m].data() + from, voiceOutput[m].data() + to, 0.0);
@@ -244,12 +245,13 @@ void ZimlaAudioProcessor::processReplacingExecuteMono(int from, int to)
 
     const bool released = state.state == voiceReleased;
     if (released)
-        initElapsedTimeForEnv(restartMonoReleaseTime, from, to, releaseTime[m].data(), phraseTime.data(),
-                              keyTime.data());
+        initElapsedTimeForEnv(voices.requests.restartMonoReleaseTime, from, to, releaseTime[m].data(),
+                              phraseTime.data(), keyTime.data());
     else
     {
-        initElapsedTimeForEnv(restartPhraseTime, from, to, phraseTime.data(), nullptr, nullptr);
-        initElapsedTimeForEnv(restartKeyTime, from, to, keyTime.data(), nullptr, nullptr);
+        initElapsedTimeForEnv(voices.requests.restartPhraseTime, from, to, phraseTime.data(), nullptr,
+                              nullptr);
+        initElapsedTimeForEnv(voices.requests.restartKeyTime, from, to, keyTime.data(), nullptr, nullptr);
     }
 
     const double* timeBase[2] = {phraseTime.data(), keyTime.data()};
@@ -352,7 +354,7 @@ const double* ZimlaAudioProcessor::fadeFromOldProgram(int v, int from, int to, c
 
 void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
 {
-    const voiceState& state = voiceStates[v];
+    const voiceState& state = voices.voiceStates[v];
     double* vel = velocityBuffer[v].data();
     const bool wholeBlock = from == 0 && to == sampleCount;
     // A whole block fills the whole buffer: blocks differ in length (at high rates with odd
@@ -469,7 +471,7 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     // the output one, two and three samples back; s for the first section of LP24, x for the
     // input), stored back into the rings, in the places the rings keep them, afterwards.
     double gain = voiceGain[v];
-    int stage = voiceStates[v].state;
+    int stage = voices.voiceStates[v].state;
     auto run = [&](auto typeConstant, auto steadyConstant)
     {
         constexpr int type = decltype(typeConstant)::value;
@@ -590,7 +592,7 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
             break;
     }
     voiceGain[v] = gain;
-    voiceStates[v].state = stage;
+    voices.voiceStates[v].state = stage;
     filterRing[v] = ring;
     segmentUniform[v] = {};
 }

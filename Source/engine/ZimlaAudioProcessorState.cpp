@@ -70,7 +70,7 @@ void ZimlaAudioProcessor::getStateInformation(juce::MemoryBlock& block, bool wit
     writeDataChunkWithTextEdit(block, "HELP", helpText);
 
     writeDataChunkInt(block, "FTYP", filterType);
-    writeDataChunkInt(block, "POLY", polyMode);
+    writeDataChunkInt(block, "POLY", voices.mode());
     writeDataChunkFloat(block, "PORT", (float)portamento);
     writeDataChunkInt(block, "SPMN", sustainPedalMono);
     writeDataChunkInt(block, "RTRG", retrigger);
@@ -174,7 +174,7 @@ int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes, bool keepH
     // applied again all the same, as a new sound releases the notes still sounding. An undo
     // step is the same sound a moment ago: the keys held go on sounding with it, unless the
     // mode itself changes, whose note lists do not carry over.
-    int mode = polyMode;
+    int mode = voices.mode();
     if (int stored; in.readInt("POLY", stored) && stored >= monophonicMode && stored <= monopolyMode)
         mode = stored;
 
@@ -259,7 +259,7 @@ int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes, bool keepH
                              for (int i = 0; i < 3; ++i)
                                  filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
                      filterType = type;
-                     if (!keepHeldNotes || mode != polyMode)
+                     if (!keepHeldNotes || mode != voices.mode())
                          SetGobhonic(mode);
                      setParameterNotifyingLater(portamentoParameter, port);
                      sustainPedalMono = spmn;

@@ -73,7 +73,7 @@ void ZimlaAudioProcessor::renderVoiceOnItsThread(int v)
 {
     // In Doradirar mode voices 0 and 1 pass the line to each other inside a block: the first
     // thread renders both, in order, so the result is that of serial rendering.
-    if (polyMode == monopolyMode && v < 2)
+    if (voices.mode() == monopolyMode && v < 2)
     {
         if (v == 0)
         {
@@ -102,7 +102,7 @@ void ZimlaAudioProcessor::renderSharedVoices(int thread)
 
 bool ZimlaAudioProcessor::isQuietVoice(int v) const
 {
-    return voiceStates[v].state == voiceIdle && pendingEvents[v].empty();
+    return voices.voiceStates[v].state == voiceIdle && voices.pendingEvents[v].empty();
 }
 
 void ZimlaAudioProcessor::renderVoicesThreaded()
@@ -113,7 +113,7 @@ void ZimlaAudioProcessor::renderVoicesThreaded()
     sharedVoiceCount = 0;
     for (int v = 0; v < voiceCount; ++v)
     {
-        const bool lineVoices = polyMode == monopolyMode && v < 2;
+        const bool lineVoices = voices.mode() == monopolyMode && v < 2;
         if (lineVoices && v == 1)
             continue; // rendered with voice 0
         const bool quiet = isQuietVoice(v) && (!lineVoices || isQuietVoice(1));

@@ -4,6 +4,7 @@
 
 #include "engine/SoundTypes.h" // TypeFlags
 #include "formula/dataAnal.h"
+#include "formula/VocabularyNames.h"
 
 #include <string_view>
 #include <vector>
@@ -41,22 +42,23 @@ public:
         rootEvaluator(processor, nodeCount - 1, nodes, voice, first, end);
     }
 
-    // Vocabulary tables; their contents and evaluators are in Vocabulary.cpp.
-    static const Evaluator binairePointeurAnalList[2];
-    static const char* const unaireFuncList[6];
-    static const Evaluator unairePointeurAnalList[6];
-    static const int unaireFuncFlagList[6];
-    static const char* const zeroaireFuncList[11];
-    static const Evaluator zeroairePointeurAnalList[11];
-    static const Allocator zeroaireBufferAllocator[11];
-    static const int zeroaireFuncFlagList[11];
-    static const int zeroaireFuncSmoothPolicyList[11];
-    static const char* const zeroaireIndexedFuncList[5];
-    static const Evaluator zeroaireIndexedPointeurAnalList[5];
-    static const Allocator zeroaireIndexedBufferAllocator[4];
-    static int (*const zeroaireIndexedListTypeResultedFunc[5])(ZimlaAudioProcessor*, int);
-    static const int zeroaireIndexedSmoothPolicyList[5];
-    static const Evaluator unaireIndexedPointeurAnalList[2];
+    // Vocabulary tables, indexed by the names of formula/VocabularyNames.h; their contents and
+    // evaluators are in Vocabulary.cpp.
+    static const Evaluator binairePointeurAnalList[binaryFunctionCount];
+    static const char* const unaireFuncList[unaryFunctionCount];
+    static const Evaluator unairePointeurAnalList[unaryFunctionCount];
+    static const int unaireFuncFlagList[unaryFunctionCount];
+    static const char* const zeroaireFuncList[plainSymbolCount];
+    static const Evaluator zeroairePointeurAnalList[plainSymbolCount];
+    static const Allocator zeroaireBufferAllocator[plainSymbolCount];
+    static const int zeroaireFuncFlagList[plainSymbolCount];
+    static const int zeroaireFuncSmoothPolicyList[plainSymbolCount];
+    static const char* const zeroaireIndexedFuncList[indexedSymbolCount];
+    static const Evaluator zeroaireIndexedPointeurAnalList[indexedSymbolCount];
+    static const Allocator zeroaireIndexedBufferAllocator[randomSymbol]; // rdm has no buffer of its own
+    static int (*const zeroaireIndexedListTypeResultedFunc[indexedSymbolCount])(ZimlaAudioProcessor*, int);
+    static const int zeroaireIndexedSmoothPolicyList[indexedSymbolCount];
+    static const Evaluator unaireIndexedPointeurAnalList[indexedFunctionCount];
 
 private:
     int analyseText(std::string_view text, Evaluator& slot, dataAnal* node);

@@ -100,27 +100,27 @@ struct Walk
             return sum(operand1(), operand2(), e == &minusFuncAnal);
         if (e == &timesFuncAnal || e == &timesFuncHFAnal || e == &divideFuncAnal)
             return product(operand1(), operand2(), e == &divideFuncAnal);
-        if (e == &powFuncAnal || isAny(e, Anal::binairePointeurAnalList, 2)) // ^, min, max
+        if (e == &powFuncAnal || isAny(e, Anal::binairePointeurAnalList, binaryFunctionCount)) // ^, min, max
         {
             const AudioReach a = operand1();
             return bend(a, operand2());
         }
         if (e == &smooth_operator)
             return operand1();
-        if (e == Anal::unairePointeurAnalList[3] || e == Anal::unairePointeurAnalList[4]) // cos, sin
+        if (e == Anal::unairePointeurAnalList[cosFunction] || e == Anal::unairePointeurAnalList[sinFunction])
             return oscillator(operand1(), true);
-        if (e == Anal::unaireIndexedPointeurAnalList[0]) // WAVE
+        if (e == Anal::unaireIndexedPointeurAnalList[waveFunction])
             return oscillator(operand1(), false);
-        if (isAny(e, Anal::unairePointeurAnalList, 6) ||
-            e == Anal::unaireIndexedPointeurAnalList[1]) // dec, int, sign, log, G
+        if (isAny(e, Anal::unairePointeurAnalList, unaryFunctionCount) || // dec, int, sign, log
+            e == Anal::unaireIndexedPointeurAnalList[curveFunction])
             return bend(operand1());
 
         // Leaves.
-        if (n.allocator == Anal::zeroaireIndexedBufferAllocator[0]) // VCO
+        if (n.allocator == Anal::zeroaireIndexedBufferAllocator[vcoSymbol])
             return vcoLeaves[std::clamp(n.symbolIndex, 0, slotCount - 1)];
-        if (e == Anal::zeroaireIndexedPointeurAnalList[2]) // Y
+        if (e == Anal::zeroaireIndexedPointeurAnalList[ySymbol])
             return yLeaves[std::clamp(n.symbolIndex, 0, slotCount - 1)];
-        if (e == Anal::zeroairePointeurAnalList[10]) // noise
+        if (e == Anal::zeroairePointeurAnalList[noiseSymbol])
             return audio();
         return {};
     }

@@ -179,7 +179,7 @@ void ptbAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
     the voice's own note time. The renderer decides which rendering a voice gets. */
 const ZimlaAudioProcessor::Buffer* timerSource(ZimlaAudioProcessor* p, int voice, bool sinceKey)
 {
-    if (p->rendersMonophonically(voice))
+    if (p->voices.rendersMonophonically(voice))
         return sinceKey ? &p->keyTime : &p->phraseTime;
     return &p->noteTime[voice];
 }
@@ -262,7 +262,7 @@ void sldrAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
 void rdmAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
-    fillUniform(n, voice, first, end, p->voiceStates[voice].random[n.symbolIndex]);
+    fillUniform(n, voice, first, end, p->voices.voiceStates[voice].random[n.symbolIndex]);
 }
 
 int getHighFreqAndS1(ZimlaAudioProcessor*, int)
@@ -312,32 +312,33 @@ void AAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int fir
 }
 } // namespace
 
-const Evaluator Anal::binairePointeurAnalList[2] = {&minAnal, &maxAnal};
+const Evaluator Anal::binairePointeurAnalList[binaryFunctionCount] = {&minAnal, &maxAnal};
 
-const char* const Anal::unaireFuncList[6] = {"dec", "int", "sign", "cos", "sin", "log"};
-const Evaluator Anal::unairePointeurAnalList[6] = {&decAnal, &intAnal, &signAnal,
-                                                   &cosAnal, &sinAnal, &logAnal};
-const int Anal::unaireFuncFlagList[6] = {S1, Integer, Integer, 0, 0, 0};
+const char* const Anal::unaireFuncList[unaryFunctionCount] = {"dec", "int", "sign", "cos", "sin", "log"};
+const Evaluator Anal::unairePointeurAnalList[unaryFunctionCount] = {&decAnal, &intAnal, &signAnal,
+                                                                    &cosAnal, &sinAnal, &logAnal};
+const int Anal::unaireFuncFlagList[unaryFunctionCount] = {S1, Integer, Integer, 0, 0, 0};
 
-const char* const Anal::zeroaireFuncList[11] = {"f",   "vel", "t0",  "t1",  "LFO",  "t",
-                                                "aft", "mdw", "ktr", "ptb", "noise"};
-const Evaluator Anal::zeroairePointeurAnalList[11] = {
+const char* const Anal::zeroaireFuncList[plainSymbolCount] = {"f",   "vel", "t0",  "t1",  "LFO",  "t",
+                                                              "aft", "mdw", "ktr", "ptb", "noise"};
+const Evaluator Anal::zeroairePointeurAnalList[plainSymbolCount] = {
     &frequencyLeaf,  &velocityLeaf, &tZeroAnal,    &none /*t1*/,   &none /*LFO*/, &tAnal,
     &aftertouchLeaf, &modWheelLeaf, &keyTrackLeaf, &pitchBendLeaf, &noiseAnal};
-const Allocator Anal::zeroaireBufferAllocator[11] = {&fAllocate,   &vAllocate,   nullptr,      &tOneAllocate,
-                                                     &lfoAllocate, nullptr,      &aftAllocate, &mdwAllocate,
-                                                     &ktrAllocate, &ptbAllocate, nullptr};
-const int Anal::zeroaireFuncFlagList[11] = {Positive, 0, 0, 0, S1, 0, 0, 0, 0, 0, 0};
-const int Anal::zeroaireFuncSmoothPolicyList[11] = {AudioRate, Stepped, Stepped, Steady,  AudioRate, Stepped,
-                                                    Stepped,   Stepped, Stepped, Stepped, AudioRate};
+const Allocator Anal::zeroaireBufferAllocator[plainSymbolCount] = {
+    &fAllocate,   &vAllocate,   nullptr,      &tOneAllocate, &lfoAllocate, nullptr,
+    &aftAllocate, &mdwAllocate, &ktrAllocate, &ptbAllocate,  nullptr};
+const int Anal::zeroaireFuncFlagList[plainSymbolCount] = {Positive, 0, 0, 0, S1, 0, 0, 0, 0, 0, 0};
+const int Anal::zeroaireFuncSmoothPolicyList[plainSymbolCount] = {
+    AudioRate, Stepped, Stepped, Steady, AudioRate, Stepped, Stepped, Stepped, Stepped, Stepped, AudioRate};
 
-const char* const Anal::zeroaireIndexedFuncList[5] = {"VCO", "ENV", "Y", "X", "rdm"};
-const Evaluator Anal::zeroaireIndexedPointeurAnalList[5] = {&none /*VCO*/, &envelopeLeaf, &yLeaf, &sliderLeaf,
-                                                            &rdmAnal};
-const Allocator Anal::zeroaireIndexedBufferAllocator[4] = {&vcoAllocate, &envAllocate, &exprAllocate,
-                                                           &sldrAllocate};
-int (*const Anal::zeroaireIndexedListTypeResultedFunc[5])(ZimlaAudioProcessor*, int) = {
+const char* const Anal::zeroaireIndexedFuncList[indexedSymbolCount] = {"VCO", "ENV", "Y", "X", "rdm"};
+const Evaluator Anal::zeroaireIndexedPointeurAnalList[indexedSymbolCount] = {&none /*VCO*/, &envelopeLeaf,
+                                                                             &yLeaf, &sliderLeaf, &rdmAnal};
+const Allocator Anal::zeroaireIndexedBufferAllocator[randomSymbol] = {&vcoAllocate, &envAllocate,
+                                                                      &exprAllocate, &sldrAllocate};
+int (*const Anal::zeroaireIndexedListTypeResultedFunc[indexedSymbolCount])(ZimlaAudioProcessor*, int) = {
     &getHighFreqAndS1, &getEnvPositiveOrNull, &getExprType, &getPositiveOrNull, &getPositiveOrNull};
-const int Anal::zeroaireIndexedSmoothPolicyList[5] = {AudioRate, Stepped, AudioRate, Stepped, Stepped};
+const int Anal::zeroaireIndexedSmoothPolicyList[indexedSymbolCount] = {AudioRate, Stepped, AudioRate, Stepped,
+                                                                       Stepped};
 
-const Evaluator Anal::unaireIndexedPointeurAnalList[2] = {&waveAnal, &AAnal};
+const Evaluator Anal::unaireIndexedPointeurAnalList[indexedFunctionCount] = {&waveAnal, &AAnal};

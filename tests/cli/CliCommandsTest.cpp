@@ -1,8 +1,8 @@
 // zimla-cli check, dump, pack and list, run as a program, and the failures every command
 // reports the same way: one line on stderr, exit code 2, no output file touched.
 #include "CliTestSupport.h"
-#include "engine/ZimlaAudioProcessor.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetStores.h"
 #include "presets/PresetText.h"
 
 namespace
@@ -103,7 +103,7 @@ TEST_F(CliTest, ListShowsTheFactoryPresetsThenTheUserStoreUpToItsFirstGap)
     const auto r = run({"list"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto lines = linesOf(r.out);
-    ASSERT_EQ(lines.size(), (size_t)ZimlaAudioProcessor::numFactoryPresets + 2);
+    ASSERT_EQ(lines.size(), (size_t)factoryPresetCount + 2);
     EXPECT_EQ(lines[0], "factory   0  Basses     Growl Bass FM");
     EXPECT_EQ(lines[4], "factory   4  Leads      Space Invaders Lead");
     EXPECT_EQ(lines[85], "factory  85  Leads      Chinese Lead");

@@ -133,17 +133,17 @@ TEST(BlockProcessing, AllNotesOffAndPedal)
           {10, juce::MidiMessage::controllerEvent(1, 64, 100)},
           {20, juce::MidiMessage::noteOff(1, 60)}},
          64, 64);
-    EXPECT_EQ(p.voiceStates[0].state, 2); // sustained by the pedal
-    EXPECT_EQ(p.voiceStates[1].state, 1);
+    EXPECT_EQ(p.voices.voiceStates[0].state, 2); // sustained by the pedal
+    EXPECT_EQ(p.voices.voiceStates[1].state, 1);
     play(p, {{5, juce::MidiMessage::controllerEvent(1, 123, 0)}}, 64, 64);
-    EXPECT_EQ(p.voiceStates[1].state, 2); // all-notes-off acts as note-offs: the pedal holds them
+    EXPECT_EQ(p.voices.voiceStates[1].state, 2); // all-notes-off acts as note-offs: the pedal holds them
     play(p,
          {{5, juce::MidiMessage::controllerEvent(1, 64, 0)},
           {6, juce::MidiMessage::controllerEvent(1, 64, 0)}},
          64, 64);
-    EXPECT_EQ(p.voiceStates[0].state, 3);
-    EXPECT_EQ(p.voiceStates[1].state, 3);
-    EXPECT_FALSE(p.sustainPedalDown);
+    EXPECT_EQ(p.voices.voiceStates[0].state, 3);
+    EXPECT_EQ(p.voices.voiceStates[1].state, 3);
+    EXPECT_FALSE(p.voices.sustainPedalDown);
 }
 
 TEST(BlockProcessing, TransportChangesResetControllersOnce)
@@ -364,7 +364,7 @@ TEST(BlockProcessing, EveryVoiceEndsIdleAndNothingAllocatesWhilePlaying)
             const CountedRun run = playCountingAllocations(p, script, 60000 + 44100 * 4);
             EXPECT_EQ(run.allocations, 0u);
             for (int v = 0; v < 8; ++v)
-                EXPECT_EQ(p.voiceStates[v].state, 0) << "voice " << v;
+                EXPECT_EQ(p.voices.voiceStates[v].state, 0) << "voice " << v;
         }
 }
 

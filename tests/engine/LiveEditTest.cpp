@@ -186,7 +186,7 @@ TEST(LiveEdit, OscillatorKeepsItsPhaseWhenItsFrequencyChanges)
                {
                    if (b == 1)
                        for (int v = 0; v < voiceCount; ++v)
-                           if (patch.engine.voiceStates[v].state == 1 && voice < 0)
+                           if (patch.engine.voices.voiceStates[v].state == 1 && voice < 0)
                                voice = v;
                    if (b == commitBlock)
                    {

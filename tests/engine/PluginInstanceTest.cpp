@@ -5,6 +5,7 @@
 #include "engine/SoundController.h"
 #include "engine/ZimlaAudioProcessorWithEditor.h"
 #include "engine/ZimlaHostParameter.h"
+#include "presets/PresetStores.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,7 @@ TEST(PluginInstance, InstancesOnTwoThreadsRenderAsEachAlone)
         p->setRandomSeed(seed);
         p->prepareToPlay(48000.0, 256);
         p->load(true, 4 + (int)seed % 3); // the preset load under way while the other renders
-        (void)ZimlaAudioProcessor::getUserPresetFolder();
+        (void)userPresetFolder();
         auto out = renderNotes(*p, {{note, 0.0, 0.3}, {note + 7, 0.1, 0.35}}, 0.4, 48000.0, 256);
         p->releaseResources();
         return out;

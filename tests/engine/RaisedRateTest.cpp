@@ -2,6 +2,7 @@
 // it and back, and what it buys at high notes.
 #include "engine/RenderTestUtil.h"
 #include "measure/Analysis.h"
+#include "presets/PresetStores.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,8 @@ void loadFactoryPreset(ZimlaAudioProcessor& p, const juce::String& name)
 {
     juce::String found;
     int category = 0;
-    for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets; ++i)
-        if (ZimlaAudioProcessor::getNameAndCategory(true, i, found, category) && found == name)
+    for (int i = 0; i < factoryPresetCount; ++i)
+        if (readPresetNameAndCategory(true, i, found, category) && found == name)
             p.load(true, i);
 }
 } // namespace

@@ -42,7 +42,7 @@ TEST(Rendering, ConstantWaveformLevelAndReleaseFade)
     for (double t : {0.3, 1.5, 2.7})
         EXPECT_NEAR(out[(size_t)((1.0 + t) * 44100)], 0.025 * (1.0 - t / 3.0), 2e-5) << t;
     EXPECT_EQ(out[(size_t)(4.01 * 44100)], 0.0f);
-    EXPECT_EQ(p.voiceStates[0].state, 0);
+    EXPECT_EQ(p.voices.voiceStates[0].state, 0);
     EXPECT_EQ(p.voiceGain[0], 1.0);
 }
 
@@ -69,10 +69,10 @@ TEST(Rendering, EnvelopeHoldsItsLevelUntilTheNewAttackReachesIt)
     env.points = {{0, 94}, {172, 0}};
     auto first = env.points.begin();
     env.updateValues(first, first + 1);
-    p.voiceStates[0].state = 1;
-    p.voiceStates[0].frequency = 440;
+    p.voices.voiceStates[0].state = 1;
+    p.voices.voiceStates[0].frequency = 440;
     std::fill(p.envOutput[0][0].begin(), p.envOutput[0][0].end(), 0.8); // the old note stood at 0.8
-    p.restartNoteTime[0] = true;
+    p.voices.requests.restartNoteTime[0] = true;
     p.sampleCount = p.blockSize;
     p.previousSampleCount = p.blockSize;
     p.processReplacing(0);
@@ -100,8 +100,8 @@ TEST(Rendering, ReleaseCurveScalesTheLevelAtRelease)
     // ENV2 is flat at 1; a release level of 0.6 scales the release curve.
     auto out = renderNotes(p, {{60, 0.0, 0.5}}, 0.45);
     p.releaseLevel[0][1] = 0.6;
-    p.voiceStates[0].state = 3;
-    p.restartReleaseTime[0] = true;
+    p.voices.voiceStates[0].state = 3;
+    p.voices.requests.restartReleaseTime[0] = true;
     p.processReplacing(0);
     EXPECT_NEAR(p.envOutput[0][1][10], 0.6, 1e-12);
     // Beyond the curve's two seconds it holds its last value.
@@ -196,21 +196,21 @@ TEST(Rendering, EventsSplitTheBlockAndEventsAtZeroComeFirst)
     setSound(p, "f / 1000");
     // Two note events at 0 (the second wins before any sample) and a release at 10.
     voiceState a, b;
-    p.setVoiceState(a, 57, 100, 0, 0);
-    p.setVoiceState(b, 69, 100, 0, 0);
+    p.voices.setVoiceState(a, 57, 100, 0, 0);
+    p.voices.setVoiceState(b, 69, 100, 0, 0);
     voiceState release = b;
     release.position = 10;
     release.state = 3;
     for (const auto& e : {a, b, release})
-        p.pendingEvents[0].push_back(e);
+        p.voices.pendingEvents[0].push_back(e);
     p.sampleCount = p.previousSampleCount = p.blockSize;
     p.processReplacing(0);
-    EXPECT_TRUE(p.pendingEvents[0].empty());
+    EXPECT_TRUE(p.voices.pendingEvents[0].empty());
     EXPECT_NEAR(p.voiceOutput[0][0], 0.44 * 0.05, 1e-12); // note 69 from the first sample
     EXPECT_NEAR(p.voiceOutput[0][9], 0.44 * 0.05, 1e-12);
     EXPECT_EQ(p.releaseTime[0][10], 0.0); // the release starts at 10
     EXPECT_NEAR(p.releaseTime[0][11], p.samplePeriod, 1e-15);
-    EXPECT_EQ(p.voiceStates[0].state, 3);
+    EXPECT_EQ(p.voices.voiceStates[0].state, 3);
 }
 
 TEST(Rendering, ASingleSymbolYSlotIsHeldAsTheSameSymbolInALongerFormula)
@@ -230,8 +230,7 @@ TEST(Rendering, ASingleSymbolYSlotIsHeldAsTheSameSymbolInALongerFormula)
                 p.setRandomSeed(5);
                 setSound(p, "sin(Y1 * 3) * 0.5", 4, "0", "0", 0);
                 p.portamento = 0.5;
-                ASSERT_TRUE(
-                    p.setFormula(p.sound().y(0), 9, longer ? std::string(symbol) + " * 1" : symbol))
+                ASSERT_TRUE(p.setFormula(p.sound().y(0), 9, longer ? std::string(symbol) + " * 1" : symbol))
                     << p.pendingMessage;
                 ASSERT_TRUE(p.sound().y(0)->allSameTime);
                 outs[longer] = renderNotes(p, {{60, 0.0, 0.3}, {72, 0.1, 0.3}}, 0.3, 44100, block);
@@ -240,4 +239,53 @@ TEST(Rendering, ASingleSymbolYSlotIsHeldAsTheSameSymbolInALongerFormula)
             for (size_t i = 0; i < outs[0].size(); ++i)
                 ASSERT_EQ(outs[0][i], outs[1][i]) << i;
         }
+}
+
+// The monophonic line glides to a new key in 0.01 * 10^(3 * portamento) s; with release
+// portamento, letting go of the older key ends the glide within the time the keys overlapped
+// (here 10 ms).
+TEST(Rendering, MonophonicLineGlidesForThePortamentoTime)
+{
+    struct Row
+    {
+        double portamento;
+        bool releasePortamento;
+        double from, to; // seconds from the new key until the line plays it
+    };
+    for (const Row& row : {Row{0.0, false, 0.0, 0.0}, Row{0.01, false, 0.0105, 0.0109},
+                           Row{0.5, false, 0.310, 0.320}, Row{0.5, true, 0.0100, 0.0201}})
+    {
+        SCOPED_TRACE(row.portamento * 10 + row.releasePortamento);
+        ZimlaAudioProcessor p;
+        p.prepareToPlay(44100, 512);
+        p.SetGobhonic(monophonicMode);
+        p.portamento = row.portamento;
+        p.releasePortamento = row.releasePortamento ? 1 : 0;
+        juce::AudioBuffer<float> audio(2, 512);
+        auto play = [&](std::vector<std::pair<int, juce::MidiMessage>> events)
+        {
+            juce::MidiBuffer midi;
+            for (const auto& [at, message] : events)
+                midi.addEvent(message, at);
+            p.processBlock(audio, midi);
+        };
+        play({{0, juce::MidiMessage::noteOn(1, 60, (juce::uint8)100)}});
+        play({});
+        play({{0, juce::MidiMessage::noteOn(1, 64, (juce::uint8)100)},
+              {441, juce::MidiMessage::noteOff(1, 60)}});
+        const double target = p.noteFrequency[64];
+        int reached = -1;
+        for (int block = 0; block < 40 && reached < 0; ++block)
+        {
+            if (block > 0)
+                play({});
+            const auto& f = p.frequencyBuffer[0];
+            for (int i = 0; i < p.sampleCount && reached < 0; ++i)
+                if (f[(size_t)i] == target)
+                    reached = block * p.sampleCount + i;
+        }
+        ASSERT_GE(reached, 0);
+        EXPECT_GE(reached / (double)p.internalRate, row.from);
+        EXPECT_LE(reached / (double)p.internalRate, row.to);
+    }
 }

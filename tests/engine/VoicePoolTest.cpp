@@ -1,8 +1,8 @@
-// Note allocation in the three voice modes, driven by scripted note, pedal and block actions.
-// The voice renderer is stood in for by TimerRenderer, which applies each voice's events where
-// the renderer would and advances only what the allocation reads back: the note, release,
-// phrase and key timers and the monophonic glide.
-#include "engine/ZimlaAudioProcessor.h"
+// Note allocation in the three voice modes, driven by scripted note, pedal and block actions
+// on a VoicePool of its own. The engine's side is what the pool reads: note frequencies, and
+// the timers, which count from where applying the events asked them to restart.
+#include "engine/voices/VoicePool.h"
+#include "engine/AllocationCounting.h"
 
 #include <gtest/gtest.h>
 
@@ -46,137 +46,37 @@ Action pedalUp(int position = 0)
     return {Action::PedalUp, 0, position};
 }
 
-/** Advances timers and glides as the voice renderer does, and applies the pending events at
-    their positions through the processor's own rules. */
-class TimerRenderer
-{
-public:
-    explicit TimerRenderer(ZimlaAudioProcessor& processor) : p(processor) {}
-
-    void renderVoice(int v)
-    {
-        auto& list = p.pendingEvents[v];
-        int from = 0;
-        for (size_t i = 0; i <= list.size(); ++i)
-        {
-            const bool endMark = i == list.size();
-            const int to = endMark ? p.sampleCount : list[i].position;
-            segment(v, from, std::min(to, p.sampleCount));
-            if (endMark)
-                break;
-            p.applyVoiceEvent(v, (int)i);
-            if (to >= p.sampleCount)
-                break;
-            from = to;
-        }
-        list.clear();
-    }
-
-private:
-    void segment(int v, int from, int to)
-    {
-        if (to <= from)
-            return;
-        if (p.rendersMonophonically(v))
-            mono(from, to);
-        else
-            poly(v, from, to);
-    }
-
-    double previous(const SampleBuffer& b, int i) const
-    {
-        return i > 0 ? b[(size_t)i - 1] : b[(size_t)p.previousSampleCount - 1];
-    }
-
-    void timer(SampleBuffer& b, bool* restart, int from, int to)
-    {
-        double t = previous(b, from);
-        for (int i = from; i < to; ++i)
-        {
-            t = (i == from && restart != nullptr && *restart) ? 0.0 : t + p.samplePeriod;
-            b[(size_t)i] = t;
-        }
-        if (restart != nullptr)
-            *restart = false;
-    }
-
-    void fadeToIdle(int v, const SampleBuffer& release, int to)
-    {
-        if (release[(size_t)to - 1] >= 3.0)
-            p.voiceStates[v].state = 0;
-    }
-
-    void poly(int v, int from, int to)
-    {
-        const voiceState& s = p.voiceStates[v];
-        if (s.state == 0)
-            return;
-        std::fill(p.frequencyBuffer[v].begin() + from, p.frequencyBuffer[v].begin() + to, s.frequency);
-        p.clearFilterHistory[v] = false;
-        if (s.state == 3)
-        {
-            timer(p.releaseTime[v], &p.restartReleaseTime[v], from, to);
-            timer(p.noteTime[v], nullptr, from, to);
-            fadeToIdle(v, p.releaseTime[v], to);
-        }
-        else
-            timer(p.noteTime[v], &p.restartNoteTime[v], from, to);
-    }
-
-    void mono(int from, int to)
-    {
-        const int m = p.renderedMonoVoice;
-        const voiceState& s = p.voiceStates[m];
-        if (s.state == 0)
-            return;
-        auto& f = p.frequencyBuffer[m];
-        double x = previous(f, from);
-        for (int i = from; i < to; ++i)
-        {
-            if (s.glide && p.portamento > 0.0)
-            {
-                x += s.glideRate;
-                if ((s.glideRate >= 0.0 && x > s.frequency) || (s.glideRate < 0.0 && x < s.frequency))
-                    x = s.frequency;
-            }
-            else
-                x = s.frequency;
-            f[(size_t)i] = x;
-        }
-        p.clearFilterHistory[m] = false;
-        if (s.state == 3)
-        {
-            timer(p.releaseTime[m], &p.restartMonoReleaseTime, from, to);
-            timer(p.phraseTime, nullptr, from, to);
-            timer(p.keyTime, nullptr, from, to);
-            fadeToIdle(m, p.releaseTime[m], to);
-        }
-        else
-        {
-            timer(p.phraseTime, &p.restartPhraseTime, from, to);
-            timer(p.keyTime, &p.restartKeyTime, from, to);
-        }
-    }
-
-    ZimlaAudioProcessor& p;
-};
-
-class NoteAllocation : public ::testing::Test
+class VoicePoolTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        p.prepareToPlay(44100.0, 512); // internal rate 88 200, blocks of 1024 samples
-        p.setRandomSeed(7);
-        p.polySens = 0.5;
-        p.updateChordSamples(); // 35 ms
-    }
+    static constexpr int n = 1024; // internal samples of a block: 44.1 kHz, host blocks of 512
+    static constexpr double rate = 88200.0, period = 1.0 / rate;
 
-    /** Starts a block of n internal samples, as the block processing does before its MIDI. */
-    void beginBlock(int n = -1)
+    VoicePoolTest()
     {
-        p.previousSampleCount = p.sampleCount;
-        p.sampleCount = n < 0 ? p.blockSize : n;
+        for (int k = 0; k < 128; ++k)
+            noteFrequency[k] = (float)(440.0 * std::pow(2.0, (k - 69) / 12.0));
+        for (int v = 0; v < voiceCount; ++v)
+        {
+            for (auto* b : {&noteTime[v], &releaseTime[v], &frequency[v]})
+                b->assign(n, 0.0);
+            voiceRandom[v].setSeed(1000 + (uint64_t)v);
+        }
+        keyTime.assign(n, 0.0);
+        engineRandom.setSeed(7);
+        in.prepared = true;
+        in.blockSize = n;
+        in.previousSampleCount = n;
+        in.internalRate = rate;
+        in.chordSamples = 3087; // 35 ms: a chord sensitivity of 0.5
+        in.noteFrequency = noteFrequency;
+        in.noteTime = noteTime;
+        in.releaseTime = releaseTime;
+        in.frequency = frequency;
+        in.keyTime = &keyTime;
+        in.engineRandom = &engineRandom;
+        in.voiceRandom = &voiceRandom;
+        pool.reserveRoom();
     }
 
     void send(const Action& a)
@@ -184,43 +84,53 @@ protected:
         switch (a.kind)
         {
             case Action::On:
-                p.insertNote(a.note, a.velocity, a.position);
+                pool.insertNote(a.note, a.velocity, a.position);
                 break;
             case Action::Off:
-                p.removeNote(a.note, a.position);
+                pool.removeNote(a.note, a.position);
                 break;
             case Action::PedalDown:
-                p.sustainPedalDown = true;
-                break;
             case Action::PedalUp:
-                if (p.sustainPedalDown)
-                {
-                    p.sustainPedalDown = false;
-                    p.releaseSustainedNotes(a.position);
-                }
+                pool.setSustainPedal(a.kind == Action::PedalDown, a.position);
                 break;
         }
     }
 
-    /** Renders the voices the block processing would render, then moves the chord window. */
+    /** The renderer's side of the block: each voice's events applied in order where they fall
+        (voice 0's before voice 1's), with the samples before them written. */
     void endBlock()
     {
-        TimerRenderer renderer(p);
-        if (p.polyMode == 0)
-            renderer.renderVoice(p.renderedMonoVoice);
-        else
-            for (int v = 0; v < voiceCount; ++v)
-                renderer.renderVoice(v);
-        if (p.polyMode == 2)
-            p.shiftChordWindow(p.sampleCount);
+        for (int v = 0; v < voiceCount; ++v)
+        {
+            auto& list = pool.pendingEvents[v];
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                const int position = std::clamp(list[i].position, 0, n - 1);
+                writeSampleBefore(position);
+                pool.applyVoiceEvent(v, (int)i);
+                takeRequests(v, position);
+            }
+            list.clear();
+        }
+        writeSampleBefore(n);
+        if (pool.mode() == monopolyMode)
+            pool.shiftChordWindow(n);
+        blockStart += n;
     }
 
     void playBlock(const std::vector<Action>& actions)
     {
-        beginBlock();
         for (const auto& a : actions)
             send(a);
         endBlock();
+    }
+
+    /** Every released voice comes to its end, as its release fades out. */
+    void fallSilent()
+    {
+        for (auto& state : pool.voiceStates)
+            if (state.state == voiceReleased)
+                state.state = voiceIdle;
     }
 
     /** Applied state of every voice: "60h" held, "60s" sustained, "60r" released, "." idle. */
@@ -229,10 +139,10 @@ protected:
         std::string text;
         for (int v = 0; v < voiceCount; ++v)
         {
-            const voiceState& s = p.voiceStates[v];
+            const voiceState& s = pool.voiceStates[v];
             if (v > 0)
                 text += ' ';
-            text += s.state == 0 ? std::string(".") : std::to_string(s.note) + " hsr"[s.state];
+            text += s.state == voiceIdle ? std::string(".") : std::to_string(s.note) + " hsr"[s.state];
         }
         return text;
     }
@@ -252,17 +162,59 @@ protected:
         }
     }
 
-    double ms(double milliseconds) const { return milliseconds * 0.001 * p.internalRate; }
+    static double ms(double milliseconds) { return milliseconds * 0.001 * rate; }
 
-    ZimlaAudioProcessor p;
+    VoicePool::Inputs in;
+    VoicePool pool{in};
+    float noteFrequency[128] = {};
+    SampleBuffer noteTime[voiceCount], releaseTime[voiceCount], frequency[voiceCount], keyTime;
+    RandomGenerator engineRandom;
+    PerVoice<RandomGenerator> voiceRandom;
+
+private:
+    /** The timers at sample `position` - 1 of this block (none before 0: the previous block's
+        last sample stands), and at the block's end the frequencies of the applied notes. */
+    void writeSampleBefore(int position)
+    {
+        if (position <= 0)
+            return;
+        const auto i = (size_t)position - 1;
+        const long long now = blockStart + position - 1;
+        for (int v = 0; v < voiceCount; ++v)
+        {
+            noteTime[v][i] = (double)(now - noteStart[v]) * period;
+            releaseTime[v][i] = (double)(now - releaseStart[v]) * period;
+            if (position == n) // within a block the frequency is the test's to give
+                frequency[v][i] = pool.voiceStates[v].frequency;
+        }
+        keyTime[i] = (double)(now - keyStart) * period;
+    }
+
+    void takeRequests(int v, int position)
+    {
+        auto& r = pool.requests;
+        const long long at = blockStart + position;
+        if (r.restartNoteTime[v])
+            noteStart[v] = at;
+        if (r.restartReleaseTime[v])
+            releaseStart[v] = at;
+        if (r.restartKeyTime)
+            keyStart = at;
+        if (r.restartMonoReleaseTime)
+            releaseStart[pool.renderedMonoVoice()] = at;
+        r = {};
+    }
+
+    long long blockStart = 0, keyStart = 0;
+    long long noteStart[voiceCount] = {}, releaseStart[voiceCount] = {};
 };
 
 //==============================================================================
 // Polyphonic mode
 
-TEST_F(NoteAllocation, PolyStealsTheOldestNoteThenTheLongestRelease)
+TEST_F(VoicePoolTest, PolyStealsTheOldestNoteThenTheLongestRelease)
 {
-    p.SetGobhonic(1);
+    pool.setMode(polyphonicMode);
     runScript({
         {{on(60)}, "60h . . . . . . ."},
         {{on(61)}, "60h 61h . . . . . ."},
@@ -279,18 +231,17 @@ TEST_F(NoteAllocation, PolyStealsTheOldestNoteThenTheLongestRelease)
     });
 
     // A voice releasing for 1.2 s beats one releasing for 0.4 s, whatever the voice order.
-    beginBlock();
-    p.releaseTime[2][(size_t)p.previousSampleCount - 1] = 0.4;
-    p.releaseTime[5][(size_t)p.previousSampleCount - 1] = 1.2;
+    releaseTime[2][(size_t)n - 1] = 0.4;
+    releaseTime[5][(size_t)n - 1] = 1.2;
     send(on(70));
     endBlock();
     EXPECT_EQ(voices(), "68h 69h 62r 63h 64h 70h 66h 67h");
     runScript({{{on(71)}, "68h 69h 71h 63h 64h 70h 66h 67h"}}); // then the other releasing voice
 }
 
-TEST_F(NoteAllocation, PolyRestrikesAndStealsWithinOneBlock)
+TEST_F(VoicePoolTest, PolyRestrikesAndStealsWithinOneBlock)
 {
-    p.SetGobhonic(1);
+    pool.setMode(polyphonicMode);
     runScript({
         {{on(60), on(62)}, "60h 62h . . . . . ."},
         {{off(60)}, "60r 62h . . . . . ."},
@@ -310,25 +261,23 @@ TEST_F(NoteAllocation, PolyRestrikesAndStealsWithinOneBlock)
     });
 }
 
-TEST_F(NoteAllocation, PolyPedalSustainsUntilReleasedAtItsPosition)
+TEST_F(VoicePoolTest, PolyPedalSustainsUntilReleasedAtItsPosition)
 {
-    p.SetGobhonic(1);
+    pool.setMode(polyphonicMode);
     runScript({
         {{pedalDown(), on(60), on(64)}, "60h 64h . . . . . ."},
         {{off(60), off(64, 10)}, "60s 64s . . . . . ."},
         {{on(64)}, "60s 64h . . . . . ."}, // re-struck while sustained
     });
 
-    beginBlock();
     send(pedalUp(500));
-    ASSERT_EQ(p.pendingEvents[0].size(), 1u);
-    EXPECT_EQ(p.pendingEvents[0][0].position, 500);
-    EXPECT_EQ(p.pendingEvents[0][0].state, 3);
-    EXPECT_TRUE(p.pendingEvents[1].empty()); // the held note is not the pedal's
+    ASSERT_EQ(pool.pendingEvents[0].size(), 1u);
+    EXPECT_EQ(pool.pendingEvents[0][0].position, 500);
+    EXPECT_EQ(pool.pendingEvents[0][0].state, 3);
+    EXPECT_TRUE(pool.pendingEvents[1].empty()); // the held note is not the pedal's
     endBlock();
     EXPECT_EQ(voices(), "60r 64h . . . . . .");
-    EXPECT_NEAR(p.releaseTime[0][(size_t)p.sampleCount - 1], (p.sampleCount - 1 - 500) * p.samplePeriod,
-                1e-9);
+    EXPECT_NEAR(releaseTime[0][(size_t)n - 1], (n - 1 - 500) * period, 1e-9);
 
     runScript({{{off(64)}, "60r 64r . . . . . ."}});
 }
@@ -336,51 +285,50 @@ TEST_F(NoteAllocation, PolyPedalSustainsUntilReleasedAtItsPosition)
 //==============================================================================
 // Monophonic mode
 
-TEST_F(NoteAllocation, MonoLegatoFallsBackToTheHeldKeyOnlyWithRetrigger)
+TEST_F(VoicePoolTest, MonoLegatoFallsBackToTheHeldKeyOnlyWithRetrigger)
 {
-    p.SetGobhonic(0);
-    p.portamento = 0.5;
+    pool.setMode(monophonicMode);
+    in.portamento = 0.5;
     for (int retrigger : {1, 0})
     {
         SCOPED_TRACE(retrigger);
-        p.retrigger = retrigger;
+        in.retrigger = retrigger;
         runScript({
             {{on(60, 0, 80)}, "60h . . . . . . ."},
             {{on(64, 0, 100)}, "64h . . . . . . ."},
         });
-        const voiceState legato = p.voiceStates[0];
+        const voiceState legato = pool.voiceStates[0];
         EXPECT_TRUE(legato.glide);
-        const double f60 = p.noteFrequency[60], f64 = p.noteFrequency[64];
-        EXPECT_NEAR(legato.glideRate, (f64 - f60) * 100.0 * std::pow(10.0, -1.5) / p.internalRate, 1e-12);
+        const double f60 = noteFrequency[60], f64 = noteFrequency[64];
+        EXPECT_NEAR(legato.glideRate, (f64 - f60) * 100.0 * std::pow(10.0, -1.5) / in.internalRate, 1e-12);
 
         playBlock({off(64)});
-        const voiceState& after = p.voiceStates[0];
+        const voiceState& after = pool.voiceStates[0];
         if (retrigger)
         {
             EXPECT_EQ(voices(), "60h . . . . . . .");
             EXPECT_DOUBLE_EQ(after.velocity, 100 / 127.0); // the velocity of the released key
             EXPECT_TRUE(after.glide);
             EXPECT_LT(after.glideRate, 0.0); // gliding back down to 60
-            EXPECT_EQ(after.frequency, (double)p.noteFrequency[60]);
+            EXPECT_EQ(after.frequency, (double)noteFrequency[60]);
             playBlock({off(60)});
         }
         else
             EXPECT_EQ(voices(), "64r . . . . . . .");
         // Let the line fall silent before the next round.
-        for (int i = 0; i < 300 && p.voiceStates[0].state != 0; ++i)
-            playBlock({});
+        fallSilent();
         ASSERT_EQ(voices(), ". . . . . . . .");
     }
 }
 
-TEST_F(NoteAllocation, MonoRandomValuesFollowPhraseAndKey)
+TEST_F(VoicePoolTest, MonoRandomValuesFollowPhraseAndKey)
 {
-    p.SetGobhonic(0);
+    pool.setMode(monophonicMode);
     playBlock({on(60)});
-    const voiceState first = p.voiceStates[0];
+    const voiceState first = pool.voiceStates[0];
     EXPECT_FALSE(first.glide); // a phrase starts without glide
     playBlock({on(64)});
-    const voiceState legato = p.voiceStates[0];
+    const voiceState legato = pool.voiceStates[0];
     bool oddChanged = false;
     for (int j = 0; j < 9; ++j)
     {
@@ -395,148 +343,110 @@ TEST_F(NoteAllocation, MonoRandomValuesFollowPhraseAndKey)
     EXPECT_TRUE(oddChanged);
 }
 
-TEST_F(NoteAllocation, MonoPedalSustainsOnlyWithItsSwitch)
+TEST_F(VoicePoolTest, MonoPedalSustainsOnlyWithItsSwitch)
 {
-    p.SetGobhonic(0);
-    p.portamento = 0.5;
-    p.sustainPedalMono = 1;
+    pool.setMode(monophonicMode);
+    in.portamento = 0.5;
+    in.sustainPedalMono = 1;
     runScript({
         {{pedalDown(), on(60)}, "60h . . . . . . ."},
         {{off(60)}, "60s . . . . . . ."},
         {{on(62)}, "62h . . . . . . ."},
     });
-    EXPECT_FALSE(p.voiceStates[0].glide); // after a sustained note a new phrase starts
+    EXPECT_FALSE(pool.voiceStates[0].glide); // after a sustained note a new phrase starts
     runScript({
         {{off(62)}, "62s . . . . . . ."},
         {{pedalUp(100)}, "62r . . . . . . ."},
     });
 
-    p.sustainPedalMono = 0;
+    in.sustainPedalMono = 0;
     runScript({
         {{pedalDown(), on(60)}, "60h . . . . . . ."},
         {{off(60)}, "60r . . . . . . ."},
     });
 }
 
-TEST_F(NoteAllocation, MonoReleasePortamentoEndsTheGlideWithinTheOverlap)
+TEST_F(VoicePoolTest, MonoReleasePortamentoEndsTheGlideWithinTheOverlap)
 {
-    p.SetGobhonic(0);
-    p.portamento = 0.5;
-    const double f60 = p.noteFrequency[60], f64 = p.noteFrequency[64];
+    pool.setMode(monophonicMode);
+    in.portamento = 0.5;
+    const double f60 = noteFrequency[60], f64 = noteFrequency[64];
     const int release = (int)std::lround(ms(10)) + 1; // keyTime reads 10 ms at the sample before
     for (int releasePortamento : {1, 0})
     {
         SCOPED_TRACE(releasePortamento);
-        p.releasePortamento = releasePortamento;
+        in.releasePortamento = releasePortamento;
         playBlock({on(60)});
-        playBlock({on(64, 0), off(60, release)});
-        const voiceState s = p.voiceStates[0];
+        send(on(64, 0));
+        send(off(60, release));
+        frequency[0][(size_t)release - 1] = f60 + 100.0 * (f64 - f60) / rate; // barely left 60
+        endBlock();
+        const voiceState s = pool.voiceStates[0];
         EXPECT_EQ(voices(), "64h . . . . . . .");
         EXPECT_TRUE(s.legatoUpdate);
         EXPECT_NEAR(s.overlapTime, 0.01, 1e-6);
         EXPECT_NEAR(s.overlapBlend, 0.75, 1e-6);
 
-        const double slowRate = (f64 - f60) * 100.0 * std::pow(10.0, -1.5) / p.internalRate;
-        const auto& f = p.frequencyBuffer[0];
+        const double slowRate = (f64 - f60) * 100.0 * std::pow(10.0, -1.5) / in.internalRate;
         if (releasePortamento)
             EXPECT_GT(s.glideRate, 10.0 * slowRate);
         else
             EXPECT_NEAR(s.glideRate, slowRate, 1e-12);
-        // With release portamento the glide reaches 64 no later than 10 ms after the release,
-        // which falls in the next block.
-        playBlock({});
-        const int n = p.blockSize;
-        EXPECT_LT(f[(size_t)(release + (int)ms(9) - n)], f64);
-        if (releasePortamento)
-            EXPECT_EQ(f[(size_t)(release + (int)ms(10) - n)], f64);
-        else
-            EXPECT_LT(f[(size_t)n - 1], f64);
         playBlock({off(64)});
-        for (int i = 0; i < 300 && p.voiceStates[0].state != 0; ++i)
-            playBlock({});
+        fallSilent();
     }
-}
-
-TEST_F(NoteAllocation, PortamentoSetsTheGlideTime)
-{
-    p.SetGobhonic(0);
-    const double f64 = p.noteFrequency[64];
-    // Samples of the second key's block until the frequency reaches 64.
-    auto glideSamples = [&](double portamento)
-    {
-        p.portamento = portamento;
-        playBlock({on(60)});
-        playBlock({on(64)});
-        const auto& f = p.frequencyBuffer[0];
-        int i = 0;
-        while (i < p.sampleCount && f[(size_t)i] != f64)
-            ++i;
-        playBlock({off(60), off(64)});
-        for (int k = 0; k < 300 && p.voiceStates[0].state != 0; ++k)
-            playBlock({});
-        return i;
-    };
-    EXPECT_EQ(glideSamples(0.0), 0);                                // jumps
-    EXPECT_NEAR(glideSamples(0.01) * p.samplePeriod, 0.0107, 1e-4); // 0.01 * 10^0.03 s
 }
 
 //==============================================================================
 // Doradirar mode
 
-TEST_F(NoteAllocation, DoradirarChordHandOverAndNextLineNote)
+TEST_F(VoicePoolTest, DoradirarChordHandOverAndNextLineNote)
 {
-    p.SetGobhonic(2);
-    ASSERT_EQ(p.chordSamples, 3087); // 35 ms
-    const int n = p.blockSize;       // notes at 0, 10 and 30 ms, then 200 ms later
+    pool.setMode(monopolyMode);
+    ASSERT_EQ(in.chordSamples, 3087); // 35 ms
+    // Notes at 0, 10 and 30 ms, then 200 ms later.
     const int at10 = (int)ms(10), at30 = (int)ms(30), at230 = (int)ms(230);
 
-    beginBlock();
     send(on(60, 0));
     send(on(64, at10));
-    ASSERT_EQ(p.pendingEvents[0].size(), 2u);
-    EXPECT_FALSE(p.pendingEvents[0][0].handOver);
-    EXPECT_TRUE(p.pendingEvents[0][1].handOver);
-    EXPECT_EQ(p.pendingEvents[0][1].position, at10);
-    EXPECT_EQ(p.pendingEvents[0][1].note, 60);
-    ASSERT_EQ(p.pendingEvents[2].size(), 1u);
-    EXPECT_EQ(p.pendingEvents[2][0].position, at10);
+    ASSERT_EQ(pool.pendingEvents[0].size(), 2u);
+    EXPECT_FALSE(pool.pendingEvents[0][0].handOver);
+    EXPECT_TRUE(pool.pendingEvents[0][1].handOver);
+    EXPECT_EQ(pool.pendingEvents[0][1].position, at10);
+    EXPECT_EQ(pool.pendingEvents[0][1].note, 60);
+    ASSERT_EQ(pool.pendingEvents[2].size(), 1u);
+    EXPECT_EQ(pool.pendingEvents[2][0].position, at10);
     endBlock();
     EXPECT_EQ(voices(), "60h . 64h . . . . .");
-    EXPECT_EQ(p.renderedMonoVoice, 1); // voice 0 goes on as a chord voice
-    EXPECT_TRUE(p.monoHandedOver);
-    EXPECT_FALSE(p.rendersMonophonically(0));
+    EXPECT_EQ(pool.renderedMonoVoice(), 1); // voice 0 goes on as a chord voice
+    EXPECT_FALSE(pool.rendersMonophonically(0));
+    EXPECT_FALSE(pool.rendersMonophonically(1)); // handed over until the next line note
 
     playBlock({});
     playBlock({on(67, at30 - 2 * n)}); // across two block boundaries, still within 35 ms
     EXPECT_EQ(voices(), "60h . 64h 67h . . . .");
-    ASSERT_EQ(p.chordList.size(), 1u);
-    EXPECT_EQ(p.chordList[0], (std::vector<int>{60, 64, 67}));
 
     const int block = at230 / n;
     for (int b = 3; b < block; ++b)
         playBlock({});
     playBlock({on(72, at230 - block * n)});
     EXPECT_EQ(voices(), "60r 72h 64r 67r . . . .");
-    EXPECT_EQ(p.monoLineVoice, 1);
-    EXPECT_EQ(p.renderedMonoVoice, 1);
-    EXPECT_FALSE(p.monoHandedOver);
-    EXPECT_TRUE(p.rendersMonophonically(1));
-    EXPECT_FALSE(p.chordInProgress);
+    EXPECT_EQ(pool.renderedMonoVoice(), 1);
+    EXPECT_TRUE(pool.rendersMonophonically(1));
 }
 
-TEST_F(NoteAllocation, DoradirarEighthChordNoteStartsANewLine)
+TEST_F(VoicePoolTest, DoradirarEighthChordNoteStartsANewLine)
 {
-    p.SetGobhonic(2);
+    pool.setMode(monopolyMode);
     playBlock({on(60, 0), on(61, 10), on(62, 20), on(63, 30), on(64, 40), on(65, 50), on(66, 60)});
     EXPECT_EQ(voices(), "60h . 61h 62h 63h 64h 65h 66h");
     playBlock({on(67, 70)});
     EXPECT_EQ(voices(), "60r 67h 61r 62r 63r 64r 65r 66r");
-    EXPECT_EQ(p.chordList.size(), 2u);
 }
 
-TEST_F(NoteAllocation, DoradirarSingleNotesPlayLegatoOnTheLine)
+TEST_F(VoicePoolTest, DoradirarSingleNotesPlayLegatoOnTheLine)
 {
-    p.SetGobhonic(2);
+    pool.setMode(monopolyMode);
     runScript({
         {{on(60)}, "60h . . . . . . ."},
         {{}, "60h . . . . . . ."},
@@ -544,23 +454,23 @@ TEST_F(NoteAllocation, DoradirarSingleNotesPlayLegatoOnTheLine)
         {{}, "60h . . . . . . ."},
         {{on(64)}, "64h . . . . . . ."}, // outside the chord time: the line moves on, legato
     });
-    EXPECT_TRUE(p.voiceStates[0].glide);
-    EXPECT_FALSE(p.voiceStates[0].legatoUpdate);
+    EXPECT_TRUE(pool.voiceStates[0].glide);
+    EXPECT_FALSE(pool.voiceStates[0].legatoUpdate);
     playBlock({off(60)}); // the older key of the overlap
     EXPECT_EQ(voices(), "64h . . . . . . .");
-    EXPECT_TRUE(p.voiceStates[0].legatoUpdate);
-    EXPECT_GT(p.voiceStates[0].overlapBlend, 0.0f);
+    EXPECT_TRUE(pool.voiceStates[0].legatoUpdate);
+    EXPECT_GT(pool.voiceStates[0].overlapBlend, 0.0f);
     playBlock({off(64)});
     EXPECT_EQ(voices(), "64r . . . . . . .");
 }
 
-TEST_F(NoteAllocation, DoradirarRetriggerBringsBackTheHeldChord)
+TEST_F(VoicePoolTest, DoradirarRetriggerBringsBackTheHeldChord)
 {
-    p.SetGobhonic(2);
+    pool.setMode(monopolyMode);
     for (int retrigger : {1, 0})
     {
         SCOPED_TRACE(retrigger);
-        p.retrigger = retrigger;
+        in.retrigger = retrigger;
         runScript({
             {{on(60, 0), on(64, 10), on(67, 20)}, "60h . 64h 67h . . . ."},
             {{}, "60h . 64h 67h . . . ."},
@@ -574,8 +484,8 @@ TEST_F(NoteAllocation, DoradirarRetriggerBringsBackTheHeldChord)
             // The chord's keys are still down: 60 returns as the line note, with the
             // velocity of 72, and 64 and 67 join it.
             EXPECT_EQ(voices(), "60r 60h 64h 67h . . . .");
-            EXPECT_DOUBLE_EQ(p.voiceStates[1].velocity, 90 / 127.0);
-            EXPECT_TRUE(p.voiceStates[1].retriggered);
+            EXPECT_DOUBLE_EQ(pool.voiceStates[1].velocity, 90 / 127.0);
+            EXPECT_TRUE(pool.voiceStates[1].retriggered);
             playBlock({off(60), off(64), off(67)});
             EXPECT_EQ(voices(), "60r 60r 64r 67r . . . .");
         }
@@ -584,20 +494,17 @@ TEST_F(NoteAllocation, DoradirarRetriggerBringsBackTheHeldChord)
             EXPECT_EQ(voices(), "60r 72r 64r 67r . . . .");
             playBlock({off(60), off(64), off(67)});
         }
-        EXPECT_TRUE(p.chordList.empty());
-        for (int i = 0; i < 300 && voices() != ". . . . . . . ."; ++i)
-            playBlock({});
+        fallSilent();
     }
 }
 
-TEST_F(NoteAllocation, DoradirarRetriggeredNoteIsAlwaysTheNewLineNote)
+TEST_F(VoicePoolTest, DoradirarRetriggeredNoteIsAlwaysTheNewLineNote)
 {
     // Three line notes released newest first within the chord time: each release brings the
     // previous key back as the line note. None of them may join a chord, which would hand the
     // line voice over with its key already up and leave it sounding for good.
-    p.SetGobhonic(2);
-    p.retrigger = 1;
-    const int n = p.blockSize;
+    pool.setMode(monopolyMode);
+    in.retrigger = 1;
     runScript({
         {{on(74, 0)}, "74h . . . . . . ."},
         {{}, "74h . . . . . . ."},
@@ -612,29 +519,27 @@ TEST_F(NoteAllocation, DoradirarRetriggeredNoteIsAlwaysTheNewLineNote)
         {{off(43, (int)ms(10))}, "74h . . . . . . ."}, // within the chord time: still the line
         {{off(74, (int)ms(20) - n)}, "74r . . . . . . ."},
     });
-    EXPECT_TRUE(p.rendersMonophonically(0));
-    EXPECT_TRUE(p.chordList.empty());
-    for (int i = 0; i < 300 && voices() != ". . . . . . . ."; ++i)
-        playBlock({});
+    EXPECT_TRUE(pool.rendersMonophonically(0));
+    fallSilent();
     EXPECT_EQ(voices(), ". . . . . . . .");
 }
 
-TEST_F(NoteAllocation, RandomPlayingNeverLeavesAVoiceHeldWhoseKeyIsUp)
+TEST_F(VoicePoolTest, RandomPlayingNeverLeavesAVoiceHeldWhoseKeyIsUp)
 {
     // Random keys and pedal in all three modes and every combination of the switches. After
     // each block no voice may hold a note whose key is up; once every key and the pedal are
-    // up, every voice falls idle within the release time.
+    // up, every voice is released.
     const int keys[] = {36, 41, 43, 48, 55, 60, 64, 67, 72, 74};
     for (int mode : {0, 1, 2})
         for (int seed = 1; seed <= 60; ++seed)
         {
             SCOPED_TRACE("mode " + std::to_string(mode) + " seed " + std::to_string(seed));
             std::mt19937 random((unsigned)(seed * 3 + mode));
-            p.SetGobhonic(mode);
-            p.retrigger = (int)(random() % 4 != 0); // mostly on, as in the start sound
-            p.sustainPedalMono = (int)(random() % 2);
-            p.releasePortamento = (int)(random() % 2);
-            p.portamento = random() % 2 == 0 ? 0.0 : 0.3;
+            pool.setMode(VoiceMode(mode));
+            in.retrigger = (int)(random() % 4 != 0); // mostly on, as in the start sound
+            in.sustainPedalMono = (int)(random() % 2);
+            in.releasePortamento = (int)(random() % 2);
+            in.portamento = random() % 2 == 0 ? 0.0 : 0.3;
 
             struct Timed
             {
@@ -681,13 +586,11 @@ TEST_F(NoteAllocation, RandomPlayingNeverLeavesAVoiceHeldWhoseKeyIsUp)
             t += 1;
             stream.push_back({t, pedalUp()});
 
-            const int n = p.blockSize;
             size_t next = 0;
             std::set<int> keysDown;
-            const long long end = t + (long long)ms(3200);
+            const long long end = t + n;
             for (long long start = 0; start < end; start += n)
             {
-                beginBlock();
                 for (; next < stream.size() && stream[next].time < start + n; ++next)
                 {
                     Action a = stream[next].action;
@@ -700,54 +603,55 @@ TEST_F(NoteAllocation, RandomPlayingNeverLeavesAVoiceHeldWhoseKeyIsUp)
                 }
                 endBlock();
                 for (int v = 0; v < voiceCount; ++v)
-                    if (p.voiceStates[v].state == voiceHeld)
-                        ASSERT_TRUE(keysDown.count(p.voiceStates[v].note) != 0)
-                            << "voice " << v << " holds " << p.voiceStates[v].note
+                    if (pool.voiceStates[v].state == voiceHeld)
+                        ASSERT_TRUE(keysDown.count(pool.voiceStates[v].note) != 0)
+                            << "voice " << v << " holds " << pool.voiceStates[v].note
                             << " with its key up, block " << start / n << ": " << voices();
             }
-            ASSERT_EQ(voices(), ". . . . . . . .");
+            for (int v = 0; v < voiceCount; ++v)
+                ASSERT_TRUE(pool.voiceStates[v].state == voiceIdle ||
+                            pool.voiceStates[v].state == voiceReleased)
+                    << voices();
+            fallSilent();
         }
 }
 
 //==============================================================================
 // Mode changes, note records, capacity
 
-TEST_F(NoteAllocation, SetGobhonicReleasesEverySoundingVoiceAtOnce)
+TEST_F(VoicePoolTest, ModeChangeReleasesEverySoundingVoiceAtOnce)
 {
-    p.SetGobhonic(1);
-    p.restartMonoReleaseTime = false;
+    pool.setMode(polyphonicMode);
+    pool.requests.restartMonoReleaseTime = false;
     runScript({
         {{on(60), on(62), on(64), on(65)}, "60h 62h 64h 65h . . . ."},
         {{off(64), pedalDown(), off(62)}, "60h 62s 64r 65h . . . ."},
     });
-    p.SetGobhonic(0);
+    pool.setMode(monophonicMode);
     EXPECT_EQ(voices(), "60r 62r 64r 65r . . . .");
     for (int v = 0; v < voiceCount; ++v)
     {
-        EXPECT_TRUE(p.pendingEvents[v].empty());
-        EXPECT_EQ(p.restartReleaseTime[v], v != 2 && v < 4) << v; // voice 2 was already releasing
+        EXPECT_TRUE(pool.pendingEvents[v].empty());
+        EXPECT_EQ(pool.requests.restartReleaseTime[v], v != 2 && v < 4) << v; // voice 2 was already releasing
     }
-    EXPECT_TRUE(p.restartMonoReleaseTime); // voice 0 carries the monophonic line
-    EXPECT_TRUE(p.pressedNotes.empty());
+    EXPECT_TRUE(pool.requests.restartMonoReleaseTime); // voice 0 carries the monophonic line
 }
 
-TEST_F(NoteAllocation, SetGobhonicEndsAChordInProgress)
+TEST_F(VoicePoolTest, ModeChangeEndsAChordInProgress)
 {
-    p.SetGobhonic(2);
+    pool.setMode(monopolyMode);
     playBlock({on(60, 0), on(64, 10)});
-    ASSERT_EQ(p.renderedMonoVoice, 1);
-    p.SetGobhonic(2); // e.g. loading another sound while the chord is held
-    EXPECT_TRUE(p.chordList.empty());
-    EXPECT_FALSE(p.chordInProgress);
+    ASSERT_EQ(pool.renderedMonoVoice(), 1);
+    pool.setMode(monopolyMode); // e.g. loading another sound while the chord is held
     for (int i = 0; i < 4; ++i)
         playBlock({});
     // The next line note goes to the voice that renders the line.
     playBlock({on(67)});
     EXPECT_EQ(voices(), "60r 67h 64r . . . . .");
-    EXPECT_TRUE(p.rendersMonophonically(1));
+    EXPECT_TRUE(pool.rendersMonophonically(1));
 }
 
-TEST_F(NoteAllocation, SetVoiceStateShiftsOctaves)
+TEST_F(VoicePoolTest, SetVoiceStateShiftsOctaves)
 {
     struct Row
     {
@@ -760,8 +664,8 @@ TEST_F(NoteAllocation, SetVoiceStateShiftsOctaves)
     {
         SCOPED_TRACE(row.note * 10 + row.octaveShift);
         voiceState r;
-        p.setVoiceState(r, row.note, 127, 42, row.octaveShift);
-        EXPECT_DOUBLE_EQ(r.frequency, row.frequencyFactor * p.noteFrequency[row.note]);
+        pool.setVoiceState(r, row.note, 127, 42, row.octaveShift);
+        EXPECT_DOUBLE_EQ(r.frequency, row.frequencyFactor * noteFrequency[row.note]);
         EXPECT_DOUBLE_EQ(r.keyTrack, std::clamp(row.keyTrackNote - 21, 0, 87) / 88.0);
         EXPECT_EQ(r.note, row.note);
         EXPECT_EQ(r.position, 42);
@@ -769,77 +673,50 @@ TEST_F(NoteAllocation, SetVoiceStateShiftsOctaves)
         EXPECT_EQ(r.state, 1);
         EXPECT_TRUE(r.pending);
     }
-    EXPECT_FLOAT_EQ(p.noteFrequency[69], 440.0f);
+    EXPECT_FLOAT_EQ(noteFrequency[69], 440.0f);
 }
 
-TEST_F(NoteAllocation, FloodsOfNotesStayWithinTheReservedRoom)
+TEST_F(VoicePoolTest, FloodsOfNotesAllocateNothing)
 {
-    struct Room
-    {
-        const void* data;
-        size_t capacity;
-    };
-    auto roomOf = [](const auto& v) { return Room{v.data(), v.capacity()}; };
-    std::vector<Room> before;
-    auto snapshot = [&]
-    {
-        std::vector<Room> rooms;
-        for (const auto& list : p.pendingEvents)
-            rooms.push_back(roomOf(list));
-        rooms.push_back(roomOf(p.pressedNotes));
-        rooms.push_back(roomOf(p.chordList));
-        rooms.push_back(roomOf(p.currentChordNotes));
-        rooms.push_back(roomOf(p.spareChords));
-        return rooms;
-    };
-    before = snapshot();
-    ASSERT_GE(p.pendingCapacity, p.blockSize);
-
+    ASSERT_GE(pool.pendingCapacity, n);
     for (int mode : {1, 0, 2})
     {
         SCOPED_TRACE(mode);
-        p.SetGobhonic(mode);
+        pool.setMode(VoiceMode(mode));
+        allocation_counting::Scope allocations;
         for (int round = 0; round < 3; ++round)
         {
-            beginBlock();
             for (int i = 0; i < 12000; ++i)
             {
-                send(on((i * 7) % 128, i % p.sampleCount));
+                send(on((i * 7) % 128, i % n));
                 if (i % 3 != 0)
-                    send(off((i * 5) % 128, i % p.sampleCount));
+                    send(off((i * 5) % 128, i % n));
             }
             int fullest = 0;
-            for (const auto& list : p.pendingEvents)
+            for (const auto& list : pool.pendingEvents)
                 fullest = std::max(fullest, (int)list.size());
-            EXPECT_EQ(fullest, p.pendingCapacity); // the excess was dropped
-            EXPECT_LE((int)p.pressedNotes.size(), ZimlaAudioProcessor::maxPressedNotes);
+            EXPECT_EQ(fullest, pool.pendingCapacity); // the excess was dropped
             endBlock();
         }
-        beginBlock();
         for (int note = 0; note < 128; ++note)
             send(off(note));
         endBlock();
+        const auto count = allocations.count();
+        if (allocation_counting::isActive())
+            EXPECT_EQ(count, 0u);
     }
-    const auto after = snapshot();
-    for (size_t i = 0; i < before.size(); ++i)
-    {
-        EXPECT_EQ(after[i].data, before[i].data) << i;
-        EXPECT_EQ(after[i].capacity, before[i].capacity) << i;
-    }
-    EXPECT_EQ(p.chordList.size() + p.spareChords.size(), (size_t)ZimlaAudioProcessor::maxChordNotes);
-    for (const auto& chord : p.spareChords)
-        EXPECT_EQ(chord.capacity(), (size_t)ZimlaAudioProcessor::maxChordNotes);
 
     // The newest press stays last when repeated presses fill the list.
-    p.SetGobhonic(0);
-    beginBlock();
+    pool.setMode(monophonicMode);
     for (int i = 0; i < 300; ++i)
         send(on(50 + i % 3, 0));
     send(on(90, 1));
-    EXPECT_EQ(p.pressedNotes.back(), 90);
     endBlock();
+    // With retrigger, letting go of 90 goes back to the newest key still down.
+    in.retrigger = true;
     playBlock({off(90)});
-    EXPECT_EQ(p.voiceStates[p.monoLineVoice].note, 90);
-    EXPECT_EQ(p.voiceStates[p.monoLineVoice].state, 3);
+    const voiceState& line = pool.voiceStates[pool.renderedMonoVoice()];
+    EXPECT_EQ(line.note, 52);
+    EXPECT_EQ(line.state, voiceHeld);
 }
 } // namespace

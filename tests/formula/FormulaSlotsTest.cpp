@@ -75,9 +75,9 @@ TEST_F(Slots, VcoSlotsAndCurvesFollowTheirUse)
     EXPECT_EQ(p.envCurves[1], nullptr);
     EXPECT_EQ(p.relCurves[1], nullptr);
     EXPECT_NE(p.gCurves[3], nullptr);
-    EXPECT_TRUE(p.sound().usesSymbol(2));  // X3
-    EXPECT_TRUE(p.sound().usesSymbol(11)); // mdw
-    EXPECT_FALSE(p.sound().usesSymbol(9)); // vel
+    EXPECT_TRUE(p.sound().usesSymbol(2)); // X3
+    EXPECT_TRUE(p.sound().usesSymbol(SoundProgram::usedModWheel));
+    EXPECT_FALSE(p.sound().usesSymbol(SoundProgram::usedVelocity));
     EXPECT_FALSE(p.sound().usesSymbol(0)); // X1
 }
 

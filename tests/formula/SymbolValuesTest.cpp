@@ -16,7 +16,7 @@ std::vector<double> symbolSamples(ZimlaAudioProcessor& p, const char* formula, i
     EXPECT_TRUE(p.setFormula(p.sound().y(0), 9, formula)) << p.pendingMessage.toStdString();
     renderNotes(p, {{60, 0.0, 1.0}}, 0.05);
     const dataAnal* root = p.sound().y(0)->anal->root();
-    const int v = mode == 0 ? p.renderedMonoVoice : 0;
+    const int v = mode == 0 ? p.voices.renderedMonoVoice() : 0;
     return std::vector<double>(root->outputs[v], root->outputs[v] + p.sampleCount);
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "presets/PresetTestSupport.h"
 
 #include "presets/PresetFiles.h"
+#include "presets/PresetStores.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -102,10 +103,10 @@ struct PresetUnderTest
 std::vector<PresetUnderTest> factoryLibrary()
 {
     std::vector<PresetUnderTest> all;
-    for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets; ++i)
+    for (int i = 0; i < factoryPresetCount; ++i)
     {
         PresetUnderTest p{i, {}, -1};
-        ZimlaAudioProcessor::getNameAndCategory(true, i, p.name, p.category);
+        readPresetNameAndCategory(true, i, p.name, p.category);
         all.push_back(p);
     }
     return all;
@@ -121,7 +122,7 @@ TEST_P(FactoryLibrary, SoundsCleanlyAndLikeItsCategory)
     const int index = GetParam();
     juce::String name;
     int category = -1;
-    ASSERT_TRUE(ZimlaAudioProcessor::getNameAndCategory(true, index, name, category));
+    ASSERT_TRUE(readPresetNameAndCategory(true, index, name, category));
     SCOPED_TRACE(name);
 
     const auto r = renderFactory(index, phrase, phraseSeconds);
@@ -161,8 +162,7 @@ TEST_P(FactoryLibrary, SoundsCleanlyAndLikeItsCategory)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPreset, FactoryLibrary,
-                         ::testing::Range(0, ZimlaAudioProcessor::numFactoryPresets));
+INSTANTIATE_TEST_SUITE_P(EveryPreset, FactoryLibrary, ::testing::Range(0, factoryPresetCount));
 
 TEST(FactoryLibraryAsAWhole, NoTwoPresetsPlayTheSamePhraseAlike)
 {

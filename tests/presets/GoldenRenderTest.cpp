@@ -7,6 +7,7 @@
 //                          tolerance lets compilers that round differently agree)
 #include "engine/RenderTestUtil.h"
 #include "presets/PresetPhrase.h"
+#include "presets/PresetStores.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ bool envSet(const char* name)
 
 TEST(GoldenRenders, EveryFactoryPresetPlaysThePhraseAsRecorded)
 {
-    const int count = ZimlaAudioProcessor::numFactoryPresets;
+    const int count = factoryPresetCount;
     if (envSet("ZIMLA_UPDATE_GOLDEN"))
     {
         std::ofstream out(tablePath);
@@ -78,7 +79,7 @@ TEST(GoldenRenders, EveryFactoryPresetPlaysThePhraseAsRecorded)
         {
             juce::String name;
             int category = 0;
-            ZimlaAudioProcessor::getNameAndCategory(true, i, name, category);
+            readPresetNameAndCategory(true, i, name, category);
             const auto g = renderGolden(i);
             out << i << '\t' << g.hash << '\t' << std::setprecision(12) << g.peak << '\t' << g.rms << '\t'
                 << name.toStdString() << '\n';

@@ -47,7 +47,7 @@ struct State : ::testing::Test
             curve->insertAndUpdate(where, {curve->gridSize.x / 3, curve->gridSize.y / 4});
         }
         q.filterType = 2;
-        q.polyMode = 0;
+        q.SetGobhonic(0);
         q.portamento = 0.25;
         q.sustainPedalMono = 0;
         q.retrigger = 0;
@@ -93,7 +93,7 @@ void expectSameSound(ZimlaAudioProcessor& a, ZimlaAudioProcessor& b)
         }
     }
     EXPECT_EQ(a.filterType, b.filterType);
-    EXPECT_EQ(a.polyMode, b.polyMode);
+    EXPECT_EQ(a.voices.mode(), b.voices.mode());
     EXPECT_EQ(a.portamento, b.portamento);
     EXPECT_EQ(a.sustainPedalMono, b.sustainPedalMono);
     EXPECT_EQ(a.retrigger, b.retrigger);
@@ -280,7 +280,7 @@ TEST_F(State, ShortOrNamelessBlocksResetTheFormulasAndNothingElse)
         EXPECT_EQ(q.presetCategory, 3);
         EXPECT_EQ(q.helpText, juce::String::fromUTF8("X1 Süße — ½"));
         EXPECT_EQ(q.filterType, 2);
-        EXPECT_EQ(q.polyMode, 0);
+        EXPECT_EQ(q.voices.mode(), 0);
         EXPECT_EQ(q.portamento, 0.25);
         EXPECT_EQ(q.sliderValues[0], 0.0625);
     }
@@ -300,7 +300,7 @@ TEST_F(State, ReadingStopsAtTheFirstChunkThatDoesNotFit)
     // A chunk nobody expects at that place ends the fixed part.
     read(p, BlockBuilder(head).integer("FTYP", 3).raw("ZZZZ").int32(0).integer("POLY", 2).block);
     EXPECT_EQ(p.filterType, 3);
-    EXPECT_EQ(p.polyMode, 1);
+    EXPECT_EQ(p.voices.mode(), 1);
     EXPECT_EQ(p.sustainPedalMono, 1);
 }
 
@@ -386,7 +386,7 @@ TEST_F(State, StoredValuesAreTakenAsReadWhereTheEngineHandlesThem)
         q.sliderValues[1] = 0.375;
         read(q, c.block.block);
         EXPECT_EQ(q.filterType, c.filterType);
-        EXPECT_EQ(q.polyMode, c.polyMode);
+        EXPECT_EQ(q.voices.mode(), c.polyMode);
         EXPECT_EQ(q.presetCategory, c.category);
         EXPECT_EQ(q.portamento, c.portamento);
         EXPECT_EQ(q.polySens, c.polySens);
@@ -410,7 +410,7 @@ TEST_F(State, StoredValuesAreTakenAsReadWhereTheEngineHandlesThem)
                 .real("PORT", -1000.0f)
                 .real("POLS", 1e30f)
                 .block);
-    EXPECT_EQ(q.chordSamples, ZimlaAudioProcessor::maxChordSamples);
+    EXPECT_EQ(q.chordSamples, VoicePool::maxChordSamples);
     juce::AudioBuffer<float> buffer(2, 64);
     juce::MidiBuffer midi;
     for (int i = 0; i < 40; ++i, midi.clear())
@@ -530,7 +530,7 @@ TEST_F(State, LoadingReleasesTheSoundingNotesAndClearsTheFilters)
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
     for (int i = 0; i < 4; ++i, midi.clear())
         p.processBlock(buffer, midi);
-    const auto held = std::count_if(std::begin(p.voiceStates), std::end(p.voiceStates),
+    const auto held = std::count_if(std::begin(p.voices.voiceStates), std::end(p.voices.voiceStates),
                                     [](const voiceState& s) { return s.state == voiceHeld; });
     ASSERT_EQ(held, 1);
     double ringing = 0.0;
@@ -542,7 +542,7 @@ TEST_F(State, LoadingReleasesTheSoundingNotesAndClearsTheFilters)
     read(p, BlockBuilder().text("WVFM", "sin(VCO1)").integer("POLY", 1).block);
     for (int v = 0; v < voiceCount; ++v)
     {
-        EXPECT_NE(p.voiceStates[v].state, voiceHeld);
+        EXPECT_NE(p.voices.voiceStates[v].state, voiceHeld);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(p.filterX[v][i] + p.filterY[v][i] + p.filterS[v][i], 0.0);
     }

@@ -22,11 +22,11 @@ struct UserStore : ::testing::Test
     UserStore()
     {
         folder = uniqueTempFolder("zimla-user-store");
-        ZimlaAudioProcessor::setUserPresetFolder(folder);
+        setUserPresetFolder(folder);
     }
     ~UserStore() override
     {
-        ZimlaAudioProcessor::setUserPresetFolder({});
+        setUserPresetFolder({});
         folder.deleteRecursively();
     }
 
@@ -47,7 +47,7 @@ struct UserStore : ::testing::Test
         std::vector<std::pair<int, juce::String>> result;
         juce::String name;
         int category = 0;
-        for (int i = 0; ZimlaAudioProcessor::getNameAndCategory(false, i, name, category); ++i)
+        for (int i = 0; readPresetNameAndCategory(false, i, name, category); ++i)
             if (category < numPresetCategories)
                 result.emplace_back(i, name);
         return result;
@@ -62,32 +62,32 @@ using Listed = std::vector<std::pair<int, juce::String>>;
 TEST_F(UserStore, FolderIsCreatedOnFirstUseAndStartsEmpty)
 {
     EXPECT_FALSE(folder.exists());
-    EXPECT_EQ(ZimlaAudioProcessor::openZimlaFile(3), folder.getChildFile("user3.zmv"));
+    EXPECT_EQ(userPresetFile(3), folder.getChildFile("user3.zmv"));
     EXPECT_TRUE(folder.isDirectory());
     EXPECT_TRUE(listed().empty());
 
-    ZimlaAudioProcessor::setUserPresetFolder({});
-    EXPECT_EQ(ZimlaAudioProcessor::getUserPresetFolder(),
+    setUserPresetFolder({});
+    EXPECT_EQ(userPresetFolder(),
               juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile("Zimla"));
-    ZimlaAudioProcessor::setUserPresetFolder(folder);
+    setUserPresetFolder(folder);
 }
 
 TEST_F(UserStore, EnumerationStopsAtTheFirstMissingOrNamelessFile)
 {
-    ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(preset("Zero", 0), 0));
-    ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(preset("Two", 2), 2));
+    ASSERT_TRUE(writeUserPreset(preset("Zero", 0), 0));
+    ASSERT_TRUE(writeUserPreset(preset("Two", 2), 2));
     EXPECT_EQ(listed(), (Listed{{0, "Zero"}}));
 
     // A file whose name is not followed by a category ends the list too, its name still read.
-    ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(BlockBuilder().text("PGNM", "One").block, 1));
+    ASSERT_TRUE(writeUserPreset(BlockBuilder().text("PGNM", "One").block, 1));
     EXPECT_EQ(listed(), (Listed{{0, "Zero"}}));
     juce::String name;
     int category = -1;
-    EXPECT_FALSE(ZimlaAudioProcessor::getNameAndCategory(false, 1, name, category));
+    EXPECT_FALSE(readPresetNameAndCategory(false, 1, name, category));
     EXPECT_EQ(name, "One");
     EXPECT_EQ(category, -1);
 
-    ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(preset("One", 1), 1));
+    ASSERT_TRUE(writeUserPreset(preset("One", 1), 1));
     EXPECT_EQ(listed(), (Listed{{0, "Zero"}, {1, "One"}, {2, "Two"}}));
 }
 
@@ -95,8 +95,8 @@ TEST_F(UserStore, ANewPresetClaimsTheFirstFreeNumberOfTheFolderAsItIsNow)
 {
     // Each claim reads the folder again: a deleted slot first, then the number after the last
     // file; a file that cannot be read is nobody's free slot.
-    ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(preset("Zero", 0), 0));
-    ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(makeDeletedPresetBlock(), 1));
+    ASSERT_TRUE(writeUserPreset(preset("Zero", 0), 0));
+    ASSERT_TRUE(writeUserPreset(makeDeletedPresetBlock(), 1));
     ASSERT_TRUE(folder.getChildFile("user2.zmv").replaceWithText("not a preset"));
     const struct
     {
@@ -108,7 +108,7 @@ TEST_F(UserStore, ANewPresetClaimsTheFirstFreeNumberOfTheFolderAsItIsNow)
     EXPECT_EQ(folder.getChildFile("user2.zmv").loadFileAsString(), "not a preset");
     juce::String name;
     int category = 0;
-    ASSERT_TRUE(ZimlaAudioProcessor::getNameAndCategory(false, 1, name, category));
+    ASSERT_TRUE(readPresetNameAndCategory(false, 1, name, category));
     EXPECT_EQ(name, "First");
     EXPECT_TRUE(userPresetFileExists(2));
     EXPECT_FALSE(userPresetFileExists(5));
@@ -118,15 +118,15 @@ TEST_F(UserStore, ANewPresetClaimsTheFirstFreeNumberOfTheFolderAsItIsNow)
     // An overwrite replaces only the preset it names.
     EXPECT_FALSE(overwriteUserPreset(preset("Other", 2), 1, "Zero"));
     EXPECT_TRUE(overwriteUserPreset(preset("First again", 2), 1, "First"));
-    ASSERT_TRUE(ZimlaAudioProcessor::getNameAndCategory(false, 1, name, category));
+    ASSERT_TRUE(readPresetNameAndCategory(false, 1, name, category));
     EXPECT_EQ(name, "First again");
 }
 
 TEST_F(UserStore, DeletedPresetIsATombstoneWhoseSlotIsReused)
 {
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(preset("P" + juce::String(i), 4), i));
-    ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(makeDeletedPresetBlock(), 1));
+        ASSERT_TRUE(writeUserPreset(preset("P" + juce::String(i), 4), i));
+    ASSERT_TRUE(writeUserPreset(makeDeletedPresetBlock(), 1));
 
     juce::MemoryBlock stored;
     ASSERT_TRUE(folder.getChildFile("user1.zmv").loadFileAsData(stored));
@@ -136,13 +136,13 @@ TEST_F(UserStore, DeletedPresetIsATombstoneWhoseSlotIsReused)
     EXPECT_EQ(stored, juce::MemoryBlock(tombstone, sizeof tombstone));
     EXPECT_EQ(listed(), (Listed{{0, "P0"}, {2, "P2"}}));
 
-    ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(preset("New", 5), 1));
+    ASSERT_TRUE(writeUserPreset(preset("New", 5), 1));
     EXPECT_EQ(listed(), (Listed{{0, "P0"}, {1, "New"}, {2, "P2"}}));
 }
 
 TEST_F(UserStore, LoadMarksWhereThePresetCameFrom)
 {
-    ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(preset("Mine", 2, true), 0)); // says FACT 1
+    ASSERT_TRUE(writeUserPreset(preset("Mine", 2, true), 0)); // says FACT 1
     ZimlaAudioProcessor p;
     p.load(false, 0);
     EXPECT_EQ(p.presetName, "Mine");
@@ -162,7 +162,7 @@ TEST_F(UserStore, LoadMarksWhereThePresetCameFrom)
         EXPECT_TRUE(p.isFactoryPreset);
         juce::String name = "untouched";
         int category = -1;
-        EXPECT_FALSE(ZimlaAudioProcessor::getNameAndCategory(factory, index, name, category));
+        EXPECT_FALSE(readPresetNameAndCategory(factory, index, name, category));
         EXPECT_EQ(name, "untouched");
     }
 }
@@ -170,7 +170,7 @@ TEST_F(UserStore, LoadMarksWhereThePresetCameFrom)
 TEST_F(UserStore, FailedWriteLeavesTheOldPresetIntact)
 {
     const auto old = preset("Old", 1);
-    ASSERT_TRUE(ZimlaAudioProcessor::writeToZimlaFile(old, 0));
+    ASSERT_TRUE(writeUserPreset(old, 0));
 
     // No file may grow any more: the new content cannot be written in full.
     rlimit saved{};
@@ -179,7 +179,7 @@ TEST_F(UserStore, FailedWriteLeavesTheOldPresetIntact)
     rlimit tight = saved;
     tight.rlim_cur = 0;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const bool written = ZimlaAudioProcessor::writeToZimlaFile(preset("New but lost", 1), 0);
+    const bool written = writeUserPreset(preset("New but lost", 1), 0);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -190,12 +190,12 @@ TEST_F(UserStore, FailedWriteLeavesTheOldPresetIntact)
     EXPECT_EQ(
         folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles), 1);
 
-    EXPECT_FALSE(ZimlaAudioProcessor::writeToZimlaFile(old, -1));
+    EXPECT_FALSE(writeUserPreset(old, -1));
 
     // A store that cannot be a folder takes nothing.
     folder.deleteRecursively();
     ASSERT_TRUE(folder.replaceWithText("not a folder"));
-    EXPECT_FALSE(ZimlaAudioProcessor::writeToZimlaFile(old, 0));
+    EXPECT_FALSE(writeUserPreset(old, 0));
     EXPECT_TRUE(listed().empty());
     folder.deleteFile();
 }
@@ -327,18 +327,18 @@ const FactoryEntry factoryPresets[] = {
 
 TEST(FactoryPresets, EveryIndexHasItsNameAndCategory)
 {
-    ASSERT_EQ(std::size(factoryPresets), (size_t)ZimlaAudioProcessor::numFactoryPresets);
+    ASSERT_EQ(std::size(factoryPresets), (size_t)factoryPresetCount);
     for (const auto& e : factoryPresets)
     {
         juce::String name;
         int category = -1;
-        ASSERT_TRUE(ZimlaAudioProcessor::getNameAndCategory(true, e.index, name, category)) << e.index;
+        ASSERT_TRUE(readPresetNameAndCategory(true, e.index, name, category)) << e.index;
         EXPECT_EQ(name, e.name);
         EXPECT_EQ(category, e.category) << e.name;
     }
     juce::String name;
     int category;
-    EXPECT_FALSE(ZimlaAudioProcessor::getNameAndCategory(true, 86, name, category));
+    EXPECT_FALSE(readPresetNameAndCategory(true, 86, name, category));
     EXPECT_EQ(presetCategoryNames[4], juce::String("Keyboards"));
     EXPECT_EQ(presetCategoryNames[9], juce::String("Templates"));
 }
@@ -392,14 +392,15 @@ TEST(FactoryPresets, EmptyAndSpaceInvadersLeadAreAsListed)
     EXPECT_EQ(p.sound().frequency()->text, "0");
     EXPECT_EQ(p.sound().resonance()->text, "0");
     p.sound().forEachSlotInOrder(
-        [&p](CFormulEdit& slot) {
+        [&p](CFormulEdit& slot)
+        {
             EXPECT_TRUE(&slot == p.sound().waveform() || &slot == p.sound().frequency() ||
                         &slot == p.sound().resonance());
         });
     for (int k = 0; k < ZimlaAudioProcessor::numSlots; ++k)
         EXPECT_TRUE(!p.waveCurves[k] && !p.gCurves[k] && !p.envCurves[k] && !p.relCurves[k]);
     EXPECT_EQ(p.filterType, 4);
-    EXPECT_EQ(p.polyMode, 1);
+    EXPECT_EQ(p.voices.mode(), 1);
     EXPECT_EQ(p.portamento, 0.0);
     const float sliders[] = {0.37f, 0.42f, 0.5f, 0.42f, 1, 1, 1, 0.5f, 0.5f};
     for (int k = 0; k < 9; ++k)
@@ -451,7 +452,7 @@ TEST(FactoryPresets, ConverterTurnsEveryBlockIntoTextAndBackUnchanged)
     const auto dir = uniqueTempFolder("zimla-presetconv");
     ASSERT_TRUE(dir.createDirectory());
     std::vector<juce::MemoryBlock> blocks;
-    for (int i = 0; i < ZimlaAudioProcessor::numFactoryPresets; ++i)
+    for (int i = 0; i < factoryPresetCount; ++i)
         blocks.push_back(factoryPresetBlock(i));
     blocks.push_back(BlockBuilder()
                          .text("PGNM", juce::String::fromUTF8("\"quoted\" \\ é\n"))
@@ -510,5 +511,5 @@ TEST(FactoryPresets, HostStateRestoredIntoAFreshProcessorPlaysTheSameSamples)
         ASSERT_EQ(a, b);
         sounding += std::any_of(a.begin(), a.end(), [](float s) { return std::abs(s) > 1e-3f; }) ? 1 : 0;
     }
-    EXPECT_EQ(sounding, ZimlaAudioProcessor::numFactoryPresets - 1); // all but "Empty"
+    EXPECT_EQ(sounding, factoryPresetCount - 1); // all but "Empty"
 }

@@ -75,7 +75,15 @@ public:
     /** Sets a body without recompiling: what a preset's pattern chunks do before its
         formulas compile. */
     void setPatternText(bool g, const juce::String& body) { (g ? patternG : patternH) = body; }
-    /** X1..X9, vel, ptb, mdw, aft (0..12): whether some formula uses it. */
+    /** Whether some formula uses X1..X9 (0..8) or one of the live inputs after them. */
+    enum UsedSymbol : int
+    {
+        usedVelocity = slotCount,
+        usedPitchBend,
+        usedModWheel,
+        usedAftertouch,
+        usedSymbolCount
+    };
     bool usesSymbol(int i) const { return symbolUsage[i]; }
     /** Whether some slot's usage byte `usageByte` (CFormulEdit::usage*) is set. */
     bool isUsedByAnySlot(int usageByte) const;
@@ -138,7 +146,7 @@ private:
     int slotOrder[orderedSlotCount] = {};
     int slotOrderCount = 0;
     juce::String patternG, patternH;
-    bool symbolUsage[13] = {}; // X1..X9, vel, ptb, mdw, aft used by some formula
+    bool symbolUsage[usedSymbolCount] = {};
 
     void compileSlotText(CFormulEdit& slot);
     void revertSlot(CFormulEdit& slot);

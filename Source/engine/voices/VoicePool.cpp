@@ -1,40 +1,44 @@
 // Note allocation shared by the three voice modes: the record of a new note, dispatching notes
 // to the current mode, the sustain pedal, changing mode, and the room the allocation keeps so
-// that it never allocates while playing. The modes themselves live in
-// ZimlaAudioProcessorAllocationPoly.cpp, ...Mono.cpp and ...Doradirar.cpp; the rules for
-// applying an event when the renderer reaches it in ZimlaAudioProcessorVoiceEvents.cpp.
-#include "engine/ZimlaAudioProcessor.h"
+// that it never allocates while playing. The modes themselves live in VoicePoolPoly.cpp,
+// ...Mono.cpp and ...Doradirar.cpp; the rules for applying an event when the renderer reaches
+// it in VoicePoolEvents.cpp.
+#include "engine/voices/VoicePool.h"
 
 #include <algorithm>
 #include <cmath>
 
-void ZimlaAudioProcessor::setVoiceState(voiceState& r, int note, int velocity, int position, int octaveShift)
+void VoicePool::setVoiceState(voiceState& r, int note, int velocity, int position, int octaveShift)
 {
     LydMidiInput::setVoiceState(r, note, velocity, position, octaveShift);
     const int n = std::clamp(note, 0, 127);
-    r.frequency = octaveShift == -1 ? 2.0 * noteFrequency[n] : noteFrequency[n] / std::pow(2.0, octaveShift);
+    r.frequency =
+        octaveShift == -1 ? 2.0 * in.noteFrequency[n] : in.noteFrequency[n] / std::pow(2.0, octaveShift);
 }
 
-double ZimlaAudioProcessor::sampleBefore(const SampleBuffer& buffer, int position) const
+double VoicePool::sampleBefore(const SampleBuffer& buffer, int position) const
 {
     if (buffer.empty())
         return 0.0;
-    return previousSample(buffer.data(), std::clamp(position, 0, (int)buffer.size()));
+    if (position > 0)
+        return buffer[(size_t)std::min(position, (int)buffer.size()) - 1];
+    const int last = std::min({in.previousSampleCount, in.blockSize, (int)buffer.size()}) - 1;
+    return last >= 0 ? buffer[(size_t)last] : 0.0;
 }
 
-void ZimlaAudioProcessor::insertNote(int note, int velocity, int position)
+void VoicePool::insertNote(int note, int velocity, int position)
 {
     insertNoteWithOctaveTranspose(note, velocity, position, 0);
 }
 
-void ZimlaAudioProcessor::insertNoteWithOctaveTranspose(int note, int velocity, int position, int octaveShift)
+void VoicePool::insertNoteWithOctaveTranspose(int note, int velocity, int position, int octaveShift)
 {
     // Unprepared, there are neither timers to compare nor room for events: nothing can sound.
-    if (!isPrepared())
+    if (!in.prepared)
         return;
     voiceState r;
     setVoiceState(r, note, velocity, position, octaveShift);
-    switch (polyMode)
+    switch (voiceMode)
     {
         case monophonicMode:
             insertMonophonic(r);
@@ -48,11 +52,11 @@ void ZimlaAudioProcessor::insertNoteWithOctaveTranspose(int note, int velocity, 
     }
 }
 
-void ZimlaAudioProcessor::removeNote(int note, int position)
+void VoicePool::removeNote(int note, int position)
 {
-    if (!isPrepared())
+    if (!in.prepared)
         return;
-    switch (polyMode)
+    switch (voiceMode)
     {
         case monophonicMode:
             removeNoteMonophonic(note, position);
@@ -66,9 +70,9 @@ void ZimlaAudioProcessor::removeNote(int note, int position)
     }
 }
 
-void ZimlaAudioProcessor::releaseSustainedNotes(int position)
+void VoicePool::releaseSustainedNotes(int position)
 {
-    if (!isPrepared())
+    if (!in.prepared)
         return;
     for (int v = 0; v < voiceCount; ++v)
     {
@@ -84,16 +88,34 @@ void ZimlaAudioProcessor::releaseSustainedNotes(int position)
     }
 }
 
-void ZimlaAudioProcessor::SetGobhonic(int mode)
+void VoicePool::setSustainPedal(bool down, int position)
 {
-    const juce::ScopedLock engineLock(*this);
-    polyMode = mode;
+    if (down)
+        sustainPedalDown = true;
+    else if (sustainPedalDown)
+    {
+        sustainPedalDown = false;
+        releaseSustainedNotes(position);
+    }
+}
+
+void VoicePool::setMode(VoiceMode mode)
+{
+    voiceMode = mode;
     releaseEveryVoice();
 }
 
-void ZimlaAudioProcessor::releaseEveryVoice()
+void VoicePool::startAfresh()
 {
-    monoLineVoice = renderedMonoVoice;
+    releaseEveryVoice();
+    monoLineVoice = renderedMono = 0;
+    monoHandedOver = false;
+    lastNotePosition = noNoteYet;
+}
+
+void VoicePool::releaseEveryVoice()
+{
+    monoLineVoice = renderedMono;
     pressedNotes.clear();
     while (!chordList.empty())
     {
@@ -118,15 +140,15 @@ void ZimlaAudioProcessor::releaseEveryVoice()
         if (applied.state != voiceHeld && applied.state != voiceSustained)
             continue;
         applied.state = voiceReleased;
-        restartReleaseTime[v] = true;
+        requests.restartReleaseTime[v] = true;
         if (v == monoLineVoice)
-            restartMonoReleaseTime = true;
+            requests.restartMonoReleaseTime = true;
     }
 }
 
-void ZimlaAudioProcessor::reserveAllocationCapacity()
+void VoicePool::reserveRoom()
 {
-    reservePendingEvents(std::max(minPendingEvents, blockSize));
+    reservePendingEvents(std::max(minPendingEvents, in.blockSize));
     pressedNotes.reserve((size_t)maxPressedNotes);
     currentChordNotes.reserve((size_t)maxChordNotes);
     chordList.reserve((size_t)maxChordNotes);
@@ -141,17 +163,9 @@ void ZimlaAudioProcessor::reserveAllocationCapacity()
     }
 }
 
-void ZimlaAudioProcessor::shiftChordWindow(int samples)
+void VoicePool::shiftChordWindow(int samples)
 {
     // The start value already lies far outside any chord window; staying there instead of
     // drifting further keeps hours of playing without a note from overflowing.
     lastNotePosition = std::max(lastNotePosition - samples, noNoteYet);
-}
-
-void ZimlaAudioProcessor::updateChordSamples()
-{
-    const double window = polySens * 0.07 * internalRate;
-    chordSamples = std::isfinite(window)
-                       ? (int)std::clamp(window, (double)-maxChordSamples, (double)maxChordSamples)
-                       : 0;
 }

@@ -3,7 +3,7 @@
 // voice hands the line over to the other of voices 0 and 1 while it goes on sounding as a chord
 // note; the next note outside the window is a new line note and releases the chord. chordList
 // remembers which keys are down, grouped as they were played, for the retrigger.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/voices/VoicePool.h"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ bool chordListContains(const std::vector<std::vector<int>>& chordList, int note)
 }
 } // namespace
 
-void ZimlaAudioProcessor::insertMonopolyphonic(voiceState& e)
+void VoicePool::insertMonopolyphonic(voiceState& e)
 {
     // Chords are taken from and returned to spareChords with their storage, so that neither a
     // new chord nor an erased one touches the heap on the audio thread.
@@ -42,7 +42,7 @@ void ZimlaAudioProcessor::insertMonopolyphonic(voiceState& e)
         appendNote(chordList.back(), note);
     };
 
-    const bool joins = (long long)e.position <= (long long)lastNotePosition + chordSamples &&
+    const bool joins = (long long)e.position <= (long long)lastNotePosition + in.chordSamples &&
                        chordNoteCount <= 6 && e.retriggered == latestRecord(monoLineVoice).retriggered;
     if (joins)
     {
@@ -105,7 +105,7 @@ void ZimlaAudioProcessor::insertMonopolyphonic(voiceState& e)
     lastNotePosition = e.position;
 }
 
-bool ZimlaAudioProcessor::RemoveNoteFromPressedNoteListMonopolyphonic(int note)
+bool VoicePool::removeFromChords(int note)
 {
     bool lastEmptied = false;
     const size_t lastChord = chordList.size() - 1; // wraps when empty: then no chord matches
@@ -125,32 +125,32 @@ bool ZimlaAudioProcessor::RemoveNoteFromPressedNoteListMonopolyphonic(int note)
     return lastEmptied;
 }
 
-void ZimlaAudioProcessor::removeNoteMonopolyphonic(int note, int position)
+void VoicePool::removeNoteMonopolyphonic(int note, int position)
 {
     double velocity = 1.0;
     bool retriggerNow = false;
     bool lastEmptied = false;
     bool twoSingles = false;
     const bool wasChord = chordInProgress;
-    const int pedalState = (sustainPedalDown && sustainPedalMono != 0) ? voiceSustained : voiceReleased;
+    const int pedalState = (sustainPedalDown && in.sustainPedalMono) ? voiceSustained : voiceReleased;
 
     if (wasChord)
     {
         for (int v = 0; v < voiceCount; ++v)
             removeOneVoice(v, note, position, &velocity);
-        lastEmptied = RemoveNoteFromPressedNoteListMonopolyphonic(note);
+        lastEmptied = removeFromChords(note);
         if (chordList.empty())
             return;
-        retriggerNow = lastEmptied && retrigger != 0;
+        retriggerNow = lastEmptied && in.retrigger;
     }
     else
     {
         twoSingles = chordList.size() == 2 && chordList[0].size() == 1 && chordList[1].size() == 1;
-        lastEmptied = RemoveNoteFromPressedNoteListMonopolyphonic(note);
+        lastEmptied = removeFromChords(note);
         if (lastEmptied)
         {
             voiceState line = latestRecord(monoLineVoice);
-            if (!chordList.empty() && retrigger != 0)
+            if (!chordList.empty() && in.retrigger)
             {
                 retriggerNow = true;
                 velocity = line.velocity;

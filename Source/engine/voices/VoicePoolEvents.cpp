@@ -1,35 +1,35 @@
 // Applying a voice event when the renderer reaches its position: which rules apply in which
 // mode, the Doradirar hand-over, portamento and release portamento, the per-note random
 // values, and the restart requests the renderer consumes.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/voices/VoicePool.h"
 
 #include <algorithm>
 #include <cmath>
 
-bool ZimlaAudioProcessor::rendersMonophonically(int voice) const
+bool VoicePool::rendersMonophonically(int voice) const
 {
-    switch (polyMode)
+    switch (voiceMode)
     {
         case monophonicMode:
             return true;
         case monopolyMode:
             // Only voices 0 and 1 carry the line; the others never read the shared line state,
             // which the thread rendering voices 0 and 1 may be changing.
-            return voice < 2 && voice == renderedMonoVoice && !monoHandedOver;
+            return voice < 2 && voice == renderedMono && !monoHandedOver;
         default:
             return false;
     }
 }
 
-void ZimlaAudioProcessor::applyVoiceEvent(int voice, int eventIndex)
+void VoicePool::applyVoiceEvent(int voice, int eventIndex)
 {
     voiceState& e = pendingEvents[voice][(size_t)eventIndex];
-    if (polyMode == monophonicMode)
+    if (voiceMode == monophonicMode)
     {
         applyMonophonicRules(voice, eventIndex);
         return;
     }
-    if (polyMode != monopolyMode || voice >= 2 || voice != renderedMonoVoice)
+    if (voiceMode != monopolyMode || voice >= 2 || voice != renderedMono)
     {
         applyPolyphonicRules(voice, eventIndex);
         return;
@@ -40,10 +40,10 @@ void ZimlaAudioProcessor::applyVoiceEvent(int voice, int eventIndex)
         // other line voice takes over the monophonic renderer. A release the monophonic
         // renderer has not started yet is carried over to the voice's own release timer.
         monoHandedOver = true;
-        if (restartMonoReleaseTime)
-            restartReleaseTime[voice] = true;
-        restartNoteTime[voice] = true;
-        renderedMonoVoice = 1 - voice;
+        if (requests.restartMonoReleaseTime)
+            requests.restartReleaseTime[voice] = true;
+        requests.restartNoteTime[voice] = true;
+        renderedMono = 1 - voice;
         e.pending = false;
         return;
     }
@@ -58,19 +58,19 @@ void ZimlaAudioProcessor::applyVoiceEvent(int voice, int eventIndex)
         applyPolyphonicRules(voice, eventIndex);
 }
 
-void ZimlaAudioProcessor::applyMonophonicRules(int voice, int eventIndex)
+void VoicePool::applyMonophonicRules(int voice, int eventIndex)
 {
     auto& list = pendingEvents[voice];
     voiceState& e = list[(size_t)eventIndex];
-    const int m = renderedMonoVoice;
+    const int m = renderedMono;
     const voiceState& sounding = voiceStates[m];
-    RandomGenerator& random = voiceRandom[voice];
+    RandomGenerator& random = (*in.voiceRandom)[voice];
 
     if (e.state == voiceHeld && !e.legatoUpdate)
     {
         // A new key. Even random values follow the key; odd ones follow the phrase, which a
         // key pressed while the line is held continues (legato).
-        restartKeyTime = true;
+        requests.restartKeyTime = true;
         for (int j = 1; j < 9; j += 2)
             e.random[j] = drawRandomValue(random);
         if (sounding.state == voiceHeld)
@@ -81,7 +81,7 @@ void ZimlaAudioProcessor::applyMonophonicRules(int voice, int eventIndex)
         else
         {
             e.glide = false;
-            restartPhraseTime = true;
+            requests.restartPhraseTime = true;
             for (int j = 0; j < 9; j += 2)
                 e.random[j] = drawRandomValue(random);
         }
@@ -89,8 +89,8 @@ void ZimlaAudioProcessor::applyMonophonicRules(int voice, int eventIndex)
         {
             // Covers the distance in 0.01 * 10^(3 * portamento) s; the renderer glides only
             // while portamento > 0.
-            e.glideRate = (e.frequency - sampleBefore(frequencyBuffer[m], e.position)) * 100.0 *
-                          std::pow(10.0, -3.0 * portamento) / internalRate;
+            e.glideRate = (e.frequency - sampleBefore(in.frequency[m], e.position)) * 100.0 *
+                          std::pow(10.0, -3.0 * in.portamento) / in.internalRate;
             // Events queued behind this one in the same block were copied before the rate was
             // known; they go on with it.
             for (size_t j = (size_t)eventIndex + 1; j < list.size(); ++j)
@@ -100,14 +100,14 @@ void ZimlaAudioProcessor::applyMonophonicRules(int voice, int eventIndex)
     else if (e.state == voiceHeld && e.legatoUpdate && e.glide)
     {
         // The older key of a legato overlap was released.
-        const double overlap = sampleBefore(keyTime, e.position);
-        if (releasePortamento != 0)
+        const double overlap = sampleBefore(*in.keyTime, e.position);
+        if (in.releasePortamento)
         {
             // Finish the glide within the time the keys overlapped.
-            const double d = internalRate * overlap;
+            const double d = in.internalRate * overlap;
             if (d > 0.0)
             {
-                const double r = (e.frequency - sampleBefore(frequencyBuffer[m], e.position)) / d;
+                const double r = (e.frequency - sampleBefore(in.frequency[m], e.position)) / d;
                 e.glideRate = e.glideRate <= 0.0 ? std::min(r, e.glideRate) : std::max(r, e.glideRate);
             }
             else
@@ -120,29 +120,29 @@ void ZimlaAudioProcessor::applyMonophonicRules(int voice, int eventIndex)
         }
     }
     if (e.state == voiceReleased && sounding.state != voiceReleased)
-        restartMonoReleaseTime = true;
+        requests.restartMonoReleaseTime = true;
     if (e.state == voiceHeld && sounding.state == voiceIdle)
-        clearFilterHistory[m] = true;
+        requests.clearFilterHistory[m] = true;
     e.pending = false;
     voiceStates[voice] = e;
 }
 
-void ZimlaAudioProcessor::applyPolyphonicRules(int voice, int eventIndex)
+void VoicePool::applyPolyphonicRules(int voice, int eventIndex)
 {
     voiceState& e = pendingEvents[voice][(size_t)eventIndex];
     const voiceState& applied = voiceStates[voice];
     if (e.state == voiceHeld)
     {
-        restartNoteTime[voice] = true;
+        requests.restartNoteTime[voice] = true;
         // Doradirar chord notes get their values here; polyphonic ones got them when inserted.
-        if (polyMode == monopolyMode)
+        if (voiceMode == monopolyMode)
             for (auto& value : e.random)
-                value = drawRandomValue(voiceRandom[voice]);
+                value = drawRandomValue((*in.voiceRandom)[voice]);
         if (applied.state == voiceIdle)
-            clearFilterHistory[voice] = true;
+            requests.clearFilterHistory[voice] = true;
     }
     if (e.state == voiceReleased && applied.state != voiceReleased)
-        restartReleaseTime[voice] = true;
+        requests.restartReleaseTime[voice] = true;
     e.pending = false;
     voiceStates[voice] = e;
 }

@@ -1,11 +1,11 @@
 // Monophonic note allocation: one line voice plays the newest pressed key; releasing it falls
 // back to a still-pressed key (retrigger) or releases the line, and releasing the older key of
 // a two-key overlap marks the end of the legato for release portamento.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/voices/VoicePool.h"
 
 #include <algorithm>
 
-void ZimlaAudioProcessor::insertMonophonic(voiceState& r)
+void VoicePool::insertMonophonic(voiceState& r)
 {
     r.glide = true;
     r.legatoUpdate = false;
@@ -18,7 +18,7 @@ void ZimlaAudioProcessor::insertMonophonic(voiceState& r)
     pressedNotes.push_back(r.note);
 }
 
-void ZimlaAudioProcessor::removeNoteMonophonic(int note, int position)
+void VoicePool::removeNoteMonophonic(int note, int position)
 {
     const bool wasCurrent = !pressedNotes.empty() && pressedNotes.back() == note;
     const bool otherOfTwo = pressedNotes.size() == 2 && !wasCurrent;
@@ -30,18 +30,18 @@ void ZimlaAudioProcessor::removeNoteMonophonic(int note, int position)
     e.handOver = false;
     if (wasCurrent)
     {
-        if (!pressedNotes.empty() && retrigger != 0)
+        if (!pressedNotes.empty() && in.retrigger)
         {
             // Back to the newest key still down, gliding, with the state and velocity of the
             // key just released.
             const int n = pressedNotes.back();
             e.note = n;
-            e.frequency = noteFrequency[std::clamp(n, 0, 127)];
+            e.frequency = in.noteFrequency[std::clamp(n, 0, 127)];
             e.keyTrack = std::clamp(n - 21, 0, 87) / 88.0;
         }
         else
         {
-            e.state = (sustainPedalDown && sustainPedalMono != 0) ? voiceSustained : voiceReleased;
+            e.state = (sustainPedalDown && in.sustainPedalMono) ? voiceSustained : voiceReleased;
         }
         queueEvent(monoLineVoice, e);
     }

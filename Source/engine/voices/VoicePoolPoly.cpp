@@ -1,12 +1,12 @@
 // Polyphonic note allocation: a re-struck note stays on its voice, a new one takes the lowest
 // free voice, and with all eight busy the stealing rules pick the voice that will be missed
 // least: the one releasing longest, then the oldest note.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/voices/VoicePool.h"
 
-void ZimlaAudioProcessor::insertPolyphonic(voiceState& r)
+void VoicePool::insertPolyphonic(voiceState& r)
 {
     for (auto& value : r.random)
-        value = drawRandomValue(engineRandom);
+        value = drawRandomValue(*in.engineRandom);
 
     int chosen = -1;
     for (int v = 0; v < voiceCount && chosen < 0; ++v)
@@ -28,7 +28,7 @@ void ZimlaAudioProcessor::insertPolyphonic(voiceState& r)
         for (int v = 0; v < voiceCount; ++v)
         {
             const voiceState& latest = latestRecord(v);
-            const double t = sampleBefore(releaseTime[v], 0);
+            const double t = sampleBefore(in.releaseTime[v], 0);
             if (latest.state == voiceReleased && !latest.pending && t > longest)
             {
                 longest = t;
@@ -38,7 +38,7 @@ void ZimlaAudioProcessor::insertPolyphonic(voiceState& r)
     }
     if (chosen < 0)
     {
-        int earliest = blockSize + 1;
+        int earliest = in.blockSize + 1;
         for (int v = 0; v < voiceCount; ++v)
         {
             const voiceState& latest = latestRecord(v);
@@ -54,7 +54,7 @@ void ZimlaAudioProcessor::insertPolyphonic(voiceState& r)
         double oldest = 0.0;
         for (int v = 0; v < voiceCount; ++v)
         {
-            const double t = sampleBefore(noteTime[v], 0);
+            const double t = sampleBefore(in.noteTime[v], 0);
             if (!latestRecord(v).pending && t > oldest)
             {
                 oldest = t;
@@ -64,7 +64,7 @@ void ZimlaAudioProcessor::insertPolyphonic(voiceState& r)
     }
     if (chosen < 0)
     {
-        int earliest = blockSize + 1;
+        int earliest = in.blockSize + 1;
         for (int v = 0; v < voiceCount; ++v)
         {
             if (latestRecord(v).position < earliest)
@@ -79,7 +79,7 @@ void ZimlaAudioProcessor::insertPolyphonic(voiceState& r)
         queueEvent(chosen, r);
 }
 
-void ZimlaAudioProcessor::removeNotePolyphonic(int note, int position)
+void VoicePool::removeNotePolyphonic(int note, int position)
 {
     for (int v = 0; v < voiceCount; ++v)
         removeOneVoice(v, note, position, nullptr);
