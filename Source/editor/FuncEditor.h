@@ -6,8 +6,8 @@
 // a smaller drawing area. In both, grid point (0, 0) is drawn 4.5 pixels inside the component.
 #pragma once
 
+#include "common/SoundTypes.h"
 #include "editor/MyUndoableAction.h"
-#include "engine/SoundTypes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 // renumbering that keeps a new preset's name off the factory presets' names.
 #pragma once
 
-#include "engine/SoundTypes.h"
+#include "common/SoundTypes.h"
 
 #include <juce_core/juce_core.h>
 

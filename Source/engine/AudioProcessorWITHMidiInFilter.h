@@ -2,7 +2,7 @@
 // channel and note range before using it.
 #pragma once
 
-#include "engine/RelaxedAtomic.h"
+#include "common/RelaxedAtomic.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

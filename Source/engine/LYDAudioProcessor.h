@@ -2,9 +2,9 @@
 // band-limited wave tables derived from them.
 #pragma once
 
+#include "common/SoundTypes.h"
 #include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "engine/FFTstream.h"
-#include "engine/SoundTypes.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 // each voice and its queue of events for the current block.
 #pragma once
 
-#include "engine/SoundTypes.h"
+#include "common/SoundTypes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -7,7 +7,7 @@
 // next block plays them.
 #pragma once
 
-#include "engine/SoundTypes.h"
+#include "common/SoundTypes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

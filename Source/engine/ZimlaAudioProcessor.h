@@ -18,16 +18,16 @@
 //   ZimlaAudioProcessorOutputStage.cpp       the output quality and the clean mode's parts
 #pragma once
 
+#include "common/PerVoice.h"
+#include "common/RandomGenerator.h"
+#include "common/RelaxedAtomic.h"
+#include "common/SoundTypes.h"
+#include "common/SyncEvent.h"
 #include "curves/CFuncDrawer.h"
 #include "engine/CleanOutputStage.h"
 #include "engine/LYDAudioProcessor.h"
-#include "engine/PerVoice.h"
-#include "engine/RandomGenerator.h"
-#include "engine/RelaxedAtomic.h"
 #include "engine/sound/CurveSet.h"
 #include "engine/sound/SoundProgram.h"
-#include "engine/SoundTypes.h"
-#include "engine/SyncEvent.h"
 #include "engine/voices/VoicePool.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 // saturation signal, clipping and volume, and the conversion back to the host rate.
 #include "engine/ZimlaAudioProcessor.h"
 
-#include "engine/PhaseWrap.h"
+#include "common/PhaseWrap.h"
 
 #include <cmath>
 

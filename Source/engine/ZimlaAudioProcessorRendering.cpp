@@ -5,7 +5,7 @@
 // and state (and, for the monophonic renderer, the shared phrase and key timers).
 #include "engine/ZimlaAudioProcessor.h"
 
-#include "engine/PhaseWrap.h"
+#include "common/PhaseWrap.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // with static type flags, or a message saying why the text is refused.
 #pragma once
 
-#include "engine/SoundTypes.h" // TypeFlags
+#include "common/SoundTypes.h" // TypeFlags
 #include "formula/dataAnal.h"
 #include "formula/VocabularyNames.h"
 

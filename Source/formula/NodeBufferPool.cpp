@@ -4,7 +4,7 @@
 // the voices render on different threads.
 #include "formula/NodeBufferPool.h"
 
-#include "engine/PerVoice.h"
+#include "common/PerVoice.h"
 
 #include <algorithm>
 #include <map>

@@ -7,8 +7,8 @@
 // their outputs straight at the processor's buffers instead of copying them.
 #pragma once
 
-#include "engine/PerVoice.h"
-#include "engine/SoundTypes.h"
+#include "common/PerVoice.h"
+#include "common/SoundTypes.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // the compiled-in factory blocks, and reading a whole file into memory.
 #pragma once
 
-#include "engine/SoundTypes.h" // the category list
+#include "common/SoundTypes.h" // the category list
 
 #include <juce_core/juce_core.h>
 

@@ -2,7 +2,7 @@
 // MIDI-in filter and audio device state read from it at start-up and written back at quit.
 #pragma once
 
-#include "engine/SoundTypes.h"
+#include "common/SoundTypes.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -3,7 +3,7 @@
 // keyboard, and the sound documents loaded and saved from the menu.
 #pragma once
 
-#include "engine/SoundTypes.h"
+#include "common/SoundTypes.h"
 #include "shell/LydMainWindow.h"
 
 #include <optional>

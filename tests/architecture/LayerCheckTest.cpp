@@ -1,6 +1,7 @@
 // The layers of the program, checked on its #include lines: the engine, the formula compiler,
 // the presets and the curve model know nothing of the editor or the application shell; the
-// editor, the shell and the tools reach the engine only through its door.
+// editor, the shell and the tools reach the engine only through its door; common/ (the shared
+// types and helpers) depends on nothing of the program and serves everyone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@ const std::vector<std::string> lowerLayers = {"engine", "formula", "presets", "c
 const std::vector<std::string> upperLayers = {"editor", "shell"};
 
 /** What the editor, the shell and the tools may include from the lower layers. */
-const std::vector<std::string> door = {"engine/SoundController.h", "engine/SoundTypes.h",
+const std::vector<std::string> door = {"engine/SoundController.h",
                                        "curves/CFuncDrawer.h"}; // the curve editor draws the model
 
 /** Allowed exceptions: (including file, included file), paths from the top of the repository. */
@@ -54,7 +55,11 @@ std::string violation(const std::string& file, const std::string& included)
     // The tools read and write preset files as such; everything else goes through the door.
     const bool presetTool = layer == "tools" && target == "presets";
     if (throughDoorOnly && contains(lowerLayers, target) && !presetTool && !contains(door, included))
-        return layer + "/ reaches the engine only through engine/SoundController.h and engine/SoundTypes.h";
+        return layer + "/ reaches the engine only through engine/SoundController.h";
+    // The shared types and helpers everyone uses depend on nothing of the program.
+    if (layer == "common" && target != "common" &&
+        (contains(lowerLayers, target) || contains(upperLayers, target)))
+        return "common/ includes nothing of the program but common/";
     if (layer == "editor" && target == "shell")
         return "editor/ may not include shell/";
     return {};
@@ -111,7 +116,10 @@ TEST(Layers, TheRulesCatchWhatTheyAreFor)
         {"Source/shell/PluginEntry.cpp", "engine/ZimlaAudioProcessorWithEditor.h", true},
         {"Source/engine/ZimlaAudioProcessorCore.cpp", "editor/ZimlaEditor.h", false},
         {"Source/formula/Anal.cpp", "shell/Main.h", false},
-        {"Source/presets/PresetFiles.cpp", "engine/SoundTypes.h", true},
+        {"Source/presets/PresetFiles.cpp", "common/SoundTypes.h", true},
+        {"Source/editor/ZimlaEditor.cpp", "common/SoundTypes.h", true},
+        {"Source/common/PerVoice.h", "common/SoundTypes.h", true},
+        {"Source/common/SoundTypes.h", "engine/ZimlaAudioProcessor.h", false},
         {"tools/cli/Render.cpp", "engine/ZimlaAudioProcessor.h", false},
         {"tools/cli/PresetCommands.cpp", "presets/PresetText.h", true},
         {"tools/cli/Render.cpp", "juce_audio_formats/juce_audio_formats.h", true},

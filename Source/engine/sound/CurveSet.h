@@ -3,8 +3,8 @@
 // current one, and the band-limited tables of each new wave curve.
 #pragma once
 
+#include "common/SoundTypes.h"
 #include "curves/CFuncDrawer.h"
-#include "engine/SoundTypes.h"
 
 #include <memory>
 #include <vector>

@@ -10,7 +10,7 @@
 // only the renderer touches its nodes.
 #pragma once
 
-#include "engine/SoundTypes.h"
+#include "common/SoundTypes.h"
 #include "formula/CFormulEdit.h"
 #include "formula/SlotOrder.h"
 

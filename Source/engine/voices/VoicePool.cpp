@@ -46,6 +46,7 @@ void VoicePool::insertNoteWithOctaveTranspose(int note, int velocity, int positi
         case monopolyMode:
             insertMonopolyphonic(r);
             break;
+        case polyphonicMode:
         default:
             insertPolyphonic(r);
             break;
@@ -64,6 +65,7 @@ void VoicePool::removeNote(int note, int position)
         case monopolyMode:
             removeNoteMonopolyphonic(note, position);
             break;
+        case polyphonicMode:
         default:
             removeNotePolyphonic(note, position);
             break;

@@ -13,10 +13,10 @@
 //   VoicePoolEvents.cpp      applying an event where the renderer reaches it
 #pragma once
 
+#include "common/PerVoice.h"
+#include "common/RandomGenerator.h"
+#include "common/SoundTypes.h"
 #include "engine/LydMidiInput.h"
-#include "engine/PerVoice.h"
-#include "engine/RandomGenerator.h"
-#include "engine/SoundTypes.h"
 
 #include <vector>
 

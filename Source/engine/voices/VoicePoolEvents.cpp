@@ -16,6 +16,7 @@ bool VoicePool::rendersMonophonically(int voice) const
             // Only voices 0 and 1 carry the line; the others never read the shared line state,
             // which the thread rendering voices 0 and 1 may be changing.
             return voice < 2 && voice == renderedMono && !monoHandedOver;
+        case polyphonicMode:
         default:
             return false;
     }

@@ -4,7 +4,7 @@
 // allow.
 #pragma once
 
-#include "engine/SoundTypes.h"
+#include "common/SoundTypes.h"
 
 #include <cstddef>
 #include <new>
