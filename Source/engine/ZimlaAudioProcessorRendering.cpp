@@ -409,6 +409,7 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     if (fadeLeft[v] > 0)
         wave = fadeFromOldProgram(v, from, to, wave);
     const bool clean = cleanBlock;
+    const double* unfiltered = wave;
     if (clean)
         wave = filterSegmentClean(v, from, to, wave);
 
@@ -592,5 +593,6 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     voiceGain[v] = gain;
     voiceStates[v].state = stage;
     filterRing[v] = ring;
+    guardAndProbeSegment(v, from, to, unfiltered);
     segmentUniform[v] = {};
 }
