@@ -176,6 +176,11 @@ double ScopeView::rate() const
     return r > 0.0 ? r : 88200.0;
 }
 
+double ScopeView::binHz() const
+{
+    return rate() / fftSize;
+}
+
 juce::String ScopeView::voiceText() const
 {
     if (offline)
@@ -472,9 +477,12 @@ void ScopeView::paintSpectrum(juce::Graphics& g) const
             g.setColour(gridLine);
             g.fillRect(xOf(hz), inner.getY(), 1.0f, inner.getHeight());
             g.setColour(labelInk);
+            // The last mark's number stays inside the screen, ending at its line.
+            const bool last = xOf(hz) > inner.getRight() - 20.0f;
             g.drawText(hz >= 1000.0 ? juce::String((int)(hz / 1000.0)) + "k" : juce::String((int)hz),
-                       juce::Rectangle<float>(xOf(hz) - 20.0f, inner.getBottom() + 1.0f, 40.0f, 12.0f),
-                       juce::Justification::centredTop, false);
+                       juce::Rectangle<float>(last ? xOf(hz) - 40.0f : xOf(hz) - 20.0f,
+                                              inner.getBottom() + 1.0f, 40.0f, 12.0f),
+                       last ? juce::Justification::topRight : juce::Justification::centredTop, false);
         }
     for (double db = -20.0; db > minDb; db -= 20.0)
     {

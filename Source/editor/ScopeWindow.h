@@ -34,6 +34,11 @@ public:
     /** What the trace shows: the samples, whether they come from the offline computation, and
         the voice text above the trace. */
     const std::vector<float>& trace() const { return traceValues; }
+    /** The output's spectrum in dB, bin k at k * binHz(); and its peak and RMS level, dBFS. */
+    const std::vector<float>& spectrum() const { return spectrumDb; }
+    double binHz() const;
+    float peakLevel() const { return levelPeakDb; }
+    float rmsLevel() const { return levelRmsDb; }
     bool showsOfflinePlot() const { return offline; }
     juce::String voiceText() const;
 

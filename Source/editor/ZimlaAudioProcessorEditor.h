@@ -20,7 +20,6 @@
 #include "editor/LabeledLabel.h"
 #include "editor/LydLookAndFeel.h"
 #include "editor/PresetBrowser.h"
-#include "editor/ScopeWindow.h"
 #include "editor/SymbolListWindow.h"
 #include "engine/SoundController.h"
 
@@ -30,6 +29,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class ScopeWindow;
 
 class ZimlaAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::Timer,

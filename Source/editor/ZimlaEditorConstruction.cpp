@@ -4,6 +4,8 @@
 #include "editor/EditorLayout.h"
 #include "editor/ZimlaAudioProcessorEditor.h"
 
+#include "editor/ScopeWindow.h"
+
 namespace
 {
 const juce::Colour transparent(0x00000000u);

@@ -4,6 +4,8 @@
 // are in ZimlaEditorPresets.cpp, "UNDO" and "REDO" in ZimlaEditorUndo.cpp.
 #include "editor/ZimlaAudioProcessorEditor.h"
 
+#include "editor/ScopeWindow.h"
+
 #include <functional>
 
 namespace

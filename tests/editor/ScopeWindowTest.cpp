@@ -5,6 +5,8 @@
 // screenshots/scope-*.png and editor-guard-tripped.png.
 #include "EditorTestSupport.h"
 
+#include "editor/ScopeWindow.h"
+
 #include <gtest/gtest.h>
 
 using namespace editor_test;
@@ -77,6 +79,26 @@ TEST(ScopeWindow, TheSwitchAndItsKeyOpenItAndAChordShowsTriggered)
     EXPECT_EQ(editor.scopeWindow->getBounds(), bounds);
     editor.scopeWindow->closeButtonPressed();
     EXPECT_EQ(editor.scopeWindow, nullptr);
+}
+
+TEST(ScopeWindow, ASineShowsItsPitchInTheSpectrumAndItsLevelInTheMeter)
+{
+    EditedSound s("Sin Wave");
+    s.showOnDesktop();
+    click(s.editor->scopeToggle);
+    ASSERT_NE(s.editor->scopeWindow, nullptr);
+    auto& view = *s.editor->scopeWindow->view;
+    playChord(*s.engine, {69}, 0.5);
+    view.refresh();
+    ASSERT_FALSE(view.showsOfflinePlot());
+
+    const auto& spectrum = view.spectrum();
+    const auto peak = std::max_element(spectrum.begin() + 1, spectrum.end()) - spectrum.begin();
+    EXPECT_NEAR(peak * view.binHz(), 440.0, view.binHz());
+    EXPECT_GT(spectrum[(size_t)peak], -40.0f);
+    // A sine's RMS lies 3 dB under its peak.
+    EXPECT_NEAR(view.peakLevel() - view.rmsLevel(), 3.01f, 0.3f);
+    EXPECT_LT(view.peakLevel(), 0.0f);
 }
 
 TEST(ScopeWindow, AYSlotIsPlottedOfflineWhileNoNotePlays)

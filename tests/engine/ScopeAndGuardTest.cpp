@@ -196,6 +196,10 @@ TEST(ScopeTap, OpensProbesAndClosesWhileARenderRuns)
     }
     audio.join();
     EXPECT_GT(read, 0);
+    // Seconds of probed blocks: their load was measured.
+    const BlockLoad load = door.blockLoad();
+    EXPECT_GT(load.average, 0.0);
+    EXPECT_GE(load.peak, load.average);
 }
 
 TEST(HealthGuard, AVoiceThatProducesANonNumberIsSilencedAndNamed)
