@@ -535,33 +535,44 @@ void ScopeView::paintSpectrum(juce::Graphics& g) const
 void ScopeView::paintMeters(juce::Graphics& g) const
 {
     paintScreen(g, meterArea, {});
-    auto r = meterArea.reduced(10, 10);
-    auto bar = [&](const juce::String& name, double fraction, double peakFraction, const juce::String& value)
+    // Two upright bars side by side, as on a mixing desk: the level and the engine's load.
+    auto r = meterArea.reduced(10, 8);
+    auto column = [&](juce::Rectangle<int> area, const juce::String& name, double fraction,
+                      double peakFraction, const juce::String& value, const juce::String& scaleTop,
+                      const juce::String& scaleBottom)
     {
-        auto line = r.removeFromTop(r.getHeight() / 2);
         g.setColour(labelInk);
         g.setFont(textFont(11.0f));
-        g.drawText(name, line.removeFromTop(14), juce::Justification::left, false);
+        g.drawText(name, area.removeFromTop(14), juce::Justification::centredLeft, false);
+        auto text = area.removeFromBottom(34);
         g.setColour(ink);
-        g.setFont(textFont(14.0f, true));
-        g.drawFittedText(value, line.removeFromBottom(36), juce::Justification::centredLeft, 2, 1.0f);
-        auto track = line.reduced(0, 4).withWidth(28).toFloat();
+        g.setFont(textFont(12.0f, true));
+        g.drawFittedText(value, text, juce::Justification::centredLeft, 2, 1.0f);
+        auto track = area.reduced(0, 4).withWidth(18).toFloat();
         g.setColour(gridLine);
         g.fillRect(track);
         g.setColour(traceColour);
         const float h = track.getHeight() * (float)std::clamp(fraction, 0.0, 1.0);
         g.fillRect(track.withTrimmedTop(track.getHeight() - h));
         g.setColour(peakColour);
-        g.fillRect(track.getX(),
-                   track.getBottom() - track.getHeight() * (float)std::clamp(peakFraction, 0.0, 1.0),
-                   track.getWidth(), 2.0f);
+        const float peakY = track.getBottom() - track.getHeight() * (float)std::clamp(peakFraction, 0.0, 1.0);
+        g.fillRect(track.getX(), std::min(peakY, track.getBottom() - 2.0f), track.getWidth(), 2.0f);
+        g.setColour(labelInk);
+        g.setFont(textFont(10.0f));
+        const auto scale = track.withX(track.getRight() + 3.0f).withWidth(40.0f);
+        g.drawText(scaleTop, scale, juce::Justification::topLeft, false);
+        g.drawText(scaleBottom, scale, juce::Justification::bottomLeft, false);
     };
-    auto dbFraction = [](double db) { return 1.0 - db / minDb; };
-    bar("level (dBFS)", dbFraction(levelRmsDb), dbFraction(levelPeakDb),
-        "peak " + dbText(levelPeakDb) + "\nRMS " + dbText(levelRmsDb));
+    // The level bar spans -60..0 dBFS, what a listener tells apart.
+    auto levelFraction = [](double db) { return 1.0 + db / 60.0; };
+    const auto left = r.removeFromLeft(r.getWidth() / 2);
+    column(left, "level", levelFraction(levelRmsDb), levelFraction(levelPeakDb),
+           "pk " + dbText(levelPeakDb) + "\nrms " + dbText(levelRmsDb), "0 dB",
+           juce::String::fromUTF8("\xe2\x88\x92") + "60");
     const BlockLoad load = sound.blockLoad();
-    bar("CPU (block time)", load.average, load.peak,
-        juce::String(load.average * 100.0, 1) + " %\npeak " + juce::String(load.peak * 100.0, 1) + " %");
+    column(r, "CPU", load.average, load.peak,
+           juce::String(load.average * 100.0, 1) + " %\npk " + juce::String(load.peak * 100.0, 1) + " %",
+           "100%", "0");
 }
 
 //==============================================================================

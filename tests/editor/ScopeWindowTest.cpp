@@ -63,7 +63,7 @@ TEST(ScopeWindow, TheSwitchAndItsKeyOpenItAndAChordShowsTriggered)
     EXPECT_NEAR((double)view.trace().size(), 2.0 * s.sound.facts().internalRate / 392.0, 3.0);
 
     editor.scopeWindow->setSize(1000, 640);
-    playChord(*s.engine, {}, 0.2);
+    playChord(*s.engine, {}, 1.0); // a second of blocks: the load is measured
     view.refresh();
     EXPECT_TRUE(writePng(snapshotOf(view), "scope-chord-waveform.png"));
 
