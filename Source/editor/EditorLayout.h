@@ -52,6 +52,8 @@ inline R sensitivityLabel(int i)
 inline const R undo{398, 69, 42, 16};
 inline const R redo{442, 69, 42, 16};
 inline const R symbolList{995, 533, 150, 24};
+// In the free corner left of "symbol list", beside the curve editors of either layout.
+inline const R scope{946, 533, 46, 24};
 inline const R susPedMono{797, 65, 99, 16};
 inline const R polySens{808, 99, 78, 24};
 inline const R multiThread{1163, 525, 92, 24};

@@ -2,6 +2,7 @@
 #include "editor/LydLookAndFeel.h"
 
 #include "editor/EditorFonts.h"
+#include "editor/GuardFrame.h"
 
 namespace
 {
@@ -216,7 +217,12 @@ void LydLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
     const int w = label.getWidth(), h = label.getHeight();
     g.setColour(juce::Colours::black);
     if (label.isEditableOnSingleClick() || label.isEditableOnDoubleClick())
-        drawBlackDeepRectangle(g, {position.x, position.y, w, h}, h < 24 ? 1 : 2, 0, 0, 0xff000000u);
+    {
+        const int depth = h < 24 ? 1 : 2;
+        drawBlackDeepRectangle(g, {position.x, position.y, w, h}, depth, 0, 0, 0xff000000u);
+        // Over the field's whole face, before the recess's shift applies to the text.
+        drawGuardFrame(g, label, {-depth, -depth, w, h});
+    }
     else
         drawPlate(g, 0, 0, w, h, position.x, position.y, w, h);
 

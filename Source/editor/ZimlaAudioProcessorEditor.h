@@ -8,13 +8,15 @@
 //   ZimlaEditorCurves.cpp        the two curve-editor layouts and the curve editors' host
 //   ZimlaEditorHandlers.cpp      what the switches, settings, sliders, formula fields and keys do
 //   ZimlaEditorUndo.cpp          undo steps, "UNDO" and "REDO", the X-slider substitution
-//   ZimlaEditorFlashes.cpp       the message line's hold, the saturation flash, the save-as blink
+//   ZimlaEditorFlashes.cpp       the message line's hold, the saturation flash, the save-as blink,
+//                                the health guard's report and red frame
 //   ZimlaEditorPresets.cpp       the preset browser and the save flows
 #pragma once
 
 #include "editor/EditorFonts.h"
 #include "editor/EditorSliders.h"
 #include "editor/FuncEditor.h"
+#include "editor/GuardFrame.h"
 #include "editor/LabeledLabel.h"
 #include "editor/LydLookAndFeel.h"
 #include "editor/PresetBrowser.h"
@@ -27,6 +29,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class ScopeWindow;
 
 class ZimlaAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::Timer,
@@ -132,6 +136,14 @@ public:
         for a second, unless it is flashing already. */
     void showSaturation();
 
+    /** Reports of voices silenced for a non-number: the message names the slot and the voice,
+        and the slot's field is framed in red until it is next edited. */
+    void showGuardTrips();
+    /** The formula field of a slot. */
+    juce::Label* fieldOfSlot(FormulaSlot slot);
+
+    /** With Command (Ctrl outside macOS): opens or closes the scope window. */
+    static constexpr int scopeShortcutKey = 'K';
     /** With Shift and Command (Ctrl outside macOS): shows or hides the developer controls. */
     static constexpr int developerShortcutKey = 'D';
 
@@ -240,6 +252,7 @@ public:
     juce::ToggleButton retriggerToggle{"retrigger"};
     LabeledLabel hLabel{"h label", "h(x,y,z)"};
     LabeledLabel gLabel{"g label", "g(x,y,z)"};
+    juce::ToggleButton scopeToggle{"scope"};
     /** The label inside the "Preset" box, editable during a save-as. The box makes a new one
         whenever its look and feel changes. */
     juce::Label* presetBoxLabel() const;
@@ -249,6 +262,8 @@ public:
     TwinkleThread twinkleThread{*this};
     /** Open exactly while "symbol list" is on. */
     std::unique_ptr<SymbolListDocumentWindow> symbolWindow;
+    /** Open exactly while "scope" is on. */
+    std::unique_ptr<ScopeWindow> scopeWindow;
 
     /** The toggle of a voice mode and of a filter type. */
     juce::ToggleButton* modeToggle(int mode);
@@ -262,6 +277,7 @@ private:
     void undoClicked();
     void redoClicked();
     void showSymbolWindow(bool show);
+    void showScopeWindow(bool show);
     void toggleDeveloperControls();
     // The preset buttons.
     void saveClicked();

@@ -4,6 +4,8 @@
 #include "editor/EditorLayout.h"
 #include "editor/ZimlaAudioProcessorEditor.h"
 
+#include "editor/ScopeWindow.h"
+
 namespace
 {
 const juce::Colour transparent(0x00000000u);
@@ -124,6 +126,7 @@ ZimlaAudioProcessorEditor::ZimlaAudioProcessorEditor(juce::AudioProcessor& p)
 ZimlaAudioProcessorEditor::~ZimlaAudioProcessorEditor()
 {
     symbolWindow.reset();
+    scopeWindow.reset();
     if (saveAsInProgress)
         cancelSaveAs(false);
     // Nothing may call back into a half-destroyed editor: the timers stop first.
@@ -291,6 +294,11 @@ void ZimlaAudioProcessorEditor::createControls()
     place(gLabel, EditorLayout::gLabel);
     for (auto* l : {&hLabel, &gLabel})
         setUpFormulaField(*l, 13.0f);
+
+    place(scopeToggle, EditorLayout::scope);
+    scopeToggle.setTooltip("What the formulas compute: a trace of any slot, the spectrum, the level and "
+                           "the engine's load (Ctrl+K)");
+    listenTo(scopeToggle);
 }
 
 juce::ToggleButton* ZimlaAudioProcessorEditor::modeToggle(int mode)

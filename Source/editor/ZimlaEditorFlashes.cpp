@@ -1,7 +1,8 @@
 // The editor's timed signs: the message line's ten-second hold, the waveform formula's red
-// flash when the output saturates, and the blinking of "SAVE AS" and "Category" during a
-// save-as. All run as timers on the message thread; the audio thread only raises the
-// saturation flag, which the editor's 50 ms timer reads.
+// flash when the output saturates, the blinking of "SAVE AS" and "Category" during a save-as,
+// and the health guard's report of a slot that produced a non-number. All run as timers on the
+// message thread; the audio thread only raises the saturation flag and leaves the guard's
+// reports, which the editor's 50 ms timer reads.
 #include "editor/ZimlaAudioProcessorEditor.h"
 
 namespace
@@ -43,6 +44,37 @@ void ZimlaAudioProcessorEditor::StopSaturationThread::timerCallback()
 {
     stopTimer();
     owner.waveFormLabel.setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+}
+
+//==============================================================================
+
+juce::Label* ZimlaAudioProcessorEditor::fieldOfSlot(FormulaSlot slot)
+{
+    switch (slot.kind)
+    {
+        case FormulaSlot::waveform:
+            return &waveFormLabel;
+        case FormulaSlot::frequency:
+            return &frequencyLabel;
+        case FormulaSlot::resonance:
+            return &resonanceLabel;
+        case FormulaSlot::vco:
+            return slot.number >= 1 && slot.number <= slotCount ? vcoLabels[slot.number - 1] : nullptr;
+        case FormulaSlot::y:
+            return slot.number >= 1 && slot.number <= slotCount ? yLabels[slot.number - 1] : nullptr;
+    }
+    return nullptr;
+}
+
+void ZimlaAudioProcessorEditor::showGuardTrips()
+{
+    for (GuardTrip trip; sound.takeGuardTrip(trip);)
+    {
+        showMessage("!! " + trip.message() + " !!");
+        if (trip.slot)
+            if (auto* field = fieldOfSlot(*trip.slot))
+                setGuardTripped(*field, true);
+    }
 }
 
 //==============================================================================

@@ -4,6 +4,8 @@
 // are in ZimlaEditorPresets.cpp, "UNDO" and "REDO" in ZimlaEditorUndo.cpp.
 #include "editor/ZimlaAudioProcessorEditor.h"
 
+#include "editor/ScopeWindow.h"
+
 #include <functional>
 
 namespace
@@ -35,6 +37,8 @@ void ZimlaAudioProcessorEditor::buttonClicked(juce::Button* b)
         settingToggleClicked(*b);
     else if (b == &symbolListToggle)
         showSymbolWindow(b->getToggleState());
+    else if (b == &scopeToggle)
+        showScopeWindow(b->getToggleState());
     else if (b == &undoButton)
         undoClicked();
     else if (b == &redoButton)
@@ -101,6 +105,13 @@ void ZimlaAudioProcessorEditor::showSymbolWindow(bool show)
     symbolWindow.reset();
     if (show)
         symbolWindow = std::make_unique<SymbolListDocumentWindow>(symbolListToggle);
+}
+
+void ZimlaAudioProcessorEditor::showScopeWindow(bool show)
+{
+    scopeWindow.reset();
+    if (show)
+        scopeWindow = std::make_unique<ScopeWindow>(sound, scopeToggle);
 }
 
 //==============================================================================
@@ -176,6 +187,7 @@ void ZimlaAudioProcessorEditor::labelTextChanged(juce::Label* label)
     }
     else if (const auto slot = slotOfLabel(label); slot.has_value() && sound.slotExists(*slot))
     {
+        setGuardTripped(*label, false); // an edit answers the guard's report
         // A refused formula goes back to its last text that compiled, which the refresh shows.
         sound.setFormula(*slot, text);
         sendProcessorParamsToEditor();
@@ -247,6 +259,12 @@ bool ZimlaAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Comp
         juce::CharacterFunctions::toUpperCase((juce::juce_wchar)key.getKeyCode()) == developerShortcutKey)
     {
         toggleDeveloperControls();
+        return true;
+    }
+    if (mods.isCommandDown() && !mods.isShiftDown() && !mods.isAltDown() &&
+        juce::CharacterFunctions::toUpperCase((juce::juce_wchar)key.getKeyCode()) == scopeShortcutKey)
+    {
+        scopeToggle.setToggleState(!scopeToggle.getToggleState(), juce::sendNotificationSync);
         return true;
     }
     if (isTypingInFormulaField())

@@ -171,4 +171,5 @@ void ZimlaAudioProcessorEditor::timerCallback()
         xSliders[k0]->setValue(settings.sliders[(size_t)k0], juce::dontSendNotification);
     if (sound.takeSaturation())
         showSaturation();
+    showGuardTrips();
 }

@@ -210,6 +210,76 @@ bool SoundController::takeSaturation()
 }
 
 //==============================================================================
+// Seeing the signal
+
+void SoundController::setProbe(ProbePoint point)
+{
+    p.probe.setPoint(point);
+}
+
+ProbePoint SoundController::probePoint() const
+{
+    return p.probe.point();
+}
+
+int SoundController::readProbe(SignalProbe::Frame* dest, int max)
+{
+    return p.probe.read(dest, max);
+}
+
+void SoundController::discardProbe()
+{
+    p.probe.discard();
+}
+
+ProbedVoice SoundController::probedVoice() const
+{
+    return p.probe.probedVoice();
+}
+
+BlockLoad SoundController::blockLoad() const
+{
+    return p.probe.load();
+}
+
+bool SoundController::takeGuardTrip(GuardTrip& trip)
+{
+    return p.guard.take(trip);
+}
+
+std::vector<SignalProbe::Frame> SoundController::renderProbeOffline(ProbePoint point, int note,
+                                                                    double seconds) const
+{
+    ZimlaAudioProcessor copy;
+    SoundController door(copy);
+    door.setQuality(quality());
+    door.restore(snapshot(false, true));
+    copy.multiThread = false;
+    const double rate = p.getSampleRate() > 0.0 ? p.getSampleRate() : 44100.0;
+    constexpr int block = 512;
+    copy.prepareToPlay(rate, block);
+    copy.probe.setPoint(point);
+
+    const int total = (int)(seconds * rate);
+    std::vector<SignalProbe::Frame> frames;
+    frames.reserve((size_t)(seconds * copy.internalRate) + block * 4);
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    std::vector<SignalProbe::Frame> chunk(block * 4);
+    for (int start = 0; start < total; start += block)
+    {
+        midi.clear();
+        if (start == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8)100), 0);
+        copy.processBlock(buffer, midi);
+        for (int got; (got = copy.probe.read(chunk.data(), (int)chunk.size())) > 0;)
+            frames.insert(frames.end(), chunk.begin(), chunk.begin() + got);
+    }
+    copy.releaseResources();
+    return frames;
+}
+
+//==============================================================================
 // Curves
 
 CFuncDrawer* SoundController::curve(CurveFamily family, int k0) const

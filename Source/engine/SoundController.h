@@ -8,6 +8,7 @@
 #pragma once
 
 #include "common/SoundTypes.h"
+#include "engine/scope/SignalProbe.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -59,6 +60,24 @@ public:
     juce::String takeCompileMessage();
     /** True once after any number of saturated blocks. Any thread; an exchange, never blocks. */
     bool takeSaturation();
+
+    // ---- Seeing the signal: the scope window and the formula health guard. No lock --------
+    /** Which signal the audio thread copies from the next block on; ProbePoint{} stops it. */
+    void setProbe(ProbePoint point);
+    ProbePoint probePoint() const;
+    /** The frames copied since the last read, oldest first, up to `max`; how many. */
+    int readProbe(SignalProbe::Frame* dest, int max);
+    void discardProbe(); // drops the frames waiting
+    /** The voice the probe follows, as of the last probed block. */
+    ProbedVoice probedVoice() const;
+    /** The blocks' share of the time they cover, over about the last second of probing. */
+    BlockLoad blockLoad() const;
+    /** The oldest waiting report of a voice silenced for a non-number; false when none. */
+    bool takeGuardTrip(GuardTrip& trip);
+    /** `point` of the sound as it is now (its sliders included) computed offline, without
+        touching this engine: `note` played for `seconds` on a copy of the sound at the
+        engine's rate. Frames as readProbe gives them. Message thread; tens of milliseconds. */
+    std::vector<SignalProbe::Frame> renderProbeOffline(ProbePoint point, int note, double seconds) const;
 
     // ---- Curves, edited in place by the curve editor; null while no formula uses one ----------
     CFuncDrawer* curve(CurveFamily family, int k0) const;

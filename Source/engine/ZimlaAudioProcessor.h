@@ -16,6 +16,7 @@
 //   ZimlaAudioProcessorWaveTables.cpp        band-limited wave tables
 //   ZimlaAudioProcessorBlockProcessing.cpp   processBlock
 //   ZimlaAudioProcessorOutputStage.cpp       the output quality and the clean mode's parts
+//   ZimlaAudioProcessorScope.cpp             the scope's tap and the formula health guard
 #pragma once
 
 #include "common/PerVoice.h"
@@ -26,6 +27,8 @@
 #include "curves/CFuncDrawer.h"
 #include "engine/CleanOutputStage.h"
 #include "engine/LYDAudioProcessor.h"
+#include "engine/scope/HealthGuard.h"
+#include "engine/scope/SignalProbe.h"
 #include "engine/sound/CurveSet.h"
 #include "engine/sound/SoundProgram.h"
 #include "engine/voices/VoicePool.h"
@@ -415,6 +418,10 @@ public:
     /** Mixed samples beyond +-1, which the output stage had to clip. Anyone reads. */
     std::atomic<juce::uint64> clippedSamples{0};
 
+    /** The scope's tap and the formula health guard (engine/scope; Scope). */
+    SignalProbe probe;
+    HealthGuard guard;
+
     // ---- The renderer of each voice (audio thread, or that voice's thread) ----------------
 
     // Render state that persists across blocks.
@@ -508,6 +515,19 @@ private:
     void renderVoices();
     void mixVoices();
     juce::MidiBuffer pieceMidi;
+
+    // Scope (audio thread; the guard and the tap of a voice on its renderer's thread).
+    /** A note-on was just inserted: the probe follows the voice that took it. */
+    void followStartedNote(int note, int position);
+    /** A probe opened while notes sound, or whose voice fell silent, follows the sounding
+        voice started last. */
+    void aimProbe();
+    /** End of a voice's segment: silences a voice whose output went non-finite, then copies
+        the probed signal. `wave` is the waveform as the filter took it. */
+    void guardAndProbeSegment(int v, int from, int to, const double* wave);
+    /** The first slot, in the order the voice computes them, holding a non-number over the
+        segment; none when all are finite. */
+    std::optional<FormulaSlot> firstNonFiniteSlot(int v, int from, int to);
 
     // Rendering.
     void consumeFilterReset(int v);

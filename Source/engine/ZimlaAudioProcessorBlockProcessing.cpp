@@ -75,7 +75,11 @@ void ZimlaAudioProcessor::handleMidiEvent(const juce::uint8* data, int size, int
     const int d2 = size > 2 ? data[2] & 0x7F : 0;
 
     if (status == 0x90 && size >= 3 && d2 > 0)
+    {
         voices.insertNote(d1, d2, q);
+        if (probe.capturing())
+            followStartedNote(d1, q);
+    }
     else if ((status == 0x80 || status == 0x90) && size >= 3)
         voices.removeNote(d1, q);
     else if (status == 0xB0 && size >= 3 && d1 == 123)
@@ -142,6 +146,7 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
 {
     const int n = buffer.getNumSamples();
     const bool halving = rateBand == halfRate;
+    const bool probing = probe.beginBlock(); // the block's one look at the scope
 
     // A block without internal samples (a one-sample host block that only plays the carried
     // half) writes nothing, so the previous sample stays where the last samples were written.
@@ -200,6 +205,8 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
     fillControllerBuffer(pitchBendEvents, pitchBendBuffer, pitchBendUniform);
     fillControllerBuffer(modWheelEvents, modWheelBuffer, modWheelUniform);
     fillControllerBuffer(aftertouchEvents, aftertouchBuffer, aftertouchUniform);
+    if (probing)
+        aimProbe();
 
     midi.clear();
     buffer.setNotClear();
@@ -224,6 +231,8 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
 
     renderVoices();
     mixVoices();
+    if (probing)
+        probe.endBlock(mixBuffer.data(), sampleCount, n);
 
     double* mix = mixBuffer.data();
     if ((rateBand == doubleRate || rateBand == quadRate) && cleanBlock)

@@ -144,6 +144,8 @@ void ZimlaAudioProcessor::prepareForRate(double sampleRate, int blockLength)
     setBlocks(blockSize);
     updateChordSamples();
     prepareOutputStage();
+    probe.prepare(blockSize, sampleRate);
+    guard.prepare(internalRate);
 }
 
 void ZimlaAudioProcessor::releaseResources()

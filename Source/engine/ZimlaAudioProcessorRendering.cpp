@@ -411,6 +411,7 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     if (fadeLeft[v] > 0)
         wave = fadeFromOldProgram(v, from, to, wave);
     const bool clean = cleanBlock;
+    const double* unfiltered = wave;
     if (clean)
         wave = filterSegmentClean(v, from, to, wave);
 
@@ -594,5 +595,6 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     voiceGain[v] = gain;
     voices.voiceStates[v].state = stage;
     filterRing[v] = ring;
+    guardAndProbeSegment(v, from, to, unfiltered);
     segmentUniform[v] = {};
 }

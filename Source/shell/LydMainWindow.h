@@ -16,7 +16,8 @@ public:
         commandMidiInFilter = 2,
         menuExit = 3,
         menuLoadSettings = 4,
-        menuSaveSettings = 5
+        menuSaveSettings = 5,
+        menuScope = 6
     };
 
     /** A window that Escape (without modifiers) and its close button hide. */

@@ -170,7 +170,7 @@ void ZimlaStandAloneApplication::shutdown()
 ZimlaStandAloneApplication::ZimlaMainWindow::ZimlaMainWindow(const juce::String& title,
                                                              ZimlaStandAloneApplication& app,
                                                              juce::AudioProcessor& sound)
-    : MainWindow(title, app), document(std::make_unique<ZmvFile>(sound))
+    : MainWindow(title, app), document(std::make_unique<ZmvFile>(sound)), sound(sound)
 {
 }
 
@@ -180,6 +180,15 @@ void ZimlaStandAloneApplication::ZimlaMainWindow::addSpecificsItems(juce::PopupM
 {
     menu.addItem(menuLoadSettings, "Load Synth's Settings...", true);
     menu.addItem(menuSaveSettings, "Save Synth's Current Settings...", true);
+    auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(sound.getActiveEditor());
+    juce::PopupMenu::Item scope("Scope");
+    scope.itemID = menuScope;
+    scope.isEnabled = editor != nullptr;
+    scope.isTicked = editor != nullptr && editor->scopeToggle.getToggleState();
+    scope.shortcutKeyDescription =
+        juce::KeyPress(ZimlaAudioProcessorEditor::scopeShortcutKey, juce::ModifierKeys::commandModifier, 0)
+            .getTextDescriptionWithIcons();
+    menu.addItem(scope);
 }
 
 void ZimlaStandAloneApplication::ZimlaMainWindow::menuItemSelected(int menuItemID, int topLevelMenuIndex)
@@ -188,6 +197,12 @@ void ZimlaStandAloneApplication::ZimlaMainWindow::menuItemSelected(int menuItemI
         document->loadFromUserSpecifiedFileAsync(true, nullptr);
     else if (menuItemID == menuSaveSettings)
         document->saveAsInteractiveAsync(true, nullptr);
+    else if (menuItemID == menuScope)
+    {
+        if (auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(sound.getActiveEditor()))
+            editor->scopeToggle.setToggleState(!editor->scopeToggle.getToggleState(),
+                                               juce::sendNotificationSync);
+    }
     else
         MainWindow::menuItemSelected(menuItemID, topLevelMenuIndex);
 }

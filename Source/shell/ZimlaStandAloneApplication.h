@@ -59,9 +59,13 @@ public:
                     juce::AudioProcessor& sound);
     ~ZimlaMainWindow() override;
 
-    /** "Load Synth's Settings..." and "Save Synth's Current Settings...". */
+    /** "Load Synth's Settings...", "Save Synth's Current Settings..." and "Scope", which works
+        the editor's "scope" switch (its key, Ctrl+K, is the editor's own). */
     void addSpecificsItems(juce::PopupMenu& menu) override;
     void menuItemSelected(int menuItemID, int topLevelMenuIndex) override;
 
     std::unique_ptr<ZmvFile> document;
+
+private:
+    juce::AudioProcessor& sound;
 };

@@ -162,6 +162,22 @@ TEST_F(CliTest, RenderSaysWhichFormulaOfThePresetWasRefused)
     EXPECT_NEAR(readWav(file("loop.wav")).left[100], 0.3 * 0.05, 1e-6); // Y2 = 1 + 2
 }
 
+TEST_F(CliTest, RenderNamesTheSlotThatProducedANonNumber)
+{
+    // Y1 turns negative under the logarithm 0.1 s into each note: both notes' voices are
+    // silenced, the slot is named once, with the first voice, and the count follows.
+    ASSERT_TRUE(file("bad.txt").replaceWithText("PGNM \"Bad\"\nCATG 9\nWVFM \"sin(VCO1) * 0.3 + Y1 * 0.01\"\n"
+                                                "FTYP 0\nPOLY 1\nEXP1 \"log(0.1 - t0)\"\n"));
+    ASSERT_EQ(run({"pack", "bad.txt", "-o", "bad.zmv"}).exitCode, 0);
+    const auto r = run({"render", "--preset", "bad.zmv", "--notes", "60:0-0.5, 64:0.2-0.5", "--tail", "0",
+                        "--out", "bad.wav"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "zimla-cli: Y1 produced a non-number (voice 1, MIDI 60)\n"
+                     "zimla-cli: 2 voices were silenced for non-numbers\n");
+    for (float x : readWav(file("bad.wav")).left)
+        ASSERT_TRUE(std::isfinite(x) && std::abs(x) < 0.5f);
+}
+
 TEST_F(CliTest, SetChangesHostParametersAfterThePresetIsLoaded)
 {
     const std::vector<std::string> base = {

@@ -343,7 +343,7 @@ CountedRun playCountingAllocations(ZimlaAudioProcessor& p, const Script& script,
 }
 } // namespace
 
-TEST(BlockProcessing, EveryVoiceEndsIdleAndNothingAllocatesWhilePlaying)
+TEST(BlockProcessing, EveryVoiceEndsIdleAndNothingAllocatesWhilePlayingProbedOrNot)
 {
     if (!allocation_counting::isActive())
         GTEST_SKIP() << "allocation counting is not linked in";
@@ -355,6 +355,11 @@ TEST(BlockProcessing, EveryVoiceEndsIdleAndNothingAllocatesWhilePlaying)
             p.prepareToPlay(44100, 128);
             richSound(p, mode);
             p.multiThread = threaded;
+            // The threaded runs play with the scope open, each mode probing another signal.
+            if (threaded)
+                p.probe.setPoint(mode == 0   ? ProbePoint{ProbePoint::waveform, 1}
+                                 : mode == 1 ? ProbePoint{ProbePoint::filter, 1}
+                                             : ProbePoint{ProbePoint::vcoPhase, 2});
             play(p, denseScript(1, 3000), 3000, 128); // warm-up
 
             Script script = denseScript(2, 60000);
@@ -385,7 +390,8 @@ TEST(BlockProcessing, AtTheRaisedRateThreadedEqualsSerialAndNothingAllocates)
                      "sin(VCO1 + sin(VCO2) * ENV1) * vel + max(0, noise) * 0.05 * mdw");
         ASSERT_EQ(p.internalRate, 176400.0f);
         p.multiThread = threaded;
-        play(p, denseScript(1, 3000), 3000, 128); // warm-up
+        p.probe.setPoint({ProbePoint::output, 1}); // the scope open changes no sample
+        play(p, denseScript(1, 3000), 3000, 128);  // warm-up
 
         const CountedRun run = playCountingAllocations(p, denseScript(4, 30000), 30000);
         const std::vector<float>& out = run.left;

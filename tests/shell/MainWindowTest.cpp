@@ -83,9 +83,21 @@ TEST_F(RunningApplication, TheMenuListsTheCommandsTheDocumentItemsAndExit)
     }
     EXPECT_EQ(items.joinIntoString(" | "),
               "1 Audio & MIDI Settings... | 2 Midi In Filter... | "
-              "4 Load Synth's Settings... | 5 Save Synth's Current Settings... | "
+              "4 Load Synth's Settings... | 5 Save Synth's Current Settings... | 6 Scope | "
               "-- | 3 Exit");
     EXPECT_EQ(window.getMenuForIndex(1, {}).getNumItems(), 0);
+
+    // "Scope" works the editor's switch: it opens the window, and the menu ticks it.
+    auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(app.processor->getActiveEditor());
+    ASSERT_NE(editor, nullptr);
+    window.menuItemSelected(MainWindow::menuScope, 0);
+    EXPECT_TRUE(editor->scopeToggle.getToggleState());
+    EXPECT_NE(editor->scopeWindow, nullptr);
+    for (juce::PopupMenu::MenuItemIterator i(window.getMenuForIndex(0, "Zimla")); i.next();)
+        if (i.getItem().itemID == MainWindow::menuScope)
+            EXPECT_TRUE(i.getItem().isTicked);
+    window.menuItemSelected(MainWindow::menuScope, 0);
+    EXPECT_EQ(editor->scopeWindow, nullptr);
 
     juce::ApplicationCommandInfo info(0);
     window.getCommandInfo(MainWindow::commandMidiInFilter, info);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <unistd.h>
 
 namespace zimla_cli
@@ -245,6 +246,14 @@ public:
             std::fprintf(stderr, "\n");
         std::fflush(stderr);
     }
+    /** Before a message: the bar's line ends, and the bar is drawn anew on the next line. */
+    void interrupt()
+    {
+        if (!shown || drawn < 0 || drawn == 100)
+            return;
+        std::fprintf(stderr, "\n");
+        drawn = -1;
+    }
 
 private:
     bool shown;
@@ -353,6 +362,9 @@ int render(int argc, char** argv, int first)
     ProgressBar progress(isatty(STDERR_FILENO) && seconds > 1.0, total);
     std::clock_t cpu = 0;
     size_t next = 0;
+    // A voice silenced for a non-number: each slot is named once, with the first voice it hit.
+    std::set<juce::String> slotsNamed;
+    juce::uint64 silencedVoices = 0;
     for (juce::int64 start = 0; start < total; start += o.block)
     {
         const int n = (int)std::min<juce::int64>(o.block, total - start);
@@ -369,6 +381,15 @@ int render(int argc, char** argv, int first)
         const std::clock_t before = std::clock();
         p.processBlock(buffer, midi);
         cpu += std::clock() - before;
+        for (GuardTrip trip; sound.takeGuardTrip(trip);)
+        {
+            ++silencedVoices;
+            if (slotsNamed.insert(trip.slot ? slotName(*trip.slot) : juce::String()).second)
+            {
+                progress.interrupt();
+                std::fprintf(stderr, "zimla-cli: %s\n", trip.message().toRawUTF8());
+            }
+        }
 
         stats.add(buffer, 2, n);
         if (!writer->writeFromAudioSampleBuffer(buffer, 0, n))
@@ -376,6 +397,9 @@ int render(int argc, char** argv, int first)
         progress.update(start + n);
     }
     writer.reset(); // completes the header
+    if (silencedVoices > slotsNamed.size())
+        std::fprintf(stderr, "zimla-cli: %llu voices were silenced for non-numbers\n",
+                     (unsigned long long)silencedVoices);
 
     const std::string json = statsJson(sound.facts(), stats, total, o.rate, (double)cpu / CLOCKS_PER_SEC);
     if (statsFile != juce::File() && !statsFile.replaceWithText(json + "\n"))

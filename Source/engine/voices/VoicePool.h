@@ -91,6 +91,9 @@ public:
     /** Applies pendingEvents[voice][eventIndex]: it becomes the voice's applied state, unless it
         is a Doradirar hand-over, which only passes the line to the other voice. Renderer of v. */
     void applyVoiceEvent(int voice, int eventIndex);
+    /** Releases voice v at once, without an event: what its renderer does to a voice whose
+        formulas went wrong. Renderer of v. */
+    void releaseNow(int voice);
     /** The voice the monophonic renderer draws. */
     int renderedMonoVoice() const { return renderedMono; }
     Requests requests;

@@ -147,3 +147,15 @@ void VoicePool::applyPolyphonicRules(int voice, int eventIndex)
     e.pending = false;
     voiceStates[voice] = e;
 }
+
+void VoicePool::releaseNow(int voice)
+{
+    auto& applied = voiceStates[voice];
+    if (applied.state == voiceReleased)
+        return;
+    applied.state = voiceReleased;
+    if (rendersMonophonically(voice))
+        requests.restartMonoReleaseTime = true;
+    else
+        requests.restartReleaseTime[voice] = true;
+}
