@@ -1,6 +1,6 @@
-// The editor's timed signs: the message line's ten-second hold, the waveform formula's red
-// flash when the output saturates, and the blinking of "SAVE AS" and "Category" during a
-// save-as. All run as timers on the message thread; the audio thread only raises the
+// The editor's timed signs: the message line's messages, each up for ten seconds, the
+// waveform formula's red flash when the output saturates, and the blinking of "SAVE AS" and
+// "Category" during a save-as. All run as timers on the message thread; the audio thread only raises the
 // saturation flag, which the editor's 50 ms timer reads.
 #include "editor/ZimlaAudioProcessorEditor.h"
 
@@ -13,15 +13,36 @@ const juce::Colour categoryTextColour(0xff000000u);
 
 void ZimlaAudioProcessorEditor::showMessage(const juce::String& text)
 {
-    messageLabel.setText(text, juce::dontSendNotification);
-    // A second message within the hold gives way to the help line when the first hold ends.
-    stopMessageThread.start();
+    // The editor's own messages replace one another; a field's stay up beside them.
+    stopMessageThread.post({}, text);
+}
+
+void ZimlaAudioProcessorEditor::StopMessageThread::post(const juce::String& source, const juce::String& text)
+{
+    board.post(source, text, clock());
+    show();
+}
+
+void ZimlaAudioProcessorEditor::StopMessageThread::takeDown(const juce::String& source)
+{
+    board.takeDown(source);
+    show();
 }
 
 void ZimlaAudioProcessorEditor::StopMessageThread::timerCallback()
 {
-    stopTimer();
-    owner.messageLabel.setText(owner.sound.identity().helpLine, juce::dontSendNotification);
+    board.expire(clock());
+    show();
+}
+
+void ZimlaAudioProcessorEditor::StopMessageThread::show()
+{
+    const auto text = board.current();
+    owner.messageLabel.setText(text ? *text : owner.sound.identity().helpLine, juce::dontSendNotification);
+    if (const auto end = board.nextEnd())
+        startTimer((int)juce::jlimit<juce::int64>(1, holdMilliseconds, *end - clock()));
+    else
+        stopTimer();
 }
 
 //==============================================================================
