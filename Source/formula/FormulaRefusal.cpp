@@ -16,7 +16,12 @@ constexpr int longestQuote = 40;
 
 juce::String fromBytes(const std::string& bytes)
 {
-    return juce::String::fromUTF8(bytes.data(), (int)bytes.size());
+    // A message cut to the compiler's buffer may end inside a character, which JUCE would
+    // misread (and overrun its copy with): such a tail is left off.
+    int n = (int)bytes.size();
+    while (n > 0 && !juce::CharPointer_UTF8::isValidString(bytes.data(), n))
+        --n;
+    return juce::String::fromUTF8(bytes.data(), n);
 }
 
 juce::String shortened(const juce::String& part)
@@ -50,7 +55,7 @@ ParseRefusal describeRefusal(const juce::String& typed, const juce::String& patt
     ParseRefusal refusal;
     if (anal.typeFlags != 0)
         return refusal;
-    refusal.compilerMessage = juce::String::fromUTF8(anal.errorText);
+    refusal.compilerMessage = fromBytes(anal.errorText);
     refusal.message = refusal.compilerMessage;
     if (anal.errorStart < 0 || (size_t)anal.errorEnd > origins.size() || origins.size() != compiled.size())
         return refusal;

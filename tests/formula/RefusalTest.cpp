@@ -1,5 +1,6 @@
 // A refused formula told where the user typed it: the message quotes the blamed part as typed
 // and counts its position in the typed text's characters, through any g and h expansion.
+#include "formula/Anal.h"
 #include "formula/CompiledFormula.h"
 #include "formula/FormulaRefusal.h"
 
@@ -72,4 +73,17 @@ TEST(Refusal, ALongPartIsCutInTheMessage)
     EXPECT_EQ(r.length, 300);
     EXPECT_LT(r.message.length(), 100);
     EXPECT_TRUE(r.message.startsWith("syntax error : \" qqq")) << r.message;
+}
+
+TEST(Refusal, AMessageCutInsideACharacterLeavesThatCharacterOff)
+{
+    // The compiler's message buffer ends in the middle of the first two-byte character.
+    PreparedProcessor prepared;
+    const juce::String tail = juce::String::fromUTF8("\xc3\xa9\xc3\xa9");
+    const juce::String typed = "f + " + juce::String::repeatedString("q", 981) + tail;
+    const ParseRefusal r = describeRefusal(typed, {}, {}, &prepared.p);
+    EXPECT_EQ(r.compilerMessage.length(), Anal::errorTextSize - 2);
+    EXPECT_TRUE(r.compilerMessage.endsWith("qqq")) << r.compilerMessage.getLastCharacters(5);
+    EXPECT_EQ(r.position, 4);
+    EXPECT_EQ(r.length, 983);
 }
