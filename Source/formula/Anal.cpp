@@ -5,6 +5,7 @@
 #include "formula/Anal.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,7 @@ Anal::Anal(const char* text, ZimlaAudioProcessor* p) : processor(p)
 {
     auto* root = new dataAnal();
     typeFlags = analyse(text != nullptr ? text : "", rootEvaluator, root);
+    whole = {}; // the caller's text, which the blamed offsets refer to, is not kept
     if (typeFlags == 0)
     {
         delete root;
@@ -115,9 +117,13 @@ int Anal::analyse(const char* text, Evaluator& evaluatorSlot, dataAnal* node)
 
 int Anal::offsetOf(std::string_view part) const
 {
-    if (part.data() < whole.data() || part.data() + part.size() > whole.data() + whole.size())
+    // Compared as addresses: a part from elsewhere (the "0" of a sign) is no pointer into it.
+    const auto at = reinterpret_cast<std::uintptr_t>(part.data());
+    const auto begin = reinterpret_cast<std::uintptr_t>(whole.data());
+    if (part.data() == nullptr || whole.data() == nullptr || at < begin ||
+        at + part.size() > begin + whole.size())
         return -1;
-    return (int)(part.data() - whole.data());
+    return (int)(at - begin);
 }
 
 int Anal::failAt(std::string_view part, const std::string& message)
