@@ -285,7 +285,8 @@ void ZimlaAudioProcessorEditor::editorHidden(juce::Label* label, juce::TextEdito
     // However the field closes but by Enter (Escape, a click elsewhere, the focus gone), a
     // refused text left as it was gives way to the last good one. A changed text is committed
     // by the field after this, and compiled as any edit.
-    if (label != nullptr && label == refused.field && enterPressedIn != label && ed.getText() == refused.typed)
+    if (label != nullptr && label == refused.field && enterPressedIn != label &&
+        ed.getText() == refused.typed)
         dropRefusedText(true);
 }
 
