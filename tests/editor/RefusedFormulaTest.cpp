@@ -205,6 +205,9 @@ TEST_F(RefusedFormulaTest, EachMessageLivesItsOwnTenSeconds)
     const juce::String second =
         "!! VCO3 freq: \"max\" needs two arguments, separated by a comma at character 1 !!";
     EXPECT_EQ(line(), second);
+    EXPECT_TRUE(framedRed(*vco3));
+    EXPECT_TRUE(writePng(e().createComponentSnapshot({940, 140, 340, 110}, true, 2.0f),
+                         "editor-refused-vco-field@2x.png"));
     clickElsewhere(*vco3);
 
     // The first one's ten seconds end: the second stays up for its own.
