@@ -1,5 +1,6 @@
 // Any text into any formula slot: a message or a formula that renders.
 #include "engine/ZimlaAudioProcessor.h"
+#include "formula/FormulaRefusal.h"
 
 #include <cstdint>
 
@@ -32,7 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!juce::CharPointer_UTF8::isValidString((const char*)data + 1, (int)size - 1))
         return 0;
     const juce::String text = juce::String::fromUTF8((const char*)data + 1, (int)size - 1);
-    processor->setFormula(slot, which < 3 ? -1 : slotIndex, text);
+    if (!processor->setFormula(slot, which < 3 ? -1 : slotIndex, text))
+    {
+        // The refusal told where the user typed it: the blamed part lies inside the text.
+        const ParseRefusal why = describeRefusal(text, processor->sound().pattern(true),
+                                                 processor->sound().pattern(false), processor);
+        if (why.position > text.length() || why.position + why.length > text.length())
+            __builtin_trap();
+    }
     juce::AudioBuffer<float> buffer(2, 64);
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);

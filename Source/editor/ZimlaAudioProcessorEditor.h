@@ -19,6 +19,7 @@
 #include "editor/GuardFrame.h"
 #include "editor/LabeledLabel.h"
 #include "editor/LydLookAndFeel.h"
+#include "editor/MessageBoard.h"
 #include "editor/PresetBrowser.h"
 #include "editor/SymbolListWindow.h"
 #include "engine/SoundController.h"
@@ -78,6 +79,12 @@ public:
     /** A text editor opened on the "Preset" box while a save-as names its preset: Escape typed
         there ends the save-as. */
     void editorShown(juce::Label*, juce::TextEditor&) override;
+    /** A formula field's text editor: Enter commits, and tries a refused text again even
+        unchanged. */
+    void textEditorReturnKeyPressed(juce::TextEditor&) override;
+    /** A formula field closing otherwise than by Enter puts the last good text back in place
+        of a refused one left as it was. */
+    void editorHidden(juce::Label*, juce::TextEditor&) override;
     void buttonClicked(juce::Button*) override;
 
     // The curve editors' host (see FuncEditor::Host), also where sliders record their steps.
@@ -130,8 +137,19 @@ public:
                                                 std::function<void(bool ok)> answer)>;
     OkCancelQuestion askOkCancel;
 
-    /** Shows a message (a compile message, "Saving done"...) for ten seconds. */
+    /** Shows a message ("Saving done"...) for ten seconds. */
     void showMessage(const juce::String& text);
+
+    /** A formula field whose text the compiler refused after Enter: the text stays there for
+        correcting, framed in red, while the sound plays the last good text. Escape or leaving
+        the field puts that text back; any refresh of the fields from the sound ends it too. */
+    struct RefusedText
+    {
+        juce::Label* field = nullptr;
+        juce::String lastGood, typed;
+    };
+    const RefusedText& refusedText() const { return refused; }
+    static constexpr juce::uint32 refusedFrameColour = 0xffff3030u;
     /** The saturation flag was raised since the last look: the waveform formula flashes red
         for a second, unless it is flashing already. */
     void showSaturation();
@@ -147,25 +165,34 @@ public:
     /** With Shift and Command (Ctrl outside macOS): shows or hides the developer controls. */
     static constexpr int developerShortcutKey = 'D';
 
-    /** The message line's hold: a compile message stays ten seconds, then the preset's help
-        line comes back. Starting it while it runs changes nothing. Message thread. */
+    /** The message line's messages, each up for its own ten seconds (see MessageBoard). A
+        timer on the message thread takes each down when its time is over. */
     class StopMessageThread : private juce::Timer
     {
     public:
         explicit StopMessageThread(ZimlaAudioProcessorEditor& editor) : owner(editor) {}
-        void start()
+        /** Shows `text` for ten seconds from now, in place of any message `source` has up. */
+        void post(const juce::String& source, const juce::String& text);
+        /** Takes `source`'s message down at once: its trouble is over. */
+        void takeDown(const juce::String& source);
+        /** Whether some message is up: the help line waits until none is. */
+        bool isRunning() const { return !board.isEmpty(); }
+        void stop()
         {
-            if (!isTimerRunning())
-                startTimer(holdMilliseconds);
+            stopTimer();
+            board.clear();
         }
-        bool isRunning() const { return isTimerRunning(); }
-        void stop() { stopTimer(); }
-        /** The end of the hold: the help line comes back. */
+        /** Takes down the messages whose time is over and shows what remains. */
         void timerCallback() override;
-        static constexpr int holdMilliseconds = 10000;
+        static constexpr int holdMilliseconds = (int)MessageBoard::lifetimeMilliseconds;
+        /** Milliseconds, of any origin; tests drive their own. */
+        std::function<juce::int64()> clock = [] { return juce::Time::currentTimeMillis(); };
 
     private:
+        /** Writes the line and sets the timer for the next message's end. */
+        void show();
         ZimlaAudioProcessorEditor& owner;
+        MessageBoard board;
     };
 
     /** The waveform formula's red flash: one second, then transparent again. */
@@ -310,6 +337,18 @@ private:
     void loadPresetOf(const PresetCell& cell);
 
     bool isTypingInFormulaField() const;
+
+    RefusedText refused;
+    /** The field whose Enter is being handled: its refusal keeps the typed text. */
+    juce::Label* enterPressedIn = nullptr;
+    void keepRefusedText(juce::Label& field, const juce::String& typed, int caret);
+    /** Ends the refused state, putting the last good text back when asked. */
+    void dropRefusedText(bool putLastGoodBack);
+    static void frameAsRefused(juce::Label& field, bool refusedText);
+    /** The formula field a text editor edits, or null. */
+    juce::Label* formulaFieldOf(const juce::TextEditor& ed) const;
+    /** Compiles a formula field's text into its slot and says how that went. */
+    void commitFormulaField(juce::Label& field, FormulaSlot slot, const juce::String& text);
     /** A field of the editor whose text editor is open (a click opened it), or null. */
     juce::TextEditor* openFieldEditor() const;
 

@@ -1,8 +1,8 @@
-// The editor's timed signs: the message line's ten-second hold, the waveform formula's red
-// flash when the output saturates, the blinking of "SAVE AS" and "Category" during a save-as,
-// and the health guard's report of a slot that produced a non-number. All run as timers on the
-// message thread; the audio thread only raises the saturation flag and leaves the guard's
-// reports, which the editor's 50 ms timer reads.
+// The editor's timed signs: the message line's messages, each up for ten seconds, the
+// waveform formula's red flash when the output saturates, the blinking of "SAVE AS" and
+// "Category" during a save-as, and the health guard's report of a slot that produced a
+// non-number. All run as timers on the message thread; the audio thread only raises the
+// saturation flag and leaves the guard's reports, which the editor's 50 ms timer reads.
 #include "editor/ZimlaAudioProcessorEditor.h"
 
 namespace
@@ -14,15 +14,36 @@ const juce::Colour categoryTextColour(0xff000000u);
 
 void ZimlaAudioProcessorEditor::showMessage(const juce::String& text)
 {
-    messageLabel.setText(text, juce::dontSendNotification);
-    // A second message within the hold gives way to the help line when the first hold ends.
-    stopMessageThread.start();
+    // The editor's own messages replace one another; a field's stay up beside them.
+    stopMessageThread.post({}, text);
+}
+
+void ZimlaAudioProcessorEditor::StopMessageThread::post(const juce::String& source, const juce::String& text)
+{
+    board.post(source, text, clock());
+    show();
+}
+
+void ZimlaAudioProcessorEditor::StopMessageThread::takeDown(const juce::String& source)
+{
+    board.takeDown(source);
+    show();
 }
 
 void ZimlaAudioProcessorEditor::StopMessageThread::timerCallback()
 {
-    stopTimer();
-    owner.messageLabel.setText(owner.sound.identity().helpLine, juce::dontSendNotification);
+    board.expire(clock());
+    show();
+}
+
+void ZimlaAudioProcessorEditor::StopMessageThread::show()
+{
+    const auto text = board.current();
+    owner.messageLabel.setText(text ? *text : owner.sound.identity().helpLine, juce::dontSendNotification);
+    if (const auto end = board.nextEnd())
+        startTimer((int)juce::jlimit<juce::int64>(1, holdMilliseconds, *end - clock()));
+    else
+        stopTimer();
 }
 
 //==============================================================================
@@ -70,10 +91,16 @@ void ZimlaAudioProcessorEditor::showGuardTrips()
 {
     for (GuardTrip trip; sound.takeGuardTrip(trip);)
     {
-        showMessage("!! " + trip.message() + " !!");
-        if (trip.slot)
-            if (auto* field = fieldOfSlot(*trip.slot))
-                setGuardTripped(*field, true);
+        // Under the slot's name, so that the edit that mends the slot takes the message down.
+        const juce::String message = "!! " + trip.message() + " !!";
+        if (!trip.slot)
+        {
+            showMessage(message);
+            continue;
+        }
+        stopMessageThread.post(SoundController::fieldName(*trip.slot), message);
+        if (auto* field = fieldOfSlot(*trip.slot))
+            setGuardTripped(*field, true);
     }
 }
 

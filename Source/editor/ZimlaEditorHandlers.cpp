@@ -7,6 +7,7 @@
 #include "editor/ScopeWindow.h"
 
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -176,9 +177,15 @@ void ZimlaAudioProcessorEditor::labelTextChanged(juce::Label* label)
     if (label == &gLabel || label == &hLabel)
     {
         // A body that breaks a formula is refused: the old one stays, and the refresh puts it
-        // back into the field and shows the message.
-        sound.setPattern(label == &gLabel ? Pattern::g : Pattern::h, text);
+        // back into the field. Its message is the pattern field's own.
+        const juce::String source = label == &gLabel ? "g" : "h";
+        const bool ok = sound.setPattern(label == &gLabel ? Pattern::g : Pattern::h, text);
+        const auto message = ok ? juce::String() : sound.takeCompileMessage();
         sendProcessorParamsToEditor();
+        if (message.isNotEmpty())
+            stopMessageThread.post(source, "!! " + source + ": " + message + " !!");
+        else if (ok)
+            stopMessageThread.takeDown(source);
         enableSave();
     }
     else if (label == &messageLabel)
@@ -188,15 +195,111 @@ void ZimlaAudioProcessorEditor::labelTextChanged(juce::Label* label)
     else if (const auto slot = slotOfLabel(label); slot.has_value() && sound.slotExists(*slot))
     {
         setGuardTripped(*label, false); // an edit answers the guard's report
-        // A refused formula goes back to its last text that compiled, which the refresh shows.
-        sound.setFormula(*slot, text);
-        sendProcessorParamsToEditor();
+        commitFormulaField(*label, *slot, text);
         enableSave();
     }
 
     // Every change is a step, even one that compiled nothing (a field whose slot is gone).
     if (step != nullptr)
         PerformUndoableActionWithAfterStateHere(std::move(step));
+}
+
+void ZimlaAudioProcessorEditor::commitFormulaField(juce::Label& field, FormulaSlot slot,
+                                                   const juce::String& text)
+{
+    const bool withEnter = std::exchange(enterPressedIn, nullptr) == &field;
+    FormulaRefusal refusal;
+    const bool ok = sound.setFormula(slot, text, &refusal);
+    sendProcessorParamsToEditor(); // every field shows the sound's texts, the last good ones
+    const auto source = SoundController::fieldName(slot);
+    if (ok)
+    {
+        stopMessageThread.takeDown(source);
+        return;
+    }
+    stopMessageThread.post(source, "!! " + refusal.message + " !!");
+    // Typed and entered, the refused text stays for correcting; committed by leaving the
+    // field, it gives way to the last good text.
+    if (withEnter)
+        keepRefusedText(field, text, refusal.position);
+}
+
+void ZimlaAudioProcessorEditor::keepRefusedText(juce::Label& field, const juce::String& typed, int caret)
+{
+    refused = {&field, field.getText(), typed};
+    frameAsRefused(field, true); // before the text editor opens: it takes the label's colours
+    field.setText(typed, juce::dontSendNotification);
+    field.showEditor();
+    if (auto* ed = field.getCurrentTextEditor())
+        ed->setCaretPosition(caret >= 0 ? caret : typed.length());
+}
+
+void ZimlaAudioProcessorEditor::dropRefusedText(bool putLastGoodBack)
+{
+    auto* field = std::exchange(refused.field, nullptr);
+    if (field == nullptr)
+        return;
+    frameAsRefused(*field, false);
+    if (putLastGoodBack)
+        field->setText(refused.lastGood, juce::dontSendNotification); // closes its text editor
+}
+
+void ZimlaAudioProcessorEditor::frameAsRefused(juce::Label& field, bool refusedText)
+{
+    if (refusedText)
+    {
+        const juce::Colour red(refusedFrameColour);
+        field.setColour(juce::Label::outlineColourId, red);
+        field.setColour(juce::TextEditor::outlineColourId, red);
+        field.setColour(juce::TextEditor::focusedOutlineColourId, red);
+    }
+    else
+    {
+        field.setColour(juce::Label::outlineColourId, juce::Colours::transparentBlack);
+        field.removeColour(juce::TextEditor::outlineColourId);
+        field.removeColour(juce::TextEditor::focusedOutlineColourId);
+    }
+    if (auto* ed = field.getCurrentTextEditor())
+    {
+        ed->setColour(juce::TextEditor::outlineColourId, field.findColour(juce::TextEditor::outlineColourId));
+        ed->setColour(juce::TextEditor::focusedOutlineColourId,
+                      field.findColour(juce::TextEditor::focusedOutlineColourId));
+    }
+    field.repaint();
+}
+
+juce::Label* ZimlaAudioProcessorEditor::formulaFieldOf(const juce::TextEditor& ed) const
+{
+    // A label's text editor is its child.
+    auto* field = dynamic_cast<juce::Label*>(ed.getParentComponent());
+    return field != nullptr && slotOfLabel(field).has_value() ? field : nullptr;
+}
+
+void ZimlaAudioProcessorEditor::textEditorReturnKeyPressed(juce::TextEditor& ed)
+{
+    // Listeners hear a text editor in the reverse order of joining, so this comes before the
+    // field's own handling, which commits a changed text.
+    auto* field = formulaFieldOf(ed);
+    if (field == nullptr)
+        return;
+    enterPressedIn = field;
+    if (refused.field == field && ed.getText() == field->getText())
+    {
+        // Unchanged, the field would not report the text: it is tried again here. Closing the
+        // editor from its own listener is what the field does itself.
+        field->hideEditor(true);
+        labelTextChanged(field);
+    }
+}
+
+void ZimlaAudioProcessorEditor::editorHidden(juce::Label* label, juce::TextEditor& ed)
+{
+    // However the field closes but by Enter (Escape, a click elsewhere, the focus gone), a
+    // refused text left as it was gives way to the last good one. A changed text is committed
+    // by the field after this, and compiled as any edit.
+    if (label != nullptr && label == refused.field && enterPressedIn != label &&
+        ed.getText() == refused.typed)
+        dropRefusedText(true);
 }
 
 //==============================================================================

@@ -431,6 +431,12 @@ void ZimlaAudioProcessorEditor::editorShown(juce::Label* label, juce::TextEditor
     // Only these two: the name is edited like any text (Space, BackSpace, Delete, arrows...).
     if (label != nullptr && label == presetBoxLabel())
         textEditor.addKeyListener(&saveAsKeys);
+    // A formula field's Enter, Escape and focus loss decide what becomes of a refused text.
+    if (label != nullptr && slotOfLabel(label).has_value())
+    {
+        enterPressedIn = nullptr;
+        textEditor.addListener(this);
+    }
 }
 
 bool ZimlaAudioProcessorEditor::SaveAsKeys::keyPressed(const juce::KeyPress& key, juce::Component*)

@@ -28,6 +28,8 @@ void switchOn(juce::ToggleButton* t)
 
 void ZimlaAudioProcessorEditor::sendProcessorParamsToEditor()
 {
+    // The fields show the sound as it is: a refused text being corrected gives way.
+    dropRefusedText(false);
     const auto settings = sound.settings();
     const auto uses = sound.symbolsInUse();
 

@@ -2,6 +2,7 @@
 #include "engine/SoundController.h"
 
 #include "engine/ZimlaAudioProcessor.h"
+#include "formula/FormulaRefusal.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetStores.h"
 #include "presets/readAndWriteDataChunk.h"
@@ -165,10 +166,47 @@ juce::String SoundController::formulaText(FormulaSlot slot) const
     return s != nullptr ? s->text : juce::String();
 }
 
-bool SoundController::setFormula(FormulaSlot slot, const juce::String& text)
+juce::String SoundController::fieldName(FormulaSlot slot)
+{
+    switch (slot.kind)
+    {
+        case FormulaSlot::waveform:
+            return "wave form";
+        case FormulaSlot::frequency:
+            return "frequency";
+        case FormulaSlot::resonance:
+            return "resonance";
+        case FormulaSlot::vco:
+            return "VCO" + juce::String(slot.number) + " freq";
+        case FormulaSlot::y:
+            return "Y" + juce::String(slot.number);
+    }
+    return {};
+}
+
+bool SoundController::setFormula(FormulaSlot slot, const juce::String& text, FormulaRefusal* why)
 {
     const auto [s, number] = engineSlot(p, slot);
-    return p.setFormula(s, number, text); // takes the engine lock
+    if (p.setFormula(s, number, text)) // takes the engine lock
+    {
+        if (why != nullptr)
+            *why = {};
+        return true;
+    }
+    if (s == nullptr || why == nullptr)
+        return false;
+
+    // The slot is back at its last good text. The compiler is asked once more about the typed
+    // one, now to say where it fails; that answer stands only when the refusal was the
+    // compiler's (the order and type rules of the slots come before or after it).
+    FormulaRefusal refusal{p.pendingMessage};
+    const ParseRefusal parse = describeRefusal(text, p.sound().pattern(true), p.sound().pattern(false), &p);
+    if (parse.compilerMessage.isNotEmpty() && parse.compilerMessage == p.pendingMessage)
+        refusal = {parse.message, parse.position, parse.length};
+    refusal.message = fieldName(slot) + ": " + refusal.message;
+    *why = refusal;
+    p.pendingMessage.clear();
+    return false;
 }
 
 int SoundController::formulaTypeFlags(FormulaSlot slot) const

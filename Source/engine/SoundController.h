@@ -17,6 +17,16 @@
 class CFuncDrawer;
 class ZimlaAudioProcessor;
 
+/** Why a formula edit was refused. The message names the field and says what is wrong and,
+    where the compiler can tell, where: " at character 14", the part quoted as the user typed it.
+    `position` is that part's first character in the typed text (from 0), -1 when no part of the
+    text is to blame (a slot that may not read another, say). */
+struct FormulaRefusal
+{
+    juce::String message;
+    int position = -1, length = 0;
+};
+
 class SoundController
 {
 public:
@@ -49,8 +59,12 @@ public:
     // ---- Formulas: every edit takes the engine lock, compiles, then gives buffers ------------
     bool slotExists(FormulaSlot slot) const; // main slots always; VCO, Y while a formula reads them
     juce::String formulaText(FormulaSlot slot) const;
-    /** False when refused: the slot keeps its last text that compiled; the message waits. */
-    bool setFormula(FormulaSlot slot, const juce::String& text);
+    /** False when refused: the slot keeps its last text that compiled and the sound plays it on.
+        With `why`, the refusal is told there, naming the field and where the text fails; else
+        the compiler's message waits for takeCompileMessage. */
+    bool setFormula(FormulaSlot slot, const juce::String& text, FormulaRefusal* why = nullptr);
+    /** What messages call a slot's field: "wave form", "frequency", "resonance", "VCO3 freq", "Y2". */
+    static juce::String fieldName(FormulaSlot slot);
     int formulaTypeFlags(FormulaSlot slot) const; // TypeFlags of the compiled slot, 0 for none
     juce::String pattern(Pattern which) const;    // empty while no formula calls it
     /** Recompiles every formula with the new body; false, old body back, if one refuses it. */

@@ -6,6 +6,7 @@
 #include "formula/dataAnal.h"
 #include "formula/VocabularyNames.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,15 @@ public:
     int nodeCount = 0;
     int typeFlags = 0;
     ZimlaAudioProcessor* processor = nullptr;
+
+    /** The part of the compiled text a refusal blames, as byte offsets [errorStart, errorEnd),
+        or -1 when it blames no part (a text nested too deeply, say). */
+    int errorStart = -1, errorEnd = -1;
+    /** Whether errorText quotes the blamed part, and the message quoting `part` in its place:
+        the caller shows the part as the user typed it where the compiled text is an expansion.
+        A message that quotes nothing comes back unchanged. */
+    bool errorQuotesPart() const { return quotesPart; }
+    std::string errorTextQuoting(std::string_view part) const;
 
     /** The root node (the last one), or null after a failure. */
     dataAnal* root() const { return nodes != nullptr && nodeCount > 0 ? &nodes[nodeCount - 1] : nullptr; }
@@ -62,8 +72,10 @@ public:
 
 private:
     int analyseText(std::string_view text, Evaluator& slot, dataAnal* node);
-    int binaryOperator(std::string_view left, std::string_view right, char op, Evaluator& slot,
+    int binaryOperator(std::string_view left, std::string_view right, std::string_view op, Evaluator& slot,
                        dataAnal* node);
+    /** An operator with a blank right side: says what the user most likely wrote. */
+    int nothingOnTheRight(std::string_view op);
     int twoArgumentFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot,
                             dataAnal* node);
     int oneArgumentFunction(std::string_view text, size_t nameEnd, int index, Evaluator& slot,
@@ -80,7 +92,17 @@ private:
     /** Finds "(" after the name and the final ")" of a call; returns false with the message. */
     bool callParentheses(std::string_view text, size_t nameEnd, size_t& open, size_t& close);
 
-    int fail(const char* format, std::string_view argument = {}, int number = 0);
+    /** Refusals: `message` blames `part` without quoting it; the other quotes it between
+        `before` and `after`. Both return 0. */
+    int failAt(std::string_view part, const std::string& message);
+    int failQuoting(std::string_view part, const std::string& before, const std::string& after);
+    /** Byte offset of a part of the text being compiled, or -1 for a text from elsewhere (the
+        "0" that stands for a missing left side of a sign). */
+    int offsetOf(std::string_view part) const;
+
+    std::string_view whole;
+    bool quotesPart = false;
+    std::string quoteBefore, quoteAfter;
 
     /** Nesting depth of the analyse calls in progress; bounded so that no text can exhaust
         the stack of the compiler or, later, of the recursive evaluators. */

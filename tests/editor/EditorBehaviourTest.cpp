@@ -181,6 +181,8 @@ TEST_F(BehaviourTest, ARefusedFormulaShowsItsMessageAndItsLastGoodTextAndIsAStep
     ASSERT_TRUE(s.sound.setFormula(waveform, "sin(VCO1) * 0.5"));
     s.sound.setHelpLine("a help line");
     s.refresh();
+    juce::int64 now = 0;
+    e().stopMessageThread.clock = [&now] { return now; };
 
     type(e().waveFormLabel, "VCO1"); // a phase is no waveform
     EXPECT_EQ(e().waveFormLabel.getText(), "sin(VCO1) * 0.5");
@@ -194,6 +196,7 @@ TEST_F(BehaviourTest, ARefusedFormulaShowsItsMessageAndItsLastGoodTextAndIsAStep
     s.refresh();
     EXPECT_EQ(e().messageLabel.getText(), message);
     ASSERT_TRUE(e().stopMessageThread.isRunning());
+    now += ZimlaAudioProcessorEditor::StopMessageThread::holdMilliseconds;
     e().stopMessageThread.timerCallback();
     EXPECT_EQ(e().messageLabel.getText(), "a help line");
 }

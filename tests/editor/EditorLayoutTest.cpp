@@ -259,6 +259,8 @@ TEST_F(EditorTest, ACompileMessageIsFramedAndGivesWayToTheHelpLine)
     s.sound.setHelpLine("X1 opens the filter");
     s.refresh();
     EXPECT_EQ(e().messageLabel.getText(), "X1 opens the filter");
+    juce::int64 now = 0;
+    e().stopMessageThread.clock = [&now] { return now; };
 
     setWaveform("sin(VCO1)");
     EXPECT_FALSE(s.sound.setFormula(waveform, "sin(VCO1"));
@@ -271,6 +273,7 @@ TEST_F(EditorTest, ACompileMessageIsFramedAndGivesWayToTheHelpLine)
     // A refresh during the hold keeps the message; its end brings the help line back.
     s.refresh();
     EXPECT_EQ(e().messageLabel.getText(), shown);
+    now += ZimlaAudioProcessorEditor::StopMessageThread::holdMilliseconds;
     e().stopMessageThread.timerCallback();
     EXPECT_EQ(e().messageLabel.getText(), "X1 opens the filter");
     s.refresh();

@@ -47,6 +47,54 @@ struct Engine
 const char* const s1Message = "syntax error : Wave Form can not be a S1 valued number.";
 } // namespace
 
+TEST(SoundController, ARefusedEditNamesItsFieldAndWhereTheTypedTextFails)
+{
+    const struct
+    {
+        FormulaSlot slot;
+        const char* typed;
+        const char* message;
+        int position;
+    } cases[] = {
+        {{FormulaSlot::waveform},
+         "sin(VCO1) * 2,5",
+         "wave form: \",5\" is not understood: decimals take a point at character 14",
+         13},
+        {{FormulaSlot::frequency}, "f **2", "frequency: \"*\" has nothing on its left at character 4", 3},
+        {{FormulaSlot::vco, 1},
+         "max(f)",
+         "VCO1 freq: \"max\" needs two arguments, separated by a comma at character 1",
+         0},
+        {{FormulaSlot::y, 2},
+         "Y1 * 2",
+         "Y2: Please, no \"Yj\" or \"VCOj\" in \"Yi\" or \"VCOi freq\" if j <= i",
+         -1},
+        {{FormulaSlot::resonance},
+         "VCO1",
+         "resonance: syntax error : Resonance can not be a S1 valued number.",
+         -1},
+        // Through the expansion of g (its body is "x * 2"), the argument as typed.
+        {{FormulaSlot::waveform},
+         "sin(VCO1) * g(foo)",
+         "wave form: syntax error : \"foo\" not recognized at character 15",
+         14},
+    };
+    Engine e;
+    ASSERT_TRUE(e.sound.setFormula({FormulaSlot::waveform}, "sin(VCO1) * g(Y2)"));
+    ASSERT_TRUE(e.sound.setPattern(Pattern::g, "x * 2"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        const auto before = e.sound.formulaText(c.slot);
+        FormulaRefusal why;
+        EXPECT_FALSE(e.sound.setFormula(c.slot, c.typed, &why));
+        EXPECT_EQ(why.message, c.message);
+        EXPECT_EQ(why.position, c.position);
+        EXPECT_EQ(e.sound.formulaText(c.slot), before);      // the last good text plays on
+        EXPECT_TRUE(e.sound.takeCompileMessage().isEmpty()); // told once, through `why`
+    }
+}
+
 TEST(SoundController, HandsMessagesAndSaturationOverOnce)
 {
     const struct

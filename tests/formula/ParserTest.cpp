@@ -66,10 +66,18 @@ struct Refused
 };
 
 const Refused refused[] = {
-    {"2 * -3", "Please enter a formula"},
+    {"2 * -3", "\"-\" right after \"*\": put the signed part in parentheses"},
     {"", "Please enter a formula"},
     {"   ", "Please enter a formula"},
-    {"sin()", "Please enter a formula"},
+    {"sin()", "\"sin\" needs an argument between its parentheses"},
+    {"f ** 2", "\"*\" has nothing on its left"}, // the second '*' follows the first
+    {"f +* 2", "\"*\" has nothing on its left"},
+    {"* f", "\"*\" has nothing on its left"},
+    {"f *", "\"*\" has nothing on its right"},
+    {"2 * ()", "\"()\": nothing between the parentheses"},
+    {"f * 2,5", "\",5\" is not understood: decimals take a point"}, // not 2 with the rest ignored
+    {"0,5", "\",5\" is not understood: decimals take a point"},
+    {"sin(1, 2)", "\",\" is not understood here: only min and max take two arguments"},
     {"0x", "syntax error : \"0x\" not recognized"},
     {"2 + foo", "syntax error : \" foo\" not recognized"},
     {"2 ^ foo", "syntax error : \" foo\" not recognized"},
@@ -99,7 +107,9 @@ const Refused refused[] = {
     {"sinx(1)", "open parenthesis missing"},
     {"sin(1", "close parenthesis missing"},
     {"G1(1) 2", "close parenthesis missing"},
-    {"max(1)", "coma parenthesis missing"},
+    {"max(1)", "\"max\" needs two arguments, separated by a comma"},
+    {"max(, 1)", "\"max\" needs two arguments: the first one is empty"},
+    {"min(1, 2, 3)", "\",\" starts a third argument: min takes two"},
     {"sin(foo)", "syntax error : \"foo\" not recognized"}, // an argument reports its own message
     {"nan", "syntax error : \"nan\" not recognized"},      // non-finite numbers are refused
     {"1e999", "syntax error : \"1e999\" not recognized"},

@@ -69,7 +69,13 @@ TEST_F(AppKeys, TheOnScreenKeyboardHasTheKeysAtStartAndWhenAFieldCloses)
     auto* field = editor().waveFormLabel.getCurrentTextEditor();
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(field->hasKeyboardFocus(false));
-    typeText("*0.5");
+    typeText("*0.5"); // in place of the whole text, which the click selected: refused
+    type(enter);
+    field = editor().waveFormLabel.getCurrentTextEditor();
+    ASSERT_NE(field, nullptr) << "a refused text stays for correcting";
+    EXPECT_TRUE(field->hasKeyboardFocus(false));
+    type(juce::KeyPress(juce::KeyPress::homeKey));
+    typeText("f ");
     type(enter);
     EXPECT_EQ(editor().waveFormLabel.getCurrentTextEditor(), nullptr);
     EXPECT_TRUE(keyboardHasTheKeys()) << "after Enter closed the field";
