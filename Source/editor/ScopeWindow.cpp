@@ -1,6 +1,7 @@
 // The scope window.
 #include "editor/ScopeWindow.h"
 
+#include "common/FourierTransform.h"
 #include "editor/DotMatrix.h"
 #include "editor/EditorArtwork.h"
 
@@ -33,36 +34,6 @@ juce::Font textFont(float height, bool bold = false)
 juce::String dbText(double db)
 {
     return db <= minDb ? juce::String::fromUTF8("\xe2\x88\x92\xe2\x88\x9e") : juce::String(db, 1);
-}
-
-/** In-place radix-2 transform of a power-of-two number of points. */
-void transform(std::vector<std::complex<double>>& x)
-{
-    const size_t n = x.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(x[i], x[j]);
-    }
-    for (size_t length = 2; length <= n; length <<= 1)
-    {
-        const std::complex<double> step =
-            std::polar(1.0, -juce::MathConstants<double>::twoPi / (double)length);
-        for (size_t start = 0; start < n; start += length)
-        {
-            std::complex<double> w(1.0, 0.0);
-            for (size_t k = 0; k < length / 2; ++k, w *= step)
-            {
-                const auto a = x[start + k], b = x[start + k + length / 2] * w;
-                x[start + k] = a + b;
-                x[start + k + length / 2] = a - b;
-            }
-        }
-    }
 }
 
 juce::Rectangle<int> rememberedBounds; // where the window was closed last, for this program run
@@ -303,7 +274,7 @@ void ScopeView::computeSpectrumAndLevel(const std::vector<SignalProbe::Frame>& f
     levelPeakDb = (float)std::max(minDb, juce::Decibels::gainToDecibels(peak, minDb));
     levelRmsDb =
         (float)std::max(minDb, juce::Decibels::gainToDecibels(std::sqrt(squares / std::max(1, n)), minDb));
-    transform(fftData);
+    fourierTransform(fftData);
     for (int k = 0; k < fftSize / 2; ++k)
     {
         const double magnitude = std::abs(fftData[(size_t)k]) * 2.0 / windowSum;

@@ -1,6 +1,8 @@
 // Spectra, alias power, K-weighted loudness and DC for zimla-measure.
 #include "Analysis.h"
 
+#include "common/FourierTransform.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -11,35 +13,6 @@ namespace zimla_measure
 {
 namespace
 {
-void fft(std::vector<std::complex<double>>& a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const double angle = -2.0 * std::numbers::pi / (double)len;
-        const std::complex<double> w(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> wk(1.0, 0.0);
-            for (size_t k = 0; k < len / 2; ++k, wk *= w)
-            {
-                const auto u = a[i + k], v = a[i + k + len / 2] * wk;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-}
-
 /** Running mean over 2 * half + 1 bins. */
 std::vector<double> smoothed(const std::vector<double>& p, int half)
 {
@@ -82,7 +55,7 @@ std::vector<double> powerSpectrum(const float* x, int n)
             0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
         a[(size_t)i] = w * (double)x[i];
     }
-    fft(a);
+    fourierTransform(a);
     std::vector<double> p((size_t)n / 2 + 1);
     for (size_t k = 0; k < p.size(); ++k)
         p[k] = std::norm(a[k]);
