@@ -93,7 +93,9 @@ TEST_F(RunningApplication, TheMenuListsTheCommandsTheDocumentItemsAndExit)
     window.menuItemSelected(MainWindow::menuScope, 0);
     EXPECT_TRUE(editor->scopeToggle.getToggleState());
     EXPECT_NE(editor->scopeWindow, nullptr);
-    for (juce::PopupMenu::MenuItemIterator i(window.getMenuForIndex(0, "Zimla")); i.next();)
+    // Read from a menu made afresh, kept while the iterator refers to it.
+    const auto ticked = window.getMenuForIndex(0, "Zimla");
+    for (juce::PopupMenu::MenuItemIterator i(ticked); i.next();)
         if (i.getItem().itemID == MainWindow::menuScope)
             EXPECT_TRUE(i.getItem().isTicked);
     window.menuItemSelected(MainWindow::menuScope, 0);
