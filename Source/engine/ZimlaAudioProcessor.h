@@ -10,12 +10,13 @@
 //   ZimlaAudioProcessorPresets.cpp           loading from the preset stores
 //   ZimlaAudioProcessorFormulas.cpp          formula edits: a new sound program, adopted
 //                                            in one exchange, and the curves it uses
-//   ZimlaAudioProcessorHighFrequency.cpp     the high-frequency product's filter cascade
-//   ZimlaAudioProcessorRendering.cpp         voice rendering: envelopes, formulas, filter
+//   ZimlaAudioProcessorHighFrequency.cpp     the high-frequency product, classic and clean
+//   ZimlaAudioProcessorRendering.cpp         voice rendering: envelopes, formulas in order
+//   ZimlaAudioProcessorVoiceFilter.cpp       the voice filter, classic and clean, and the gain
 //   ZimlaAudioProcessorVoiceThreads.cpp      one worker thread per voice
 //   ZimlaAudioProcessorWaveTables.cpp        band-limited wave tables
 //   ZimlaAudioProcessorBlockProcessing.cpp   processBlock
-//   ZimlaAudioProcessorOutputStage.cpp       the output quality and the clean mode's parts
+//   ZimlaAudioProcessorOutputStage.cpp       the output quality and the stage after the mix
 //   ZimlaAudioProcessorScope.cpp             the scope's tap and the formula health guard
 #pragma once
 
@@ -529,7 +530,14 @@ private:
         segment; none when all are finite. */
     std::optional<FormulaSlot> firstNonFiniteSlot(int v, int from, int to);
 
-    // Rendering.
+    // Rendering: calculateModulesAndEvaluate's steps, in their order.
+    void fillVelocity(int v, int from, int to);
+    void computeSlotsInOrder(int v, int from, int to);
+    const double* evaluateWaveform(int v, int from, int to);
+    // The classic voice filter (VoiceFilter): its coefficients for the segment, true when one
+    // set holds for all of it; then the filter of `type` (filterOff: none) and the voice's gain.
+    bool classicFilterCoefficients(int v, int from, int to);
+    void classicFilterAndGain(int v, int from, int to, const double* wave, int type, bool steadyCoefficients);
     void consumeFilterReset(int v);
     void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
     void evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to);

@@ -354,6 +354,27 @@ const double* ZimlaAudioProcessor::fadeFromOldProgram(int v, int from, int to, c
 
 void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
 {
+    // A segment of voice v, in the order its samples depend on one another: the note's
+    // velocity; the VCO phases and Y slots in dependency order; the wave form, faded from the
+    // old program for a while after an edit; the voice filter (clean or classic, in
+    // ...VoiceFilter.cpp) with the voice's gain; then the health guard and the scope's tap.
+    fillVelocity(v, from, to);
+    computeSlotsInOrder(v, from, to);
+    const double* wave = evaluateWaveform(v, from, to);
+    const double* unfiltered = wave;
+    const bool clean = cleanBlock;
+    const int type = filterType; // read once: the host may change it while the voice renders
+    if (clean)
+        wave = filterSegmentClean(v, from, to, wave);
+    const bool classicFilter = !clean && type != filterOff;
+    const bool steady = classicFilter && classicFilterCoefficients(v, from, to);
+    classicFilterAndGain(v, from, to, wave, classicFilter ? type : (int)filterOff, steady);
+    guardAndProbeSegment(v, from, to, unfiltered);
+    segmentUniform[v] = {};
+}
+
+void ZimlaAudioProcessor::fillVelocity(int v, int from, int to)
+{
     const voiceState& state = voices.voiceStates[v];
     double* vel = velocityBuffer[v].data();
     const bool wholeBlock = from == 0 && to == sampleCount;
@@ -363,7 +384,10 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
         std::fill(vel + from, vel + (wholeBlock ? blockSize : to), state.velocity);
     velocityFilledWholeBlock[v] = wholeBlock;
     segmentUniform[v].velocity = segmentUniform[v].blockSignals = true;
+}
 
+void ZimlaAudioProcessor::computeSlotsInOrder(int v, int from, int to)
+{
     const double rate = internalRate;
     const SoundProgram& sound = *program;
     for (int o = 0; o < sound.orderCount(); ++o)
@@ -405,196 +429,14 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
             }
         }
     }
+}
 
+const double* ZimlaAudioProcessor::evaluateWaveform(int v, int from, int to)
+{
+    const SoundProgram& sound = *program;
     sound.waveform()->anal->evaluate(v, from, to);
     const double* wave = sound.waveform()->anal->root()->outputs[v];
     if (fadeLeft[v] > 0)
         wave = fadeFromOldProgram(v, from, to, wave);
-    const bool clean = cleanBlock;
-    const double* unfiltered = wave;
-    if (clean)
-        wave = filterSegmentClean(v, from, to, wave);
-
-    double* omega2 = filterOmega2[v].data();
-    double* damping = filterDamping[v].data();
-    double* damping1 = filterDamping1[v].data();
-    bool steadyCoefficients = false;
-    if (filterType != filterOff && !clean)
-    {
-        sound.frequency()->anal->evaluate(v, from, to);
-        sound.resonance()->anal->evaluate(v, from, to);
-        const dataAnal& fRoot = *sound.frequency()->anal->root();
-        const dataAnal& rRoot = *sound.resonance()->anal->root();
-        const double* fq = fRoot.outputs[v];
-        const double* rs = rRoot.outputs[v];
-        // One corner and resonance over the segment: one set of coefficients.
-        const int last = fRoot.uniform[v] && rRoot.uniform[v] ? from + 1 : to;
-        for (int i = from; i < last; ++i)
-        {
-            const double f = fq[i] >= 40.0 ? std::min(fq[i], 20000.0) : 40.0; // NaN gives 40
-            const double u = rs[i] >= 0.0 ? std::min(rs[i], 1.0) : 0.0;       // NaN gives 0
-            omega2[i] = 39.476089 * f * f;
-            damping[i] = (1.0 - u) * 8.885503812390157 * f;
-            damping1[i] = (1.0 - std::min(u, 0.9)) * 8.885503812390157 * f;
-        }
-        steadyCoefficients = last < to;
-        if (last < to)
-        {
-            std::fill(omega2 + last, omega2 + to, omega2[from]);
-            std::fill(damping + last, damping + to, damping[from]);
-            std::fill(damping1 + last, damping1 + to, damping1[from]);
-        }
-    }
-
-    const float r2 = internalRate * internalRate;
-    double* x = filterX[v];
-    double* y = filterY[v];
-    double* s = filterS[v];
-    int ring = filterRing[v];
-    double* out = voiceOutput[v].data();
-    const double* releaseT = releaseTime[v].data();
-
-    auto limit = [](double d, double g, double h1, double h2)
-    {
-        if (d * d < 0.0008 * g && (h1 - h2) * (h1 - h2) / g + h1 * h1 > 0.01)
-            return std::sqrt(0.0008 * g);
-        return d;
-    };
-
-    // With one corner and resonance over the segment, the divisions are done once: the same
-    // operations on the same values, so the same coefficients.
-    const double steadyG = omega2[from] / r2;
-    const double steadyD = std::min(1.9 - 0.5 * steadyG, damping[from] / rate);
-    const double steadyD1 = std::min(1.9 - 0.5 * steadyG, damping1[from] / rate);
-
-    // The loop is made once per filter type, and once for steady coefficients, so that each
-    // holds only its own arithmetic. The histories live in locals during the loop (y1, y2, y3:
-    // the output one, two and three samples back; s for the first section of LP24, x for the
-    // input), stored back into the rings, in the places the rings keep them, afterwards.
-    double gain = voiceGain[v];
-    int stage = voices.voiceStates[v].state;
-    auto run = [&](auto typeConstant, auto steadyConstant)
-    {
-        constexpr int type = decltype(typeConstant)::value;
-        constexpr bool steady = decltype(steadyConstant)::value;
-        const int p1 = (ring + 2) % 3, p2 = (ring + 1) % 3;
-        double y1 = y[p1], y2 = y[p2], y3 = y[ring];
-        double s1 = s[p1], s2 = s[p2], s3 = s[ring];
-        double x1 = x[p1], x2 = x[p2], x3 = x[ring];
-        for (int i = from; i < to; ++i)
-        {
-            const double in = wave[i];
-            double o = in;
-            if constexpr (type != filterOff)
-            {
-                const double g = steady ? steadyG : omega2[i] / r2;
-                const double d = steady ? steadyD : std::min(1.9 - 0.5 * g, damping[i] / rate);
-                if constexpr (type == filterLowPass12)
-                {
-                    const double dl = limit(d, g, y1, y2);
-                    o = g * in + (2.0 - g - dl) * y1 + (dl - 1.0) * y2;
-                }
-                else if constexpr (type == filterLowPass24)
-                {
-                    const double d1 =
-                        limit(steady ? steadyD1 : std::min(1.9 - 0.5 * g, damping1[i] / rate), g, s1, s2);
-                    const double z = g * in + (2.0 - g - d1) * s1 + (d1 - 1.0) * s2;
-                    s3 = s2;
-                    s2 = s1;
-                    s1 = z;
-                    const double d2 = limit(d, g, y1, y2);
-                    o = g * z + (2.0 - g - d2) * y1 + (d2 - 1.0) * y2;
-                }
-                else if constexpr (type == filterBandPass)
-                    o = (2.0 - g) * y1 - y2 + d * (in - x1 - y1 + y2);
-                else // filterHighPass
-                {
-                    const double dl = limit(d, g, y1, y2);
-                    o = in - 2.0 * x1 + x2 + (2.0 - g) * y1 - y2 - dl * (y1 - y2);
-                }
-                if constexpr (type == filterBandPass || type == filterHighPass)
-                {
-                    x3 = x2;
-                    x2 = x1;
-                    x1 = in;
-                }
-                y3 = y2;
-                y2 = y1;
-                y1 = o;
-            }
-
-            switch (stage)
-            {
-                case voiceHeld:
-                case voiceSustained:
-                    if (gain < 1.0)
-                    {
-                        gain = std::min(1.0, gain + rampStep);
-                        o *= gain;
-                    }
-                    break;
-                case voiceReleased:
-                    gain = std::max(0.0, 3.0 - releaseT[i]) / 3.0;
-                    o *= gain;
-                    if (gain == 0.0)
-                    {
-                        stage = voiceIdle; // the release fade is over
-                        gain = 1.0;
-                    }
-                    break;
-                default:
-                    o = 0.0;
-                    break;
-            }
-            out[i] = o * 0.05;
-        }
-        // The ring position moves on with every sample; a ring the filter does not use stays
-        // as it was.
-        ring = (ring + (to - from)) % 3;
-        const int q1 = (ring + 2) % 3, q2 = (ring + 1) % 3;
-        auto store = [&](double* r, double h1, double h2, double h3)
-        {
-            r[q1] = h1;
-            r[q2] = h2;
-            r[ring] = h3;
-        };
-        if constexpr (type != filterOff)
-            store(y, y1, y2, y3);
-        if constexpr (type == filterLowPass24)
-            store(s, s1, s2, s3);
-        if constexpr (type == filterBandPass || type == filterHighPass)
-            store(x, x1, x2, x3);
-    };
-    using Steady = std::true_type;
-    using Moving = std::false_type;
-    auto runType = [&](auto typeConstant)
-    {
-        if (steadyCoefficients)
-            run(typeConstant, Steady{});
-        else
-            run(typeConstant, Moving{});
-    };
-    switch (clean ? (int)filterOff : (int)filterType) // clean: filtered above
-    {
-        case filterLowPass12:
-            runType(std::integral_constant<int, filterLowPass12>{});
-            break;
-        case filterLowPass24:
-            runType(std::integral_constant<int, filterLowPass24>{});
-            break;
-        case filterBandPass:
-            runType(std::integral_constant<int, filterBandPass>{});
-            break;
-        case filterHighPass:
-            runType(std::integral_constant<int, filterHighPass>{});
-            break;
-        default:
-            run(std::integral_constant<int, filterOff>{}, Moving{});
-            break;
-    }
-    voiceGain[v] = gain;
-    voices.voiceStates[v].state = stage;
-    filterRing[v] = ring;
-    guardAndProbeSegment(v, from, to, unfiltered);
-    segmentUniform[v] = {};
+    return wave;
 }
