@@ -90,7 +90,7 @@ void ZimlaAudioProcessor::handleMidiEvent(const juce::uint8* data, int size, int
     else if (status == 0xB0 && size >= 3 && d1 == 64)
         voices.setSustainPedal(d2 > 63, q);
 
-    auto append = [this](std::vector<std::pair<int, double>>& events, int position, double value)
+    auto append = [](std::vector<std::pair<int, double>>& events, int position, double value)
     {
         // A later value at the same sample replaces the earlier one, which would have filled
         // nothing; so the lists need no more than one entry per internal sample, the room they
