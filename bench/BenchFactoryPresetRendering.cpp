@@ -2,7 +2,7 @@
 // the voice threads. A key is held for the whole run, so sustained sounds keep all their voices
 // busy; sounds that die away (drums, plucks) fall to the cost of idle voices, which is what
 // a player holding them pays. The summary turns the times into multiples of real time.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 #include "presets/PresetStores.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +15,7 @@ constexpr double rate = 44100.0;
 void BM_FactoryPreset(benchmark::State& state)
 {
     const int index = (int)state.range(0);
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.setRandomSeed(1);
     p.prepareToPlay(rate, hostBlock);
     p.load(true, index);

@@ -4,7 +4,7 @@
 // sound and only the exchange holds the lock (BM_EditLockHold: the reported time is the hold,
 // BM_EditWhole the whole edit on the message thread).
 // Target: the lock held at most 0.1 ms.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,7 @@ const char* const waveform = "(WAVE1(VCO3) + WAVE1(VCO2) + WAVE1(VCO1)) * ENV2 *
 const char* const otherWaveform =
     "(WAVE1(VCO3) + WAVE1(VCO2) + WAVE1(VCO1)) * ENV2 * (1 + WAVE2(t * 7) * ENV3)";
 
-void setUp(ZimlaAudioProcessor& p)
+void setUp(ZimlaEngine& p)
 {
     p.prepareToPlay(44100.0, 512);
     p.setFormula(p.sound().waveform(), -1, waveform); // creates slots, curves and tables once
@@ -24,7 +24,7 @@ void setUp(ZimlaAudioProcessor& p)
 
 static void BM_EditBuiltUnderLock(benchmark::State& state)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     setUp(p);
     for (auto _ : state)
     {
@@ -40,7 +40,7 @@ BENCHMARK(BM_EditBuiltUnderLock)->Unit(benchmark::kMicrosecond);
     time instead of the whole edit. */
 static void alternateEdits(benchmark::State& state, bool reportLockHold)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     setUp(p);
     bool other = false;
     for (auto _ : state)

@@ -1,6 +1,6 @@
 // Formula evaluation over whole blocks, each beside the same expression written as a plain
 // C++ loop over the same buffers. Compare the medians of each Formula/Loop pair.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +33,7 @@ struct Fixture
         return a;
     }
 
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     std::vector<double> out = std::vector<double>(2048);
 };
 

@@ -1,7 +1,7 @@
 // The bench's own main: runs the benchmarks as usual, then prints the figures that matter as
 // ratios and targets in one table, from the medians when repetitions are asked for (`make
 // bench` asks for five) and from the single runs otherwise.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 #include "presets/PresetStores.h"
 
 #include <benchmark/benchmark.h>

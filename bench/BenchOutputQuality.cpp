@@ -2,7 +2,7 @@
 // the clean quality mode (the ratios are in the bench's summary). The start sound plays at the
 // usual internal rate in both; "FM Lead" bends audio-rate signals, so in clean mode its engine
 // runs at twice the usual rate and its output passes two decimators.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,7 @@ constexpr int hostBlock = 512;
 
 void playEightVoices(benchmark::State& state, int factoryPreset)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100.0, hostBlock);
     p.load(true, factoryPreset);
     p.SetGobhonic(polyphonicMode);

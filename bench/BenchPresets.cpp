@@ -9,7 +9,7 @@
 // (setBlocks) takes on the loaded sound.
 // Target: the lock held at most 0.1 ms for every factory preset, so that switching presets
 // while playing never makes the audio thread miss even a small buffer.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 #include "presets/PresetStores.h"
 
 #include "presets/PresetFiles.h"
@@ -21,7 +21,7 @@
 
 static void BM_FactoryPresetLoadUnderLock(benchmark::State& state)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100.0, 512);
 
     struct Block

@@ -4,7 +4,7 @@
 // the per-sample loop a native compiler of a DSP language would make of it, with its own table
 // reads, libm's sine and log, and no smoothing. Both play long-held notes: the bench measures
 // the steady state after the envelope's attack, where a sound spends most of its time.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +25,7 @@ void setPoints(CFuncDrawer& c, std::initializer_list<juce::Point<int>> points)
         c.updateValues(a, a + 1);
 }
 
-void referenceSound(ZimlaAudioProcessor& p)
+void referenceSound(ZimlaEngine& p)
 {
     p.SetGobhonic(1);
     p.filterType = 0;
@@ -61,7 +61,7 @@ struct ReferenceEngine
     }
     void block() { p.processBlock(buffer, midi); }
 
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };
@@ -71,7 +71,7 @@ struct ReferenceLoop
 {
     ReferenceLoop() : engine(false, false)
     {
-        ZimlaAudioProcessor& p = engine.p;
+        ZimlaEngine& p = engine.p;
         for (int v = 0; v < keys; ++v)
             voices[v].frequency = p.noteFrequency[firstKey + 3 * v];
         for (int b = 0; b < warmBlocks; ++b)
@@ -91,14 +91,14 @@ struct ReferenceLoop
 
     static double readWave(const double* table, double phase)
     {
-        const double pos = phase * ZimlaAudioProcessor::waveTableSize;
+        const double pos = phase * ZimlaEngine::waveTableSize;
         const int i = (int)pos;
-        return table[i] + (table[(i + 1) & (ZimlaAudioProcessor::waveTableSize - 1)] - table[i]) * (pos - i);
+        return table[i] + (table[(i + 1) & (ZimlaEngine::waveTableSize - 1)] - table[i]) * (pos - i);
     }
 
     void block()
     {
-        ZimlaAudioProcessor& p = engine.p;
+        ZimlaEngine& p = engine.p;
         const int n = 2 * hostBlock;
         const double rate = p.internalRate, period = 1.0 / rate;
         const float r2 = p.internalRate * p.internalRate;

@@ -20,7 +20,7 @@ struct HandWritten
 
     void block()
     {
-        ZimlaAudioProcessor& p = engine.p;
+        ZimlaEngine& p = engine.p;
         const int n = p.blockSize;
         const double rate = p.internalRate, period = 1.0 / rate;
         const float r2 = p.internalRate * p.internalRate;

@@ -2,7 +2,7 @@
 // polyphonic so that eight voices sound, in an engine holding eight keys at 44.1 kHz.
 #pragma once
 
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 constexpr int startSoundHostBlock = 512;
 
@@ -14,7 +14,7 @@ inline void setPoints(CFuncDrawer& c, std::initializer_list<juce::Point<int>> po
 }
 
 /** The start sound's formulas, curves and sliders, in polyphonic mode. */
-inline void startSound(ZimlaAudioProcessor& p)
+inline void startSound(ZimlaEngine& p)
 {
     p.SetGobhonic(1);
     p.filterType = 0;
@@ -59,7 +59,7 @@ struct StartSoundEngine
         midi.clear();
         p.processBlock(buffer, midi);
     }
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };

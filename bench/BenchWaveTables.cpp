@@ -1,7 +1,7 @@
 // Wave tables: wavForm per sample against a plain linear-interpolation read of the same table
 // (the ratio of the two is the cost of the phase wrap, level tracking and edit check), and
 // the rebuild of one wave's tables at every level.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +28,7 @@ struct WaveSetup
         for (int i = 0; i < samplesPerRun; ++i)
             phases.push_back(0.3 + 0.001 * i);
     }
-    ZimlaAudioProcessor processor;
+    ZimlaEngine processor;
     std::vector<double> phases;
 };
 

@@ -3,6 +3,8 @@
 #include "cli/Commands.h"
 #include "engine/SoundController.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -35,7 +37,7 @@ int info(int argc, char** argv, int first)
     juce::ScopedJuceInitialiser_GUI juce;
     const auto engine = SoundController::createEngine();
     SoundController sound(*engine);
-    engine->prepareToPlay((double)rate, (int)block);
+    sound.prepareToPlay((double)rate, (int)block);
     if (!sound.isPrepared())
         return zimla_cli::fail("cannot play at " + std::to_string(rate) + " Hz with blocks of " +
                                std::to_string(block) + " samples");

@@ -12,7 +12,8 @@
 #include "measure/Analysis.h"
 #include "presets/PresetText.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,14 +55,12 @@ Take render(const Setup& setup, OutputQuality quality, double rate, bool engineA
             const std::vector<int>& notes, int velocity, double hold, double length)
 {
     const auto engine = SoundController::createEngine();
-    juce::AudioProcessor& p = *engine;
-    SoundController sound(p);
+    SoundController sound(*engine);
     sound.setRandomSeed(1);
     setup(sound);
     sound.setQuality(quality);
     sound.setRunAtHostRate(engineAtHostRate);
-    p.setRateAndBufferSizeDetails(rate, hostBlock);
-    p.prepareToPlay(rate, hostBlock);
+    sound.prepareToPlay(rate, hostBlock);
 
     Take take;
     const auto total = (juce::int64)std::llround(length * rate);
@@ -82,7 +81,7 @@ Take render(const Setup& setup, OutputQuality quality, double rate, bool engineA
             if (release >= start && release < start + n)
                 midi.addEvent(juce::MidiMessage::noteOff(1, note), (int)(release - start));
         }
-        p.processBlock(buffer, midi);
+        sound.processBlock(buffer, midi);
         take.samples.insert(take.samples.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
     }
     take.clipped = sound.facts().clippedSamples;

@@ -2,7 +2,7 @@
 // grid column, evaluated by linear interpolation over a fixed domain.
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include "common/JucePoint.h"
 
 #include <atomic>
 #include <memory>

@@ -5,6 +5,7 @@
 #include "editor/ZimlaAudioProcessorEditor.h"
 
 #include "editor/ScopeWindow.h"
+#include "plugin/EngineAccess.h"
 
 namespace
 {
@@ -43,7 +44,7 @@ void setUpPlainLabel(juce::Label& label, float fontHeight, juce::Justification j
 } // namespace
 
 ZimlaAudioProcessorEditor::ZimlaAudioProcessorEditor(juce::AudioProcessor& p)
-    : juce::AudioProcessorEditor(p), sound(p), plate(EditorArtwork::background())
+    : juce::AudioProcessorEditor(p), sound(engineOf(p)), plate(EditorArtwork::background())
 {
     editorLook = std::make_unique<LydLookAndFeel>(&plate, this);
 

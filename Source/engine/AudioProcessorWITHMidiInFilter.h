@@ -1,25 +1,24 @@
-// The processor bases: a plain JUCE processor, and one that filters its incoming MIDI by
-// channel and note range before using it.
+// The engine's bases: a plain one, and one that filters its incoming MIDI by channel and note
+// range before using it. They carry no plug-in API (the JUCE processor is the face in plugin/,
+// which owns the engine), so that the engine builds without JUCE's GUI modules.
 #pragma once
 
 #include "common/RelaxedAtomic.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <bitset>
 
-class AudioProcessorWITHOUTMidiInFilter : public juce::AudioProcessor
+class AudioProcessorWITHOUTMidiInFilter
 {
 public:
-    using juce::AudioProcessor::AudioProcessor;
+    virtual ~AudioProcessorWITHOUTMidiInFilter() = default;
 };
 
 class AudioProcessorWITHMidiInFilter : public AudioProcessorWITHOUTMidiInFilter
 {
 public:
-    using AudioProcessorWITHOUTMidiInFilter::AudioProcessorWITHOUTMidiInFilter;
-
     /** The per-message test. Audio thread; reads the fields below without a lock. */
     virtual bool IsOkWithMidiInChannelSelectedAndNoteLimits(const juce::MidiMessage& m);
 

@@ -14,12 +14,11 @@ class CFuncDrawer;
 class LYDAudioProcessor : public AudioProcessorWITHMidiInFilter
 {
 public:
-    using AudioProcessorWITHMidiInFilter::AudioProcessorWITHMidiInFilter;
     ~LYDAudioProcessor() override;
 
     /** Sets the internal rate and block size for a host rate and its largest block, and
         rebuilds the wave tables for the new levels. Message or host thread, before rendering. */
-    void prepareToPlay(double sampleRate, int blockLength) override;
+    virtual void prepareToPlay(double sampleRate, int blockLength);
 
     /** Rebuilds the table levels of one wave from its curve; does nothing while `tables` is
         null. Engine lock held, or the curve is marked as being edited (see wavForm). */

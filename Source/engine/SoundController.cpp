@@ -1,7 +1,7 @@
 // The door's operations, each in terms of the processor's own.
 #include "engine/SoundController.h"
 
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 #include "formula/FormulaRefusal.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetStores.h"
@@ -9,20 +9,56 @@
 
 #include <utility>
 
-namespace
+void EngineDeleter::operator()(ZimlaEngine* engine) const
 {
-ZimlaAudioProcessor& zimlaProcessor(juce::AudioProcessor& engine)
-{
-    jassert(dynamic_cast<ZimlaAudioProcessor*>(&engine) != nullptr);
-    return static_cast<ZimlaAudioProcessor&>(engine);
+    delete engine;
 }
-} // namespace
 
-SoundController::SoundController(juce::AudioProcessor& engine) : p(zimlaProcessor(engine)) {}
+SoundController::SoundController(ZimlaEngine& engine) : p(engine) {}
 
-std::unique_ptr<juce::AudioProcessor> SoundController::createEngine()
+EnginePtr SoundController::createEngine()
 {
-    return std::make_unique<ZimlaAudioProcessor>();
+    return EnginePtr(new ZimlaEngine());
+}
+
+juce::String SoundController::hostParameterName(HostParameter index)
+{
+    return ZimlaEngine::getParameterName(index);
+}
+
+//==============================================================================
+// Playing an engine of one's own
+
+void SoundController::prepareToPlay(double sampleRate, int blockLength)
+{
+    p.prepareToPlay(sampleRate, blockLength);
+}
+
+void SoundController::releaseResources()
+{
+    p.releaseResources();
+}
+
+void SoundController::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    p.processBlock(buffer, midi);
+}
+
+int SoundController::latencySamples() const
+{
+    return p.getLatencySamples();
+}
+
+juce::MemoryBlock SoundController::hostState() const
+{
+    juce::MemoryBlock state;
+    p.getStateInformation(state);
+    return state;
+}
+
+void SoundController::setHostState(const juce::MemoryBlock& state)
+{
+    p.setStateInformation(state.getData(), (int)state.getSize());
 }
 
 //==============================================================================
@@ -131,7 +167,7 @@ void SoundController::setModified(bool modified)
 namespace
 {
 /** The engine's slot object and slot number, or null. */
-std::pair<CFormulEdit*, int> engineSlot(const ZimlaAudioProcessor& p, FormulaSlot slot)
+std::pair<CFormulEdit*, int> engineSlot(const ZimlaEngine& p, FormulaSlot slot)
 {
     const bool numbered = slot.number >= 1 && slot.number <= slotCount;
     switch (slot.kind)
@@ -288,12 +324,12 @@ bool SoundController::takeGuardTrip(GuardTrip& trip)
 std::vector<SignalProbe::Frame> SoundController::renderProbeOffline(ProbePoint point, int note,
                                                                     double seconds) const
 {
-    ZimlaAudioProcessor copy;
+    ZimlaEngine copy;
     SoundController door(copy);
     door.setQuality(quality());
     door.restore(snapshot(false, true));
     copy.multiThread = false;
-    const double rate = p.getSampleRate() > 0.0 ? p.getSampleRate() : 44100.0;
+    const double rate = p.hostSampleRate > 0.0 ? p.hostSampleRate : 44100.0;
     constexpr int block = 512;
     copy.prepareToPlay(rate, block);
     copy.probe.setPoint(point);

@@ -10,12 +10,19 @@
 #include "common/SoundTypes.h"
 #include "engine/scope/SignalProbe.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
 
 class CFuncDrawer;
-class ZimlaAudioProcessor;
+class ZimlaEngine;
+
+/** Owns an engine made by SoundController::createEngine. */
+struct EngineDeleter
+{
+    void operator()(ZimlaEngine* engine) const;
+};
+using EnginePtr = std::unique_ptr<ZimlaEngine, EngineDeleter>;
 
 /** Why a formula edit was refused. The message names the field and says what is wrong and,
     where the compiler can tell, where: " at character 14", the part quoted as the user typed it.
@@ -30,10 +37,11 @@ struct FormulaRefusal
 class SoundController
 {
 public:
-    /** `engine` is Zimla's processor (from createEngine, or the one that made the editor). */
-    explicit SoundController(juce::AudioProcessor& engine);
-    /** A processor without an editor, for tools and tests. */
-    static std::unique_ptr<juce::AudioProcessor> createEngine();
+    /** `engine` is Zimla's engine: from createEngine, or the one inside the processor that made
+        the editor (plugin/EngineAccess.h). */
+    explicit SoundController(ZimlaEngine& engine);
+    /** An engine of its own, without a processor or a host, for tools and tests. */
+    static EnginePtr createEngine();
 
     // ---- Settings and identity ------------------------------------------------------------
     SoundSettings settings() const;
@@ -50,6 +58,8 @@ public:
     /** Volume, portamento, X1..X9, as a host sets them, and the host is told. No lock; never
         call it with the engine lock held (the host may call back). */
     void setHostParameter(HostParameter index, float value);
+    /** The name a host shows: "volume", "portamento", "X1".."X9". */
+    static juce::String hostParameterName(HostParameter index);
     void setSlider(int k0, float value) { setHostParameter(HostParameter(firstSliderParameter + k0), value); }
     void setHelpLine(const juce::String& text);                             // no lock
     void setIdentity(const juce::String& name, int category, bool factory); // no lock; for saves
@@ -141,6 +151,18 @@ public:
     MidiInFilterSettings midiInFilter() const;
     void setMidiInFilter(const MidiInFilterSettings& filter);
 
+    // ---- Playing an engine of one's own (tools and tests); a processor's host does this -----
+    /** Rates, buffers and tables for a host rate and its largest block. Not while rendering. */
+    void prepareToPlay(double sampleRate, int blockLength);
+    void releaseResources();
+    /** Audio thread (the caller's): one block; the left channel, copied to the others. */
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** Host samples the output stage delays the sound by. */
+    int latencySamples() const;
+    /** The host's form of the state (the sound and the output quality), written and read. */
+    juce::MemoryBlock hostState() const;
+    void setHostState(const juce::MemoryBlock& state);
+
     // ---- For tools and tests ---------------------------------------------------------------
     void setRandomSeed(juce::uint64 seed); // before playing: the same seed renders the same samples
     bool isPrepared() const;
@@ -150,5 +172,5 @@ public:
     void setRunAtHostRate(bool on);
 
 private:
-    ZimlaAudioProcessor& p;
+    ZimlaEngine& p;
 };

@@ -1,16 +1,16 @@
 // A voice's worker thread: renders its voice between the start and done events the audio
-// thread signals (ZimlaAudioProcessorVoiceThreads.cpp).
+// thread signals (ZimlaEngineVoiceThreads.cpp).
 #pragma once
 
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
-class ZimlaAudioProcessor::VoiceThread : public juce::Thread
+class ZimlaEngine::VoiceThread : public juce::Thread
 {
 public:
-    VoiceThread(ZimlaAudioProcessor* processor, int voice);
+    VoiceThread(ZimlaEngine* processor, int voice);
     void run() override;
 
 private:
-    ZimlaAudioProcessor* processor;
+    ZimlaEngine* processor;
     int voice;
 };

@@ -59,7 +59,7 @@ struct RaiseDepth
 };
 } // namespace
 
-Anal::Anal(const char* text, ZimlaAudioProcessor* p) : processor(p)
+Anal::Anal(const char* text, ZimlaEngine* p) : processor(p)
 {
     auto* root = new dataAnal();
     typeFlags = analyse(text != nullptr ? text : "", rootEvaluator, root);

@@ -15,7 +15,7 @@ class Anal
 public:
     /** Compiles `text`. Success is typeFlags != 0; the nodes get buffers at the next
         allocation pass. Message thread, engine lock held. */
-    Anal(const char* text, ZimlaAudioProcessor* processor);
+    Anal(const char* text, ZimlaEngine* processor);
     ~Anal();
 
     Anal(const Anal&) = delete;
@@ -32,7 +32,7 @@ public:
     std::vector<dataAnal*> parseNodes;
     int nodeCount = 0;
     int typeFlags = 0;
-    ZimlaAudioProcessor* processor = nullptr;
+    ZimlaEngine* processor = nullptr;
 
     /** The part of the compiled text a refusal blames, as byte offsets [errorStart, errorEnd),
         or -1 when it blames no part (a text nested too deeply, say). */
@@ -66,7 +66,7 @@ public:
     static const char* const zeroaireIndexedFuncList[indexedSymbolCount];
     static const Evaluator zeroaireIndexedPointeurAnalList[indexedSymbolCount];
     static const Allocator zeroaireIndexedBufferAllocator[randomSymbol]; // rdm has no buffer of its own
-    static int (*const zeroaireIndexedListTypeResultedFunc[indexedSymbolCount])(ZimlaAudioProcessor*, int);
+    static int (*const zeroaireIndexedListTypeResultedFunc[indexedSymbolCount])(ZimlaEngine*, int);
     static const int zeroaireIndexedSmoothPolicyList[indexedSymbolCount];
     static const Evaluator unaireIndexedPointeurAnalList[indexedFunctionCount];
 

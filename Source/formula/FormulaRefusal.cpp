@@ -45,7 +45,7 @@ int charactersBefore(const std::string& text, int offset)
 } // namespace
 
 ParseRefusal describeRefusal(const juce::String& typed, const juce::String& patternG,
-                             const juce::String& patternH, ZimlaAudioProcessor* processor)
+                             const juce::String& patternH, ZimlaEngine* processor)
 {
     std::vector<TypedSpan> origins;
     const juce::String expanded = substitutePatterns(typed, patternG, patternH, &origins);

@@ -5,7 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
-class ZimlaAudioProcessor;
+class ZimlaEngine;
 
 struct ParseRefusal
 {
@@ -20,4 +20,4 @@ struct ParseRefusal
 /** Compiles `typed` as a slot would, its g and h calls expanded with these patterns, and says
     why the compiler refuses it. Message thread; `processor` types the Y slots the text reads. */
 ParseRefusal describeRefusal(const juce::String& typed, const juce::String& patternG,
-                             const juce::String& patternH, ZimlaAudioProcessor* processor);
+                             const juce::String& patternH, ZimlaEngine* processor);

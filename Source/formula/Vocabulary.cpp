@@ -5,7 +5,7 @@
 // the processor's buffers, which the engine fills before evaluating the formulas.
 #include "formula/Anal.h"
 
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 #include "formula/SineOfTurns.h"
 
 #include <cmath>
@@ -13,71 +13,71 @@
 namespace
 {
 
-inline void copyRange(const ZimlaAudioProcessor::Buffer& source, double* out, int first, int end)
+inline void copyRange(const ZimlaEngine::Buffer& source, double* out, int first, int end)
 {
     if (first < end && (int)source.size() >= end)
         std::copy(source.data() + first, source.data() + end, out + first);
 }
 
-inline double* bufferOrNull(ZimlaAudioProcessor::Buffer& b)
+inline double* bufferOrNull(ZimlaEngine::Buffer& b)
 {
     return b.empty() ? nullptr : b.data();
 }
 
 /** Points every voice's output of a leaf at one shared engine buffer. */
-inline void pointAllVoicesAt(dataAnal* node, ZimlaAudioProcessor::Buffer& b)
+inline void pointAllVoicesAt(dataAnal* node, ZimlaEngine::Buffer& b)
 {
     node->deleteBuffers();
     for (auto& o : node->outputs)
         o = bufferOrNull(b);
 }
 
-void none(ZimlaAudioProcessor*, int, dataAnal*, int, int, int) {}
+void none(ZimlaEngine*, int, dataAnal*, int, int, int) {}
 
 // Leaves of engine signals that hold one value over a segment, as the renderer says.
 
-void frequencyLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+void frequencyLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
     nodes[node].uniform[voice] = p->segmentUniform[voice].frequency;
 }
 
-void velocityLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+void velocityLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
     nodes[node].uniform[voice] = p->segmentUniform[voice].velocity;
 }
 
-void keyTrackLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+void keyTrackLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
     nodes[node].uniform[voice] = p->segmentUniform[voice].keyTrack;
 }
 
-void envelopeLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+void envelopeLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
     nodes[node].uniform[voice] = p->segmentUniform[voice].envelope[nodes[node].symbolIndex];
 }
 
-void yLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+void yLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
     nodes[node].uniform[voice] = p->segmentUniform[voice].y[nodes[node].symbolIndex];
 }
 
 /** Slider buffers are only ever filled whole. */
-void sliderLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+void sliderLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
     nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals;
 }
 
-void pitchBendLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+void pitchBendLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
     nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals && p->pitchBendUniform;
 }
 
-void modWheelLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+void modWheelLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
     nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals && p->modWheelUniform;
 }
 
-void aftertouchLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int, int)
+void aftertouchLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
     nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals && p->aftertouchUniform;
 }
@@ -85,17 +85,17 @@ void aftertouchLeaf(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice
 //------------------------------------------------------------------------------
 // Functions of two and one arguments
 
-void minAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void minAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     binaryNodeLoop(p, node, nodes, voice, first, end, [](double a, double b) { return b < a ? b : a; });
 }
 
-void maxAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void maxAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     binaryNodeLoop(p, node, nodes, voice, first, end, [](double a, double b) { return a < b ? b : a; });
 }
 
-void decAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void decAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     unaryNodeLoop(p, node, nodes, voice, first, end,
                   [](double x)
@@ -105,27 +105,27 @@ void decAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int f
                   });
 }
 
-void intAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void intAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return std::trunc(x); });
 }
 
-void signAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void signAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return x > 0.0 ? 1.0 : 0.0; });
 }
 
-void cosAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void cosAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return cosineOfTurns(x); });
 }
 
-void sinAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void sinAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return sineOfTurns(x); });
 }
 
-void logAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void logAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return std::log(x); });
 }
@@ -133,68 +133,68 @@ void logAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int f
 //------------------------------------------------------------------------------
 // Plain symbols
 
-void fAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+void fAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     node->deleteBuffers();
     for (int v = 0; v < voiceCount; ++v)
         node->outputs[v] = bufferOrNull(p->frequencyBuffer[v]);
 }
 
-void vAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+void vAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     node->deleteBuffers();
     for (int v = 0; v < voiceCount; ++v)
         node->outputs[v] = bufferOrNull(p->velocityBuffer[v]);
 }
 
-void ktrAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+void ktrAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     node->deleteBuffers();
     for (int v = 0; v < voiceCount; ++v)
         node->outputs[v] = bufferOrNull(p->keyTrackBuffer[v]);
 }
 
-void tOneAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+void tOneAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     pointAllVoicesAt(node, p->absoluteTime);
 }
-void lfoAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+void lfoAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     pointAllVoicesAt(node, p->barPhase);
 }
-void aftAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+void aftAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     pointAllVoicesAt(node, p->aftertouchBuffer);
 }
-void mdwAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+void mdwAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     pointAllVoicesAt(node, p->modWheelBuffer);
 }
-void ptbAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+void ptbAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     pointAllVoicesAt(node, p->pitchBendBuffer);
 }
 
 /** Which timer a voice reads: in monophonic rendering the key and phrase timers, otherwise
     the voice's own note time. The renderer decides which rendering a voice gets. */
-const ZimlaAudioProcessor::Buffer* timerSource(ZimlaAudioProcessor* p, int voice, bool sinceKey)
+const ZimlaEngine::Buffer* timerSource(ZimlaEngine* p, int voice, bool sinceKey)
 {
     if (p->voices.rendersMonophonically(voice))
         return sinceKey ? &p->keyTime : &p->phraseTime;
     return &p->noteTime[voice];
 }
 
-void tZeroAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void tZeroAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     copyRange(*timerSource(p, voice, true), nodes[node].ownBuffers[voice], first, end);
 }
 
-void tAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void tAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     copyRange(*timerSource(p, voice, false), nodes[node].ownBuffers[voice], first, end);
 }
 
-void noiseAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void noiseAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
     double* out = n.ownBuffers[voice];
@@ -228,14 +228,14 @@ void noiseAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int
 //------------------------------------------------------------------------------
 // Indexed symbols
 
-void vcoAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+void vcoAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     node->deleteBuffers();
     for (int v = 0; v < voiceCount; ++v)
         node->outputs[v] = bufferOrNull(p->vcoPhase[v][node->symbolIndex]);
 }
 
-void envAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+void envAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     // Only points at the engine's envelope buffers: the renderer writes them, perhaps while a
     // new program is being given its buffers beside the playing one.
@@ -244,7 +244,7 @@ void envAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
         node->outputs[v] = bufferOrNull(p->envOutput[v][node->symbolIndex]);
 }
 
-void exprAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+void exprAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     node->deleteBuffers();
     if (p == nullptr)
@@ -254,31 +254,31 @@ void exprAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
             node->outputs[v] = b;
 }
 
-void sldrAllocate(ZimlaAudioProcessor* p, dataAnal* node, int)
+void sldrAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     pointAllVoicesAt(node, p->sliderBuffers[node->symbolIndex]);
 }
 
-void rdmAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void rdmAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
     fillUniform(n, voice, first, end, p->voices.voiceStates[voice].random[n.symbolIndex]);
 }
 
-int getHighFreqAndS1(ZimlaAudioProcessor*, int)
+int getHighFreqAndS1(ZimlaEngine*, int)
 {
     return S1 | HighFreq;
 }
-int getEnvPositiveOrNull(ZimlaAudioProcessor*, int index)
+int getEnvPositiveOrNull(ZimlaEngine*, int index)
 {
     return index < 4 ? PositiveOrNull : 0;
 }
-int getPositiveOrNull(ZimlaAudioProcessor*, int)
+int getPositiveOrNull(ZimlaEngine*, int)
 {
     return PositiveOrNull;
 }
 
-int getExprType(ZimlaAudioProcessor* p, int index)
+int getExprType(ZimlaEngine* p, int index)
 {
     // An absent slot will be created with "1", whose flags these are.
     const CFormulEdit* slot = p != nullptr ? p->programBeingCompiled().y(index) : nullptr;
@@ -290,7 +290,7 @@ int getExprType(ZimlaAudioProcessor* p, int index)
 //------------------------------------------------------------------------------
 // Indexed functions
 
-void waveAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void waveAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
     n.evaluator1(p, n.operand1, nodes, voice, first, end);
@@ -300,7 +300,7 @@ void waveAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int 
                     n.wavePhase[voice], n.waveLevel[voice]);
 }
 
-void AAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void AAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
     n.evaluator1(p, n.operand1, nodes, voice, first, end);
@@ -336,7 +336,7 @@ const Evaluator Anal::zeroaireIndexedPointeurAnalList[indexedSymbolCount] = {&no
                                                                              &yLeaf, &sliderLeaf, &rdmAnal};
 const Allocator Anal::zeroaireIndexedBufferAllocator[randomSymbol] = {&vcoAllocate, &envAllocate,
                                                                       &exprAllocate, &sldrAllocate};
-int (*const Anal::zeroaireIndexedListTypeResultedFunc[indexedSymbolCount])(ZimlaAudioProcessor*, int) = {
+int (*const Anal::zeroaireIndexedListTypeResultedFunc[indexedSymbolCount])(ZimlaEngine*, int) = {
     &getHighFreqAndS1, &getEnvPositiveOrNull, &getExprType, &getPositiveOrNull, &getPositiveOrNull};
 const int Anal::zeroaireIndexedSmoothPolicyList[indexedSymbolCount] = {AudioRate, Stepped, AudioRate, Stepped,
                                                                        Stepped};

@@ -2,13 +2,13 @@
 // and the high-frequency product.
 #include "formula/dataAnal.h"
 
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 #include "formula/NodeBufferPool.h"
 
 #include <algorithm>
 #include <cmath>
 
-void dataAnal::defaultBlockAllocator(ZimlaAudioProcessor* p, dataAnal* node, int length)
+void dataAnal::defaultBlockAllocator(ZimlaEngine* p, dataAnal* node, int length)
 {
     if (length == 0)
         length = p->blockSize;
@@ -31,7 +31,7 @@ void dataAnal::deleteBuffers()
     }
 }
 
-void floatAllocate(ZimlaAudioProcessor* p, dataAnal* node, int length)
+void floatAllocate(ZimlaEngine* p, dataAnal* node, int length)
 {
     node->deleteBuffers();
     if (length == 0)
@@ -44,7 +44,7 @@ void floatAllocate(ZimlaAudioProcessor* p, dataAnal* node, int length)
         u = true;
 }
 
-void floatFuncAnal(ZimlaAudioProcessor*, int, dataAnal*, int, int, int) {}
+void floatFuncAnal(ZimlaEngine*, int, dataAnal*, int, int, int) {}
 
 void dataAnal::InsertSmoothOperatorIfNeeded(const dataAnal* left, const dataAnal* right,
                                             std::vector<dataAnal*>& parseNodes)
@@ -76,27 +76,27 @@ void dataAnal::InsertSmoothOperatorIfNeeded(const dataAnal* left, const dataAnal
         smoothPolicy = Stepped;
 }
 
-void plusFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void plusFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     binaryNodeLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l + r; });
 }
 
-void minusFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void minusFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     binaryNodeLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l - r; });
 }
 
-void timesFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void timesFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     binaryNodeLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l * r; });
 }
 
-void divideFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void divideFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     binaryNodeLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l / r; });
 }
 
-void powFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void powFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
     evaluateOperands(p, n, nodes, voice, first, end);
@@ -118,7 +118,7 @@ void powFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, i
         out[i] = (l[i] == l[i - 1] && r[i] == r[i - 1]) ? out[i - 1] : std::pow(l[i], r[i]);
 }
 
-void smooth_operator(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void smooth_operator(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
     n.evaluator1(p, n.operand1, nodes, voice, first, end);
@@ -189,7 +189,7 @@ void smooth_operator(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voic
     }
 }
 
-void timesFuncHFAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end)
+void timesFuncHFAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
     evaluateOperands(p, n, nodes, voice, first, end);

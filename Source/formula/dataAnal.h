@@ -12,17 +12,17 @@
 
 #include <vector>
 
-class ZimlaAudioProcessor;
+class ZimlaEngine;
 struct dataAnal;
 
 /** Computes samples [first, end) of node `node` of `nodes` for `voice`. Audio or voice thread,
     no allocation, no lock. */
-using Evaluator = void (*)(ZimlaAudioProcessor* processor, int node, dataAnal* nodes, int voice, int first,
+using Evaluator = void (*)(ZimlaEngine* processor, int node, dataAnal* nodes, int voice, int first,
                            int end);
 
 /** Prepares a node's buffers for blocks of `length` samples (0 means the processor's blockSize).
     Message or audio-setup thread, engine lock held. */
-using Allocator = void (*)(ZimlaAudioProcessor* processor, dataAnal* node, int length);
+using Allocator = void (*)(ZimlaEngine* processor, dataAnal* node, int length);
 
 /** How a node's result changes from sample to sample; decides where smoothing nodes go. */
 enum SmoothPolicy
@@ -34,7 +34,7 @@ enum SmoothPolicy
 
 struct dataAnal
 {
-    static void defaultBlockAllocator(ZimlaAudioProcessor* p, dataAnal* node, int length);
+    static void defaultBlockAllocator(ZimlaEngine* p, dataAnal* node, int length);
 
     Allocator allocator = &defaultBlockAllocator;
     int operand1 = 0;
@@ -54,7 +54,7 @@ struct dataAnal
     PerVoice<double> wavePhase;
     PerVoice<double*> ownBuffers;
     PerVoice<double*> outputs;
-    ZimlaAudioProcessor* processor = nullptr;
+    ZimlaEngine* processor = nullptr;
     /** Whether the range last computed for a voice holds one value throughout. The buffer is
         filled either way; parents use it to compute one value instead of one per sample.
         Evaluators that never set it leave it false, which is always safe. */
@@ -76,19 +76,19 @@ struct dataAnal
 };
 
 /** Allocator of number nodes: one buffer filled with the constant, shared by all voices. */
-void floatAllocate(ZimlaAudioProcessor* p, dataAnal* node, int length);
+void floatAllocate(ZimlaEngine* p, dataAnal* node, int length);
 
 // Evaluators of the arithmetic operators and of numbers.
-void floatFuncAnal(ZimlaAudioProcessor*, int, dataAnal*, int, int, int);
-void plusFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
-void minusFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
-void timesFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
-void divideFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
-void powFuncAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
-void timesFuncHFAnal(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
+void floatFuncAnal(ZimlaEngine*, int, dataAnal*, int, int, int);
+void plusFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end);
+void minusFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end);
+void timesFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end);
+void divideFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end);
+void powFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end);
+void timesFuncHFAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end);
 
 /** Relative slew-rate limiter placed where a stepped signal meets an audio-rate one. */
-void smooth_operator(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end);
+void smooth_operator(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end);
 
 /** Writes one value over [first, end) of a node's own buffer and says so to its parents. */
 inline void fillUniform(dataAnal& n, int voice, int first, int end, double value)
@@ -102,7 +102,7 @@ inline void fillUniform(dataAnal& n, int voice, int first, int end, double value
 /** Body of a stateless one-operand node: one value when the operand holds one over the range,
     otherwise a plain loop over restrict-qualified pointers that the compiler can vectorise. */
 template <typename Op>
-inline void unaryNodeLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end,
+inline void unaryNodeLoop(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end,
                           Op op)
 {
     dataAnal& n = nodes[node];
@@ -124,7 +124,7 @@ inline void unaryNodeLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int
 
 /** Body of a stateless two-operand node, as unaryNodeLoop. */
 template <typename Op>
-inline void binaryNodeLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, int voice, int first, int end,
+inline void binaryNodeLoop(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end,
                            Op op)
 {
     dataAnal& n = nodes[node];
@@ -148,7 +148,7 @@ inline void binaryNodeLoop(ZimlaAudioProcessor* p, int node, dataAnal* nodes, in
 }
 
 /** Evaluates both operands of a binary node for the range. */
-inline void evaluateOperands(ZimlaAudioProcessor* p, const dataAnal& n, dataAnal* nodes, int voice, int first,
+inline void evaluateOperands(ZimlaEngine* p, const dataAnal& n, dataAnal* nodes, int voice, int first,
                              int end)
 {
     n.evaluator1(p, n.operand1, nodes, voice, first, end);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include <juce_graphics/juce_graphics.h>
+#include "common/JucePoint.h"
 
 #include <cstdint>
 #include <vector>

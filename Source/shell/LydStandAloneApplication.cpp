@@ -5,6 +5,7 @@
 #include "shell/LydMainWindow.h"
 #include "shell/LydSettings.h"
 #include "shell/MainComponent.h"
+#include "plugin/EngineAccess.h"
 
 #include <csignal>
 
@@ -46,8 +47,8 @@ void LydStandAloneApplication::initialise(const juce::String&)
     createLydProcessor();
     if (auto* p = GetAudioProcessorWithMidiInFilter())
     {
-        SoundController(*p).setMidiInFilter(LydSettings::readMidiInFilter(*settings()));
-        SoundController(*p).setQuality(LydSettings::readOutputQuality(*settings()));
+        doorOf(*p).setMidiInFilter(LydSettings::readMidiInFilter(*settings()));
+        doorOf(*p).setQuality(LydSettings::readOutputQuality(*settings()));
     }
     createMainWindow();
 
@@ -80,8 +81,8 @@ void LydStandAloneApplication::shutdown()
         return; // never started
     if (auto* p = GetAudioProcessorWithMidiInFilter())
     {
-        LydSettings::writeMidiInFilter(*settings(), SoundController(*p).midiInFilter());
-        LydSettings::writeOutputQuality(*settings(), SoundController(*p).quality());
+        LydSettings::writeMidiInFilter(*settings(), doorOf(*p).midiInFilter());
+        LydSettings::writeOutputQuality(*settings(), doorOf(*p).quality());
     }
     const auto deviceState = deviceManager->createStateXml();
     LydSettings::writeAudioDeviceState(*settings(), deviceState.get());

@@ -1,5 +1,6 @@
 // The MIDI-in filter window's controls and what they write into the processor's filter.
 #include "shell/MidiInFilterComponent.h"
+#include "plugin/EngineAccess.h"
 
 namespace
 {
@@ -14,7 +15,7 @@ void setUpLabel(juce::Label& label)
 }
 } // namespace
 
-MidiInFilterComponent::MidiInFilterComponent(juce::AudioProcessor& processor) : filter(processor)
+MidiInFilterComponent::MidiInFilterComponent(juce::AudioProcessor& processor) : filter(engineOf(processor))
 {
     addAndMakeVisible(channelToggle);
     channelToggle.setBounds(40, 48, 80, 24);

@@ -3,15 +3,9 @@
 #include "shell/PluginEntry.h"
 
 #include "editor/ZimlaAudioProcessorEditor.h"
-#include "engine/ZimlaAudioProcessorWithEditor.h"
+#include "plugin/ZimlaAudioProcessorWithEditor.h"
 
 #include <utility>
-
-juce::AudioProcessorEditor* ZimlaAudioProcessor::createEditor()
-{
-    // A processor made without the editor (tools, tests) shows the generic parameter editor.
-    return new juce::GenericAudioProcessorEditor(*this);
-}
 
 juce::AudioProcessorEditor* ZimlaAudioProcessorWithEditor::createEditor()
 {
@@ -39,8 +33,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     // start: with the constructed sound (every formula "0") a key played would be silent. The
     // host parameters then declare that sound's values as their defaults.
     auto* processor = new ZimlaAudioProcessorWithEditor();
-    processor->loadStartSound();
-    processor->captureParameterDefaults();
+    processor->engine().loadStartSound();
+    processor->engine().captureParameterDefaults();
     processorJustCreated = processor;
     return processor;
 }

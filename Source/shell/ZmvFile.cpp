@@ -3,6 +3,7 @@
 
 #include "editor/ZimlaAudioProcessorEditor.h"
 #include "engine/SoundController.h"
+#include "plugin/EngineAccess.h"
 
 ZimlaStandAloneApplication::ZimlaMainWindow::ZmvFile::ZmvFile(juce::AudioProcessor& p)
     : juce::FileBasedDocument("zmv", "*.zmv", "Load synth's settings...", "Save synth's current settings"),
@@ -46,7 +47,7 @@ juce::Result ZimlaStandAloneApplication::ZimlaMainWindow::ZmvFile::loadDocument(
         return juce::Result::fail("This file holds no Zimla sound");
     auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(processor.getActiveEditor());
     auto step = editor != nullptr ? editor->beginDocumentLoad() : nullptr;
-    SoundController(processor).restore(block);
+    doorOf(processor).restore(block);
     if (editor != nullptr)
         editor->endDocumentLoad(std::move(step));
     return juce::Result::ok();
@@ -54,7 +55,7 @@ juce::Result ZimlaStandAloneApplication::ZimlaMainWindow::ZmvFile::loadDocument(
 
 juce::Result ZimlaStandAloneApplication::ZimlaMainWindow::ZmvFile::saveDocument(const juce::File& file)
 {
-    const juce::MemoryBlock block = SoundController(processor).snapshot(false, false);
+    const juce::MemoryBlock block = doorOf(processor).snapshot(false, false);
     if (!SoundController::writeSoundFile(block, file))
         return juce::Result::fail("saving failed");
     return juce::Result::ok();

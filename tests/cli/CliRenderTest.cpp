@@ -2,7 +2,7 @@
 // their tempo maps and controllers, the three ways of naming a sound, host parameters, the
 // stats and reproducible renders.
 #include "CliTestSupport.h"
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 #include "presets/PresetText.h"
 
 #include "presets/PresetFiles.h"

@@ -12,8 +12,8 @@ using namespace editor_test;
 
 TEST(EditorDuringPlayback, OpensEditsAndClosesWhileBlocksRender)
 {
-    auto engine = SoundController::createEngine();
-    SoundController sound(*engine);
+    auto engine = createZimlaProcessor();
+    SoundController sound(engineOf(*engine));
     engine->prepareToPlay(44100.0, 256);
     sound.loadPreset({true, factoryIndex("Space Invaders Lead")});
 
@@ -89,8 +89,8 @@ TEST(EditorDuringPlayback, OpensEditsAndClosesWhileBlocksRender)
 
 TEST(EditorDuringPlayback, SaturationRaisedWhileBlocksRenderFlashesTheWaveform)
 {
-    auto engine = SoundController::createEngine();
-    SoundController sound(*engine);
+    auto engine = createZimlaProcessor();
+    SoundController sound(engineOf(*engine));
     engine->prepareToPlay(44100.0, 256);
     sound.loadPreset({true, factoryIndex("Empty")});
     ASSERT_TRUE(sound.setFormula({FormulaSlot::waveform}, "100")); // far beyond full scale

@@ -5,7 +5,7 @@
 #include "GuiTestSupport.h"
 
 #include "editor/ZimlaAudioProcessorEditor.h"
-#include "engine/SoundController.h"
+#include "plugin/EngineAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ inline int factoryIndex(const juce::String& name)
 struct EditedSound
 {
     explicit EditedSound(const juce::String& preset = "Empty")
-        : engine(SoundController::createEngine()), sound(*engine)
+        : engine(createZimlaProcessor()), sound(engineOf(*engine))
     {
         engine->prepareToPlay(44100.0, 512);
         load(preset);

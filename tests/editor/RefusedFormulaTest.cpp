@@ -99,8 +99,8 @@ std::vector<float> render(juce::AudioProcessor& engine, int blocks, bool noteOn)
 TEST_F(RefusedFormulaTest, ATypoStaysFramedWithTheCaretAtItWhileTheSoundPlaysOn)
 {
     // A twin engine plays the good formula all along, from the same seed.
-    auto twin = SoundController::createEngine();
-    SoundController twinSound(*twin);
+    auto twin = createZimlaProcessor();
+    SoundController twinSound(engineOf(*twin));
     twin->prepareToPlay(44100.0, 512);
     twinSound.loadPreset({true, factoryIndex("Empty")});
     ASSERT_TRUE(twinSound.setFormula(waveform, goodWave));

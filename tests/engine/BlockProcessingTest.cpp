@@ -15,7 +15,8 @@ namespace
 /** A scripted MIDI stream: (host sample, message) pairs in time order. */
 using Script = std::vector<std::pair<int, juce::MidiMessage>>;
 
-std::vector<float> play(ZimlaAudioProcessor& p, const Script& script, int totalSamples, int block)
+std::vector<float> play(ZimlaEngine& p, const Script& script, int totalSamples, int block,
+                        const HostTransport& transport = {})
 {
     std::vector<float> out;
     juce::AudioBuffer<float> buffer(2, block);
@@ -29,7 +30,7 @@ std::vector<float> play(ZimlaAudioProcessor& p, const Script& script, int totalS
         midi.clear();
         for (; next < script.size() && script[next].first < start + n; ++next)
             midi.addEvent(script[next].second, script[next].first - start);
-        p.processBlock(buffer, midi);
+        p.processBlock(buffer, midi, transport);
         out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
     }
     return out;
@@ -69,32 +70,18 @@ Script denseScript(int seed, int totalSamples)
 }
 
 /** A sound that uses every per-voice signal but no held slot. */
-void richSound(ZimlaAudioProcessor& p, int mode)
+void richSound(ZimlaEngine& p, int mode)
 {
     setSound(p, "(sin(VCO1) + 0.3 * sin(VCO2) * sin(VCO1)) * ENV1 * vel + noise * 0.05 * mdw + rdm2 * 0.1", 1,
              "300 + 3000 * ENV2 + 100 * ptb", "0.5", mode);
     p.setFormula(p.sound().vco(1), 1, "f * 2.01 + t * 3");
 }
 
-struct FakePlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(playing);
-        info.setPpqPosition(ppq);
-        info.setBpm(90.0);
-        info.setTimeSignature(TimeSignature{3, 4});
-        return info;
-    }
-    bool playing = false;
-    double ppq = 0.0;
-};
 } // namespace
 
 TEST(BlockProcessing, PitchBendModWheelAndAftertouchBecomeSignals)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 64);
     setSound(p, "ptb + mdw + aft");
     const struct
@@ -124,7 +111,7 @@ TEST(BlockProcessing, PitchBendModWheelAndAftertouchBecomeSignals)
 
 TEST(BlockProcessing, AllNotesOffAndPedal)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 64);
     setSound(p, "0.5");
     play(p,
@@ -148,9 +135,8 @@ TEST(BlockProcessing, AllNotesOffAndPedal)
 
 TEST(BlockProcessing, TransportChangesResetControllersOnce)
 {
-    ZimlaAudioProcessor p;
-    FakePlayHead head;
-    p.setPlayHead(&head);
+    ZimlaEngine p;
+    HostTransport head{90.0, 3.0, 4.0, 0.0, false}; // 90 bpm in 3/4, stopped
     p.prepareToPlay(44100, 64);
     setSound(p, "ptb + mdw + cos(LFO) * 0");
     play(p,
@@ -160,14 +146,13 @@ TEST(BlockProcessing, TransportChangesResetControllersOnce)
 
     head.playing = true;
     head.ppq = 1.5;
-    play(p, {{3, juce::MidiMessage::pitchWheel(1, 16383)}}, 64, 64);
+    play(p, {{3, juce::MidiMessage::pitchWheel(1, 16383)}}, 64, 64, head);
     EXPECT_EQ(p.pitchBendBuffer[127], 0.0); // the reset came after the block's own events
     EXPECT_EQ(p.modWheelBuffer[127], 0.0);
     EXPECT_NEAR(p.barPhase[0], 4 * 1.5 / (4.0 * 3), 1e-12); // 1.5 quarters into a 3/4 bar
 
-    play(p, {{3, juce::MidiMessage::pitchWheel(1, 16383)}}, 64, 64); // still playing: no reset
+    play(p, {{3, juce::MidiMessage::pitchWheel(1, 16383)}}, 64, 64, head); // still playing: no reset
     EXPECT_EQ(p.pitchBendBuffer[127], 1.0);
-    p.setPlayHead(nullptr);
 }
 
 TEST(BlockProcessing, RateConversionAndOddBlocksAtHighRates)
@@ -180,7 +165,7 @@ TEST(BlockProcessing, RateConversionAndOddBlocksAtHighRates)
         std::vector<float> reference;
         for (int block : {3, 512})
         {
-            ZimlaAudioProcessor p;
+            ZimlaEngine p;
             p.prepareToPlay(rate, block);
             setSound(p, "sin(VCO1) * ENV1");
             auto out = play(p, {{0, juce::MidiMessage::noteOn(1, 69, (juce::uint8)100)}}, 3000, block);
@@ -192,7 +177,7 @@ TEST(BlockProcessing, RateConversionAndOddBlocksAtHighRates)
         }
     }
 
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(192000, 3);
     setSound(p, "0.5");
     const int counts[] = {1, 2, 1, 2};
@@ -210,7 +195,7 @@ TEST(BlockProcessing, HostBlocksOfAnySizeGiveTheSameSamples)
     for (int block : {512, 1, 7, 64, 1000})
     {
         SCOPED_TRACE(block);
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(44100, std::min(block, 512)); // 1000: longer than announced
         p.setRandomSeed(3);
         richSound(p, 1);
@@ -242,7 +227,7 @@ TEST(BlockProcessing, HostBlocksOfAnySizeGiveTheSameSamplesAtHalfTheHostRate)
         for (int block : {512, 1, 2, 3, 7})
         {
             SCOPED_TRACE(block);
-            ZimlaAudioProcessor p;
+            ZimlaEngine p;
             p.prepareToPlay(192000, block);
             p.setRandomSeed(3);
             richSound(p, mode);
@@ -262,7 +247,7 @@ TEST(BlockProcessing, HostBlocksOfAnySizeGiveTheSameSamplesAtHalfTheHostRate)
     for (int block : {1, 3})
     {
         SCOPED_TRACE(block);
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(192000, block);
         setSound(p, "0.5");
         const auto out = play(p, {{3, juce::MidiMessage::noteOn(1, 60, (juce::uint8)100)}}, 12, block);
@@ -280,7 +265,7 @@ TEST(BlockProcessing, ThreadedRenderingEqualsSerialRendering)
         std::vector<float> reference;
         for (int threaded : {0, 1, 2}) // 2: toggled between blocks
         {
-            ZimlaAudioProcessor p;
+            ZimlaEngine p;
             p.prepareToPlay(44100, 256);
             p.setRandomSeed(11);
             richSound(p, mode);
@@ -320,7 +305,7 @@ struct CountedRun
 
 /** Plays a time-ordered script in blocks of 128 for `length` samples, counting what
     processBlock allocates, and keeps the left channel. */
-CountedRun playCountingAllocations(ZimlaAudioProcessor& p, const Script& script, int length)
+CountedRun playCountingAllocations(ZimlaEngine& p, const Script& script, int length)
 {
     CountedRun run;
     juce::AudioBuffer<float> buffer(2, 128);
@@ -351,7 +336,7 @@ TEST(BlockProcessing, EveryVoiceEndsIdleAndNothingAllocatesWhilePlayingProbedOrN
         for (bool threaded : {false, true})
         {
             SCOPED_TRACE(mode * 10 + threaded);
-            ZimlaAudioProcessor p;
+            ZimlaEngine p;
             p.prepareToPlay(44100, 128);
             richSound(p, mode);
             p.multiThread = threaded;
@@ -381,7 +366,7 @@ TEST(BlockProcessing, AtTheRaisedRateThreadedEqualsSerialAndNothingAllocates)
     for (bool threaded : {false, true})
     {
         SCOPED_TRACE(threaded);
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(44100, 128);
         p.setRandomSeed(3);
         richSound(p, 1);
@@ -407,7 +392,7 @@ TEST(BlockProcessing, AtTheRaisedRateThreadedEqualsSerialAndNothingAllocates)
 
 TEST(BlockProcessing, EditsUnderTheEngineLockWhileRendering)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 128);
     richSound(p, 1);
     std::atomic<bool> done{false};

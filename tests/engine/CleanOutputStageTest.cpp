@@ -32,7 +32,7 @@ double dB(double ratio)
 double cleanGainDb(double rate, double hz, int filterType = filterOff, double cutoff = 0.0,
                    double resonance = 0.0, const char* wave = "sin(VCO1)", bool moving = false)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(rate, 512);
     const juce::String cutoffFormula =
         moving ? "min(t * 1e9, " + juce::String(cutoff) + ")" : juce::String(cutoff);
@@ -114,7 +114,7 @@ TEST(CleanOutputStage, InterpolatorLeavesNoImagesAboveTheInternalNyquist)
     // tone at 86 kHz only about 18 dB down.
     for (const auto quality : {OutputQuality::classic, OutputQuality::clean})
     {
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(192000.0, 512);
         setSound(p, "sin(VCO1)");
         p.setOutputQuality(quality);
@@ -144,7 +144,7 @@ TEST(CleanOutputStage, LatencyIsReportedAndBlocksOfAnySizeGiveTheSameSamples)
         std::vector<float> reference;
         for (int block : {512, 3, 64})
         {
-            ZimlaAudioProcessor p;
+            ZimlaEngine p;
             p.prepareToPlay(c.rate, block);
             setSound(p, "sin(VCO1) * ENV1");
             p.setOutputQuality(OutputQuality::clean);
@@ -155,7 +155,7 @@ TEST(CleanOutputStage, LatencyIsReportedAndBlocksOfAnySizeGiveTheSameSamples)
             else
                 ASSERT_EQ(out, reference) << block;
         }
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(c.rate, 512);
         p.setOutputQuality(OutputQuality::classic);
         EXPECT_EQ(p.getLatencySamples(), 0);
@@ -212,7 +212,7 @@ TEST(CleanOutputStage, CornersBeyondTheNyquistFrequencyStayStable)
     };
     for (const auto& c : cases)
     {
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.runAtHostRate = true;
         p.prepareToPlay(c.rate, 512);
         setSound(p, c.wave, c.type, "12000", "0");
@@ -253,7 +253,7 @@ TEST(CleanOutputStage, TheMixLosesItsDcAndIsLimitedSoftly)
     } cases[] = {{OutputQuality::classic, 0.5, true}, {OutputQuality::clean, 0.0, false}};
     for (const auto& c : cases)
     {
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(44100, 512);
         setSound(p, "10");
         p.setOutputQuality(c.quality);
@@ -263,7 +263,7 @@ TEST(CleanOutputStage, TheMixLosesItsDcAndIsLimitedSoftly)
             mean += out[i];
         EXPECT_NEAR(mean / (double)(out.size() - 44100), c.settledMean, 1e-5);
 
-        ZimlaAudioProcessor loud;
+        ZimlaEngine loud;
         loud.prepareToPlay(44100, 512);
         setSound(loud, "40 * sin(VCO1)");
         loud.setOutputQuality(c.quality);

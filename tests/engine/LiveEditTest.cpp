@@ -5,7 +5,7 @@
 // sanitizer too).
 #include "curves/CFuncDrawer.h"
 #include "engine/SoundController.h"
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ struct LivePatch
         }
     }
 
-    ZimlaAudioProcessor engine;
+    ZimlaEngine engine;
     SoundController door{engine};
     std::vector<float> out;
     std::atomic<int> rendered{0};

@@ -3,7 +3,7 @@
 // prepared processor filters without allocating.
 #include "engine/AllocationCounting.h"
 #include "engine/AudioProcessorWITHMidiInFilter.h"
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +11,9 @@
 
 namespace
 {
-// The filter base with JUCE's obligations stubbed out.
+// The filter base on its own.
 class FilterOnly : public AudioProcessorWITHMidiInFilter
 {
-public:
-    const juce::String getName() const override { return "filter"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 
 // A refinement: on top of the channel and range tests, note-ons softer than 10 are dropped.
@@ -214,7 +197,7 @@ TEST(MidiInFilter, PreparedProcessorFiltersADenseBlockWithoutAllocating)
 {
     if (!allocation_counting::isActive())
         GTEST_SKIP() << "another allocation counter is linked in";
-    ZimlaAudioProcessor processor;
+    ZimlaEngine processor;
     processor.prepareToPlay(44100.0, 512);
     apply(processor, bothOn);
 
@@ -246,7 +229,7 @@ struct HeldNoteStep
 /** Plays each step as one block of the processor and gives the first voice's state after it. */
 std::vector<int> firstVoiceAfterEachStep(const std::vector<HeldNoteStep>& steps)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100.0, 64);
     p.setFormula(p.sound().waveform(), -1, "0.5");
     juce::AudioBuffer<float> audio(2, 64);

@@ -1,5 +1,5 @@
 // Processor core: rate bands, wave-table levels, buffers, fixed tables and host parameters.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(ProcessorCore, RateBandsGiveInternalRateBlockAndWaveLevels)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.rate);
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(c.rate, c.hostBlock);
         EXPECT_EQ(p.internalRate, c.internalRate);
         EXPECT_DOUBLE_EQ(p.samplePeriod, 1.0 / c.internalRate);
@@ -55,7 +55,7 @@ TEST(ProcessorCore, RateBandsGiveInternalRateBlockAndWaveLevels)
 
 TEST(ProcessorCore, WaveLevelStepsAt44100)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 512);
     const double steps[] = {29.82, 67.1, 151.14, 343.04, 782.84, 1795.93, 4361.54, 10176.92};
     ASSERT_EQ(p.waveLevels.size(), 8u);
@@ -65,14 +65,14 @@ TEST(ProcessorCore, WaveLevelStepsAt44100)
 
 TEST(ProcessorCore, BuffersStartWithTheirInitialContents)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.sliderValues[3] = 0.7;
     p.prepareToPlay(44100, 64);
     for (int v = 0; v < voiceCount; ++v)
     {
         EXPECT_EQ(p.frequencyBuffer[v][5], 440.0);
         EXPECT_EQ(p.velocityBuffer[v][5], 0.0);
-        for (int k = 0; k < ZimlaAudioProcessor::numSlots; ++k)
+        for (int k = 0; k < ZimlaEngine::numSlots; ++k)
         {
             const double phase = p.vcoPhase[v][k][0];
             EXPECT_GE(phase, 0.0);
@@ -92,23 +92,23 @@ TEST(ProcessorCore, BuffersStartWithTheirInitialContents)
 
 TEST(ProcessorCore, FixedTables)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     EXPECT_EQ(p.noteFrequency[69], 440.0f);
     EXPECT_NEAR(p.noteFrequency[60], 261.6256, 1e-3);
     EXPECT_NEAR(p.noteFrequency[0], 8.1758, 1e-4);
     for (int n = 1; n < 128; ++n)
         EXPECT_NEAR(p.noteFrequency[n] / p.noteFrequency[n - 1], std::pow(2.0, 1.0 / 12.0), 1e-6);
     for (int k = 1; k <= 6; ++k)
-        EXPECT_NEAR(ZimlaAudioProcessor::hfDamping[k - 1], 2 * 138000 * std::cos((2 * k - 1) * M_PI / 24),
+        EXPECT_NEAR(ZimlaEngine::hfDamping[k - 1], 2 * 138000 * std::cos((2 * k - 1) * M_PI / 24),
                     1e-6);
-    EXPECT_EQ(ZimlaAudioProcessor::hfOmega2, 138000.0 * 138000.0);
+    EXPECT_EQ(ZimlaEngine::hfOmega2, 138000.0 * 138000.0);
 }
 
 TEST(ProcessorCore, HostParameters)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 128);
-    EXPECT_EQ(p.getNumParameters(), 11);
+    EXPECT_EQ(ZimlaEngine::numParameters, 11);
     const char* names[] = {"volume", "portamento", "X1", "X2", "X3", "X4", "X5", "X6", "X7", "X8", "X9"};
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(p.getParameterName(i), names[i]);
@@ -134,20 +134,14 @@ TEST(ProcessorCore, HostParameters)
     EXPECT_EQ(p.getParameterText(1), "1.50");
     p.setParameter(42, 1.0f); // ignored
 
-    EXPECT_EQ(p.getInputChannelName(0), "1");
-    EXPECT_EQ(p.getOutputChannelName(1), "2");
-    EXPECT_EQ(p.getName(), "Zimla");
-    EXPECT_EQ(p.getNumPrograms(), 1);
-    EXPECT_EQ(p.getTailLengthSeconds(), 0.0);
-
-    ZimlaAudioProcessor unprepared; // no buffers yet: the value is still stored
+    ZimlaEngine unprepared; // no buffers yet: the value is still stored
     unprepared.setParameter(2, 0.3f);
     EXPECT_NEAR(unprepared.sliderValues[0], 0.3, 1e-7);
 }
 
 TEST(ProcessorCore, PreparingAgainRebuildsAndKeepsControllerValues)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 512);
     p.pitchBendEvents.push_back({12, -0.5});
     p.modWheelEvents.push_back({3, 0.75});
@@ -163,7 +157,7 @@ TEST(ProcessorCore, PreparingAgainRebuildsAndKeepsControllerValues)
 
 TEST(ProcessorCore, FixedSlotsExistFromConstruction)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     for (auto* slot : {p.sound().waveform(), p.sound().frequency(), p.sound().resonance()})
     {
         ASSERT_NE(slot, nullptr);
@@ -188,7 +182,7 @@ TEST(ProcessorCore, BadRatesAndBlocksLeaveItSilentAndUnprepared)
     } cases[] = {{0.0, 512}, {-44100.0, 512}, {NAN, 512}, {INFINITY, 512}, {44100.0, 0}, {44100.0, -5}};
     for (const auto& c : cases)
     {
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(c.rate, c.block);
         EXPECT_FALSE(p.isPrepared());
         juce::AudioBuffer<float> buffer(2, 64);

@@ -20,7 +20,7 @@ struct SoundText
     const char* freq = "0";
 };
 
-void setCleanSound(ZimlaAudioProcessor& p, const SoundText& s)
+void setCleanSound(ZimlaEngine& p, const SoundText& s)
 {
     setSound(p, s.wave, filterLowPass12, s.freq);
     ASSERT_EQ(p.sound().waveform()->text, juce::String(s.wave)) << p.pendingMessage;
@@ -29,7 +29,7 @@ void setCleanSound(ZimlaAudioProcessor& p, const SoundText& s)
     p.setOutputQuality(OutputQuality::clean);
 }
 
-void loadFactoryPreset(ZimlaAudioProcessor& p, const juce::String& name)
+void loadFactoryPreset(ZimlaEngine& p, const juce::String& name)
 {
     juce::String found;
     int category = 0;
@@ -67,7 +67,7 @@ TEST(RaisedRate, FormulasThatBendAudioRateSignalsNeedIt)
     };
     for (const auto& c : cases)
     {
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         setCleanSound(p, c.sound);
         EXPECT_EQ(p.soundNeedsRaisedRate(), c.needs)
             << c.sound.wave << " / " << (c.sound.slotText != nullptr ? c.sound.slotText : "");
@@ -89,7 +89,7 @@ TEST(RaisedRate, CleanModeFollowsTheNeedAndClassicNeverSwitches)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.hostRate);
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(c.hostRate, 512);
         setCleanSound(p, {plain});
         auto expectRate = [&](bool raised)
@@ -121,7 +121,7 @@ TEST(RaisedRate, CleanModeFollowsTheNeedAndClassicNeverSwitches)
     }
 
     // Presets: the start sound plays at the usual rate, an FM lead at the raised one.
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100.0, 512);
     p.setOutputQuality(OutputQuality::clean);
     for (const auto& [name, raised] : {std::pair{"Space Invaders Lead", false}, std::pair{"FM Lead", true}})
@@ -139,7 +139,7 @@ TEST(RaisedRate, NoiseKeepsItsLevelInTheAudibleBand)
     double level[2] = {};
     for (const bool raised : {false, true})
     {
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(44100.0, 512);
         setCleanSound(p, {raised ? "noise * 0.5 + 0 * sign(sin(VCO1))" : "noise * 0.5 + 0 * sin(VCO1)"});
         ASSERT_EQ(p.internalRate, raised ? 176400.0f : 88200.0f);
@@ -158,7 +158,7 @@ TEST(RaisedRate, AnFmNoteHighUpKeepsWhatFoldsBackBelowMinus60dB)
     constexpr int ratio = 4, length = 16384;
     auto render = [&](OutputQuality quality, double hostRate, bool atHostRate)
     {
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.setRandomSeed(1);
         p.runAtHostRate = atHostRate;
         setSound(p, "sin(VCO1 + 1.5 * sin(VCO2) + 0.4 * sin(VCO3)) * 0.5");

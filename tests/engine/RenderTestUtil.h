@@ -2,7 +2,7 @@
 // collects the left channel.
 #pragma once
 
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <vector>
 
@@ -13,7 +13,7 @@ struct HostNote
     int velocity = 100;
 };
 
-inline std::vector<float> renderNotes(ZimlaAudioProcessor& p, const std::vector<HostNote>& notes,
+inline std::vector<float> renderNotes(ZimlaEngine& p, const std::vector<HostNote>& notes,
                                       double seconds, double rate = 44100.0, int block = 512)
 {
     const int total = (int)(seconds * rate);
@@ -43,7 +43,7 @@ inline std::vector<float> renderNotes(ZimlaAudioProcessor& p, const std::vector<
 
 /** Sets up a sound from its three main formulas, played through the classic output stage,
     whose samples these tests know exactly (the clean stage has tests of its own). */
-inline void setSound(ZimlaAudioProcessor& p, const char* wave, int filterType = 4, const char* freq = "0",
+inline void setSound(ZimlaEngine& p, const char* wave, int filterType = 4, const char* freq = "0",
                      const char* reso = "0", int mode = 1)
 {
     p.setOutputQuality(OutputQuality::classic);

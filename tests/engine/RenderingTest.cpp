@@ -11,7 +11,7 @@ namespace
 /** RMS of a sine of `hz` through the sound's filter, after the filter settles. */
 double filteredLevel(int filterType, double hz, const char* cutoff, const char* resonance = "0.3")
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 512);
     setSound(p, ("sin(VCO1 * " + std::to_string((int)hz) + ")").c_str(), filterType, cutoff, resonance);
     p.setFormula(p.sound().vco(0), 0, "1"); // a one-hertz phase, multiplied up above
@@ -33,7 +33,7 @@ int zeroCrossingsUp(const std::vector<float>& x, size_t from, size_t to)
 
 TEST(Rendering, ConstantWaveformLevelAndReleaseFade)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 512);
     setSound(p, "0.5");
     auto out = renderNotes(p, {{60, 0.0, 1.0}}, 4.5);
@@ -48,7 +48,7 @@ TEST(Rendering, ConstantWaveformLevelAndReleaseFade)
 
 TEST(Rendering, RestruckReleasingVoiceFadesInFromItsGain)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 512);
     setSound(p, "0.5");
     // Released at 0.2 s; 1.8 s later its gain is 0.4 and the same note comes back on it.
@@ -61,7 +61,7 @@ TEST(Rendering, RestruckReleasingVoiceFadesInFromItsGain)
 
 TEST(Rendering, EnvelopeHoldsItsLevelUntilTheNewAttackReachesIt)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 64);
     setSound(p, "ENV1");
     // ENV1 rises from 0 at the start to 1 at the end of its span (30 s).
@@ -91,7 +91,7 @@ TEST(Rendering, EnvelopeHoldsItsLevelUntilTheNewAttackReachesIt)
 
 TEST(Rendering, ReleaseCurveScalesTheLevelAtRelease)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 512);
     setSound(p, "ENV2");
     auto& rel = *p.relCurves[1];
@@ -111,7 +111,7 @@ TEST(Rendering, ReleaseCurveScalesTheLevelAtRelease)
 
 TEST(Rendering, FrequencyAndResonanceAreClamped)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 512);
     const struct
     {
@@ -151,7 +151,7 @@ TEST(Rendering, FiltersPassAndStopWhereTheirTypeSays)
 
 TEST(Rendering, ConstantVcoIntegratesItsPhase)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 512);
     setSound(p, "sin(VCO1)");
     for (const char* text : {"100", "100 + X1 * 0"}) // held per range, then per sample
@@ -176,7 +176,7 @@ TEST(Rendering, PitchAndEnvelopeTimeDoNotDependOnTheRate)
     for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
     {
         SCOPED_TRACE(rate);
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(rate, 256);
         setSound(p, "sin(VCO1)");
         auto out = renderNotes(p, {{69, 0.0, 0.5}}, 2.0, rate, 256);
@@ -191,7 +191,7 @@ TEST(Rendering, PitchAndEnvelopeTimeDoNotDependOnTheRate)
 
 TEST(Rendering, EventsSplitTheBlockAndEventsAtZeroComeFirst)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 64);
     setSound(p, "f / 1000");
     // Two note events at 0 (the second wins before any sample) and a release at 10.
@@ -225,7 +225,7 @@ TEST(Rendering, ASingleSymbolYSlotIsHeldAsTheSameSymbolInALongerFormula)
             std::vector<float> outs[2];
             for (int longer = 0; longer < 2; ++longer)
             {
-                ZimlaAudioProcessor p;
+                ZimlaEngine p;
                 p.prepareToPlay(44100, block);
                 p.setRandomSeed(5);
                 setSound(p, "sin(Y1 * 3) * 0.5", 4, "0", "0", 0);
@@ -256,7 +256,7 @@ TEST(Rendering, MonophonicLineGlidesForThePortamentoTime)
                            Row{0.5, false, 0.310, 0.320}, Row{0.5, true, 0.0100, 0.0201}})
     {
         SCOPED_TRACE(row.portamento * 10 + row.releasePortamento);
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(44100, 512);
         p.SetGobhonic(monophonicMode);
         p.portamento = row.portamento;

@@ -15,14 +15,14 @@ namespace
 {
 /** Y1 = VCO1 * 2 through a sine, VCO1 at the note's frequency. Y1 reads the lower VCO1 as a
     preset may make it (compiled as the main slots are). */
-void yOfVco(ZimlaAudioProcessor& p, const char* vco1 = "f")
+void yOfVco(ZimlaEngine& p, const char* vco1 = "f")
 {
     setSound(p, "sin(Y1) * 0.3");
     ASSERT_TRUE(p.setFormula(p.sound().y(0), mainSlotNumber, "VCO1 * 2")) << p.pendingMessage;
     ASSERT_TRUE(p.setFormula(p.sound().vco(0), vcoSlotNumber(0), vco1)) << p.pendingMessage;
 }
 
-void playBlock(ZimlaAudioProcessor& p, juce::MidiBuffer midi, int n = 256)
+void playBlock(ZimlaEngine& p, juce::MidiBuffer midi, int n = 256)
 {
     juce::AudioBuffer<float> buffer(2, n);
     p.processBlock(buffer, midi);
@@ -31,7 +31,7 @@ void playBlock(ZimlaAudioProcessor& p, juce::MidiBuffer midi, int n = 256)
 
 TEST(ScopeTap, ProbeStreamIsTheProbedVoicesSlotSampleForSample)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 256);
     yOfVco(p);
     SoundController door(p);
@@ -71,7 +71,7 @@ TEST(ScopeTap, ProbeStreamIsTheProbedVoicesSlotSampleForSample)
 
 TEST(ScopeTap, EveryProbePointCopiesItsSignal)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 256);
     yOfVco(p);
     p.filterType = filterOff;
@@ -111,7 +111,7 @@ TEST(ScopeTap, EveryProbePointCopiesItsSignal)
 
 TEST(ScopeTap, OfflinePlotIsTheSlotAsAnEngineComputesIt)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 256);
     yOfVco(p, "100 + 300 * X1");
     SoundController door(p);
@@ -121,7 +121,7 @@ TEST(ScopeTap, OfflinePlotIsTheSlotAsAnEngineComputesIt)
     ASSERT_GE(frames.size(), (size_t)(0.25 * p.internalRate) - 1);
 
     // The same sound in an engine of its own, its buffers read directly.
-    ZimlaAudioProcessor q;
+    ZimlaEngine q;
     SoundController copy(q);
     copy.setQuality(door.quality());
     copy.restore(door.snapshot(false, true));
@@ -157,7 +157,7 @@ TEST(ScopeTap, OfflinePlotIsTheSlotAsAnEngineComputesIt)
 TEST(ScopeTap, OpensProbesAndClosesWhileARenderRuns)
 {
     // The window's side runs here while another thread renders, as in a host.
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 128);
     yOfVco(p);
     p.multiThread = true;
@@ -209,7 +209,7 @@ TEST(HealthGuard, AVoiceThatProducesANonNumberIsSilencedAndNamed)
     for (bool threaded : {false, true})
     {
         SCOPED_TRACE(threaded);
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(44100, 256);
         setSound(p, "sin(VCO1) * 0.2 * (1 + 0.01 * Y1)");
         ASSERT_TRUE(p.setFormula(p.sound().y(0), ySlotNumber(0), "log(2 - t0 * f / 200)"))
@@ -271,7 +271,7 @@ TEST(HealthGuard, NamesTheFirstSlotInComputingOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.expected);
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(44100, 256);
         setSound(p, "Y1 + Y2");
         ASSERT_TRUE(p.setFormula(p.sound().y(1), ySlotNumber(1), c.y2)) << p.pendingMessage;

@@ -3,6 +3,7 @@
 // while another thread renders are safe (this test is meant for the thread sanitizer).
 #include "engine/SoundController.h"
 #include "curves/CFuncDrawer.h"
+#include "engine/ZimlaEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ struct Engine
 {
     Engine()
     {
-        engine->prepareToPlay(44100.0, 256);
+        sound.prepareToPlay(44100.0, 256);
         sound.setFormula({FormulaSlot::waveform}, "sin(VCO1)");
         sound.setFilterType(filterOff);
     }
@@ -36,11 +37,11 @@ struct Engine
             if (b == 0)
                 midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8)100), 0);
             buffer.clear();
-            engine->processBlock(buffer, midi);
+            sound.processBlock(buffer, midi);
         }
     }
 
-    std::unique_ptr<juce::AudioProcessor> engine = SoundController::createEngine();
+    EnginePtr engine = SoundController::createEngine();
     SoundController sound{*engine};
 };
 
@@ -218,28 +219,29 @@ TEST(SoundController, TheHostHearsOfAPresetOnlyOnceTheEngineLockIsFree)
 {
     // A host that answers a notification from another thread, as some do: with the lock still
     // held by the reader, that thread would wait for the reader, which waits for the answer.
-    struct Host : juce::AudioProcessorListener
+    struct Host : EngineHost
     {
-        explicit Host(juce::AudioProcessor& p) : engine(p) {}
-        void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+        explicit Host(ZimlaEngine& e) : engine(e) {}
+        void notifyHostOfParameter(int index, float) override
         {
             bool free = false;
             std::thread answer(
                 [&]
                 {
-                    // The processor is its own engine lock.
-                    auto& lock = dynamic_cast<juce::CriticalSection&>(engine);
-                    free = lock.tryEnter();
+                    // The engine is its own lock.
+                    free = engine.tryEnter();
                     if (free)
-                        lock.exit();
+                        engine.exit();
                 });
             answer.join();
             heard.push_back(index);
             lockWasFree = lockWasFree && free;
         }
-        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+        void setParameterNotifyingHost(int index, float value) override { engine.setParameter(index, value); }
+        void setLatencySamples(int) override {}
+        void captureParameterDefaults() override {}
 
-        juce::AudioProcessor& engine;
+        ZimlaEngine& engine;
         std::vector<int> heard;
         bool lockWasFree = true;
     };
@@ -251,9 +253,9 @@ TEST(SoundController, TheHostHearsOfAPresetOnlyOnceTheEngineLockIsFree)
 
     Engine other;
     Host host(*other.engine);
-    other.engine->addListener(&host);
+    other.engine->setHost(&host);
     other.sound.restore(block);
-    other.engine->removeListener(&host);
+    other.engine->setHost(nullptr);
     EXPECT_TRUE(host.lockWasFree);
     std::sort(host.heard.begin(), host.heard.end());
     EXPECT_EQ(host.heard, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));

@@ -3,7 +3,7 @@
 // and that rebuilding rewrites the tables in place.
 #include "engine/AllocationCounting.h"
 #include "engine/FFTstream.h"
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ std::unique_ptr<CFuncDrawer> squareWave(int k)
 struct Prepared
 {
     Prepared() { processor.prepareToPlay(44100.0, 512); }
-    ZimlaAudioProcessor processor;
+    ZimlaEngine processor;
 };
 } // namespace
 
@@ -110,7 +110,7 @@ TEST(WaveTables, LevelsFor44100AreTheExpectedSteps)
         EXPECT_EQ(p.processor.waveLevels[j].harmonics, harmonics[j]) << j;
         EXPECT_NEAR(p.processor.waveLevels[j].step, steps[j], 0.01) << j;
     }
-    for (int k = 0; k < ZimlaAudioProcessor::numSlots; ++k)
+    for (int k = 0; k < ZimlaEngine::numSlots; ++k)
         EXPECT_EQ(p.processor.waveTables[k].size(), harmonics.size() + 1) << "tables exist without a curve";
 }
 
@@ -307,7 +307,7 @@ TEST(WaveTables, OnlyTheProcessorsOwnWaveCurvesAreRebuilt)
 
 TEST(WaveTables, NothingIsBuiltOrReadBeforeTheFirstPrepare)
 {
-    ZimlaAudioProcessor processor;
+    ZimlaEngine processor;
     processor.waveCurves[0] = squareWave(1);
     processor.updateWaveForm(processor.waveCurves[0].get());
     EXPECT_TRUE(processor.waveTables[0].empty());

@@ -2,19 +2,19 @@
 // evaluated voice by voice over ranges.
 #pragma once
 
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <memory>
 
 struct CompiledFormula
 {
-    CompiledFormula(ZimlaAudioProcessor& p, const char* text, int length = 0)
+    CompiledFormula(ZimlaEngine& p, const char* text, int length = 0)
         : anal(std::make_unique<Anal>(text, &p))
     {
         allocate(p, length);
     }
 
-    void allocate(ZimlaAudioProcessor& p, int length = 0)
+    void allocate(ZimlaEngine& p, int length = 0)
     {
         for (int i = 0; i < anal->nodeCount; ++i)
             anal->nodes[i].allocator(&p, &anal->nodes[i], length);
@@ -36,5 +36,5 @@ struct CompiledFormula
 struct PreparedProcessor
 {
     PreparedProcessor(double rate = 44100.0, int block = 512) { p.prepareToPlay(rate, block); }
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
 };

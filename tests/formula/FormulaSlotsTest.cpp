@@ -24,7 +24,7 @@ struct Slots : ::testing::Test
     bool ySlot(int k, const char* text) { return p.setFormula(p.sound().y(k - 1), y(k), text); }
     bool vcoSlot(int k, const char* text) { return p.setFormula(p.sound().vco(k - 1), vco(k), text); }
 
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
 };
 } // namespace
 

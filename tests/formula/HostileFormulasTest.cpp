@@ -28,7 +28,7 @@ std::string randomText(std::mt19937& random)
 
 TEST(HostileFormulas, EveryTextCompilesOrGivesAMessageAndRendersBounded)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 64);
     std::mt19937 random(1234);
     int compiled = 0;
@@ -70,7 +70,7 @@ TEST(HostileFormulas, ExtremeButValidFormulasStayBounded)
     for (const char* text : cases)
     {
         SCOPED_TRACE(text);
-        ZimlaAudioProcessor p;
+        ZimlaEngine p;
         p.prepareToPlay(44100, 64);
         setSound(p, text, 0, text, text);
         auto out = renderNotes(p, {{60, 0.0, 0.1}}, 0.2, 44100, 64);

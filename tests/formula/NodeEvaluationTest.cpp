@@ -12,7 +12,7 @@
 namespace
 {
 /** Gives the engine signals distinct, moving contents so that every operator sees real data. */
-void fillSignals(ZimlaAudioProcessor& p)
+void fillSignals(ZimlaEngine& p)
 {
     for (int v = 0; v < voiceCount; ++v)
         for (int i = 0; i < p.blockSize; ++i)
@@ -54,7 +54,7 @@ TEST(Nodes, AllocationGivesOwnBuffersAndNumbersShareOne)
 
 TEST(Nodes, SmoothersStandWhereSteppedMeetsAudioRate)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
 
     Anal mixed("vel * sin(VCO1)", &p); // vel, VCO1, sin, smoother, product
     ASSERT_EQ(mixed.nodeCount, 5);
@@ -118,7 +118,7 @@ TEST(Nodes, SmootherKeepsANaNUntilReallocated)
 
 TEST(Nodes, UniformOperandsGiveOneValueAndTheSameSamples)
 {
-    using Flags = ZimlaAudioProcessor::SegmentUniformity;
+    using Flags = ZimlaEngine::SegmentUniformity;
     struct Case
     {
         const char* text;

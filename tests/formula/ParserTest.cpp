@@ -133,7 +133,7 @@ TEST(Parser, AcceptedTextsHaveTheirFlagsAndValues)
 
 TEST(Parser, RefusedTextsGiveTheirExactMessage)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     for (const auto& c : refused)
     {
         SCOPED_TRACE(c.text);
@@ -147,7 +147,7 @@ TEST(Parser, RefusedTextsGiveTheirExactMessage)
 
 TEST(Parser, HighFrequencyProductOnlyForTwoHighFrequencyOperands)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     const struct
     {
         const char* text;
@@ -163,7 +163,7 @@ TEST(Parser, HighFrequencyProductOnlyForTwoHighFrequencyOperands)
 
 TEST(Parser, ParenthesesAndSignsCreateNoExtraNodes)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     Anal plain("f", &p), wrapped("((f))", &p), negated("-f", &p);
     EXPECT_EQ(plain.nodeCount, 1);
     EXPECT_EQ(wrapped.nodeCount, 1);
@@ -174,7 +174,7 @@ TEST(Parser, ParenthesesAndSignsCreateNoExtraNodes)
 
 TEST(Parser, MessagesStayInsideTheirBufferAndDeepNestingIsRefused)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     const std::string longName(5000, 'q');
     Anal a(longName.c_str(), &p);
     EXPECT_EQ(a.typeFlags, 0);

@@ -31,7 +31,7 @@ TEST(Substitution, ExpandsCallsAsPlainText)
         {"x*2", "g (3) + g(4)", "3*2 + 4*2"},
         {"x", "(g)", "(x)"},
     };
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text);

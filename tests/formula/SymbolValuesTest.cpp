@@ -10,7 +10,7 @@
 namespace
 {
 /** Renders one note with WVFM reading Y1 and returns Y1's samples for voice 0 in the last block. */
-std::vector<double> symbolSamples(ZimlaAudioProcessor& p, const char* formula, int mode = 1)
+std::vector<double> symbolSamples(ZimlaEngine& p, const char* formula, int mode = 1)
 {
     setSound(p, "sin(Y1 * 0)", 4, "0", "0", mode);
     EXPECT_TRUE(p.setFormula(p.sound().y(0), 9, formula)) << p.pendingMessage.toStdString();
@@ -23,7 +23,7 @@ std::vector<double> symbolSamples(ZimlaAudioProcessor& p, const char* formula, i
 
 TEST(SymbolValues, NoteSignals)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 512);
     const struct
     {
@@ -37,7 +37,7 @@ TEST(SymbolValues, NoteSignals)
 
 TEST(SymbolValues, NoiseAndRandomValuesKeepTheirSteps)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 512);
     std::set<long> seen;
     for (double x : symbolSamples(p, "noise + X1"))
@@ -56,7 +56,7 @@ TEST(SymbolValues, NoiseAndRandomValuesKeepTheirSteps)
 
 TEST(SymbolValues, NoteTimersByMode)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 512);
     // 0.05 s rendered: the last block ends near 0.05 s after the note.
     for (int mode : {0, 1, 2})
@@ -70,7 +70,7 @@ TEST(SymbolValues, NoteTimersByMode)
 
 TEST(SymbolValues, HeldLeafSlotsDoNotWriteIntoSharedSignals)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100, 512);
     const auto t1 = symbolSamples(p, "t1");
     ASSERT_TRUE(p.sound().y(0)->allSameTime);

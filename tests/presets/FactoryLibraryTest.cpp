@@ -44,7 +44,7 @@ struct Render
 
 Render renderFactory(int index, const std::vector<HostNote>& notes, double seconds)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.setRandomSeed(1);
     p.prepareToPlay(rate, 512);
     p.load(true, index);

@@ -35,7 +35,7 @@ struct Golden
 
 Golden renderGolden(int index)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.setRandomSeed(1);
     p.prepareToPlay(rate, 512);
     p.load(true, index);

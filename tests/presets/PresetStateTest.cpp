@@ -23,7 +23,7 @@ struct State : ::testing::Test
         every kind of curve with edited points, and settings away from their defaults. */
     static juce::String richName() { return juce::String::fromUTF8("Ünïcødé Lead ∑ 音"); }
 
-    static void makeRichSound(ZimlaAudioProcessor& q)
+    static void makeRichSound(ZimlaEngine& q)
     {
         q.presetName = richName();
         q.presetCategory = 3;
@@ -54,14 +54,14 @@ struct State : ::testing::Test
         q.releasePortamento = 0;
         q.polySens = 0.75;
         q.volume = 0.625;
-        for (int k = 0; k < ZimlaAudioProcessor::numSlots; ++k)
+        for (int k = 0; k < ZimlaEngine::numSlots; ++k)
             q.sliderValues[k] = 0.0625 * (k + 1);
     }
 
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
 };
 
-void expectSameSound(ZimlaAudioProcessor& a, ZimlaAudioProcessor& b)
+void expectSameSound(ZimlaEngine& a, ZimlaEngine& b)
 {
     EXPECT_EQ(a.sound().waveform()->text, b.sound().waveform()->text);
     EXPECT_EQ(a.sound().frequency()->text, b.sound().frequency()->text);
@@ -69,7 +69,7 @@ void expectSameSound(ZimlaAudioProcessor& a, ZimlaAudioProcessor& b)
     EXPECT_EQ(a.sound().pattern(true), b.sound().pattern(true));
     EXPECT_EQ(a.sound().pattern(false), b.sound().pattern(false));
     EXPECT_EQ(a.helpText, b.helpText);
-    for (int k = 0; k < ZimlaAudioProcessor::numSlots; ++k)
+    for (int k = 0; k < ZimlaEngine::numSlots; ++k)
     {
         SCOPED_TRACE(k + 1);
         ASSERT_EQ(a.sound().vco(k) != nullptr, b.sound().vco(k) != nullptr);
@@ -79,8 +79,8 @@ void expectSameSound(ZimlaAudioProcessor& a, ZimlaAudioProcessor& b)
         if (a.sound().y(k))
             EXPECT_EQ(a.sound().y(k)->text, b.sound().y(k)->text);
         EXPECT_EQ(a.sliderValues[k], b.sliderValues[k]);
-        for (auto kind : {&ZimlaAudioProcessor::waveCurves, &ZimlaAudioProcessor::gCurves,
-                          &ZimlaAudioProcessor::envCurves, &ZimlaAudioProcessor::relCurves})
+        for (auto kind : {&ZimlaEngine::waveCurves, &ZimlaEngine::gCurves,
+                          &ZimlaEngine::envCurves, &ZimlaEngine::relCurves})
         {
             const auto& ca = (a.*kind)[k];
             const auto& cb = (b.*kind)[k];
@@ -139,7 +139,7 @@ TEST_F(State, WriteThenReadGivesBackTheWholeSound)
     makeRichSound(p);
     const auto block = stateOf(p, true, true);
 
-    ZimlaAudioProcessor q;
+    ZimlaEngine q;
     q.prepareToPlay(48000.0, 128);
     read(q, block);
     expectSameSound(p, q);
@@ -168,7 +168,7 @@ TEST_F(State, IdentityAndVolumeTravelOnlyWithTheirFlags)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.withIdentity ? "identity " : "") + (c.withVolume ? "volume" : ""));
-        ZimlaAudioProcessor q;
+        ZimlaEngine q;
         q.presetName = "Before";
         q.presetCategory = 7;
         q.isFactoryPreset = true;
@@ -264,7 +264,7 @@ TEST_F(State, ShortOrNamelessBlocksResetTheFormulasAndNothingElse)
     for (const auto& [block, named] : cases)
     {
         SCOPED_TRACE(block.toBase64Encoding());
-        ZimlaAudioProcessor q;
+        ZimlaEngine q;
         makeRichSound(q);
         read(q, block);
         EXPECT_EQ(q.sound().waveform()->text, "0");
@@ -375,7 +375,7 @@ TEST_F(State, StoredValuesAreTakenAsReadWhereTheEngineHandlesThem)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.block.block.toBase64Encoding());
-        ZimlaAudioProcessor q;
+        ZimlaEngine q;
         q.prepareToPlay(44100.0, 64);
         q.filterType = 1;
         q.SetGobhonic(1);
@@ -394,14 +394,14 @@ TEST_F(State, StoredValuesAreTakenAsReadWhereTheEngineHandlesThem)
         EXPECT_EQ(q.sliderValues[0], c.slider1);
         EXPECT_EQ(q.sliderValues[1], c.slider2);
         // What is kept is written back as it was read.
-        ZimlaAudioProcessor again;
+        ZimlaEngine again;
         read(again, stateOf(q, true, true));
         EXPECT_EQ(stateOf(again, true, true), stateOf(q, true, true));
     }
 
     // The engine bounds what such values would overflow: a chord window of 1e30 seconds, and
     // a glide rate that no longer is a number after a portamento of -1000.
-    ZimlaAudioProcessor q;
+    ZimlaEngine q;
     q.prepareToPlay(44100.0, 64);
     read(q, BlockBuilder()
                 .text("WVFM", "sin(VCO1)")
@@ -453,7 +453,7 @@ TEST_F(State, SlotsMayReadLowerNumberedSlotsButNeverThemselves)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.wave);
-        ZimlaAudioProcessor q;
+        ZimlaEngine q;
         q.prepareToPlay(44100.0, 64);
         auto block = BlockBuilder().text("WVFM", c.wave).integer("FTYP", 4).integer("POLY", 1).block;
         block.append(c.block.block.getData(), c.block.block.getSize());
@@ -473,7 +473,7 @@ TEST_F(State, AnyPrefixOrMutationOfABlockReadsWithinTheBlock)
     const auto good = stateOf(p, true, true);
     const auto* bytes = static_cast<const char*>(good.getData());
 
-    ZimlaAudioProcessor q;
+    ZimlaEngine q;
     q.prepareToPlay(44100.0, 64);
     for (size_t n = 0; n <= good.getSize(); ++n)
     {
@@ -513,10 +513,10 @@ TEST_F(State, AReadLeavesNothingOfTheOldSoundsSlots)
 
     const auto sinWave = BlockBuilder().text("PGNM", "S").integer("CATG", 9).text("WVFM", "sin(VCO1)").block;
     read(p, sinWave);
-    ZimlaAudioProcessor fresh;
+    ZimlaEngine fresh;
     read(fresh, sinWave);
     EXPECT_EQ(stateOf(p, true, false), stateOf(fresh, true, false));
-    for (int k = 1; k < ZimlaAudioProcessor::numSlots; ++k)
+    for (int k = 1; k < ZimlaEngine::numSlots; ++k)
         EXPECT_TRUE(!p.sound().vco(k) && !p.sound().y(k) && !p.waveCurves[k] && !p.envCurves[k]) << k + 1;
 }
 
@@ -578,7 +578,7 @@ TEST_F(State, OnlyTheHostStateCarriesTheOutputQualityAndWithoutItASessionPlaysCl
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ZimlaAudioProcessor q;
+        ZimlaEngine q;
         q.setOutputQuality(c.before);
         if (c.asHost)
             q.setStateInformation(c.block.getData(), (int)c.block.getSize());

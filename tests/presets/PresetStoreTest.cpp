@@ -32,7 +32,7 @@ struct UserStore : ::testing::Test
 
     static juce::MemoryBlock preset(const juce::String& name, int category, bool factoryFlag = false)
     {
-        ZimlaAudioProcessor q;
+        ZimlaEngine q;
         q.presetName = name;
         q.presetCategory = category;
         q.isFactoryPreset = factoryFlag;
@@ -143,7 +143,7 @@ TEST_F(UserStore, DeletedPresetIsATombstoneWhoseSlotIsReused)
 TEST_F(UserStore, LoadMarksWhereThePresetCameFrom)
 {
     ASSERT_TRUE(writeUserPreset(preset("Mine", 2, true), 0)); // says FACT 1
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.load(false, 0);
     EXPECT_EQ(p.presetName, "Mine");
     EXPECT_EQ(p.sound().waveform()->text, "sin(VCO1) * ENV1");
@@ -345,7 +345,7 @@ TEST(FactoryPresets, EveryIndexHasItsNameAndCategory)
 
 TEST(FactoryPresets, EveryPresetLoadsCompiledAndWritesBackItsOwnChunks)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.prepareToPlay(44100.0, 256);
     int older = 0;
     for (const auto& e : factoryPresets)
@@ -386,7 +386,7 @@ TEST(FactoryPresets, EveryPresetLoadsCompiledAndWritesBackItsOwnChunks)
 
 TEST(FactoryPresets, EmptyAndSpaceInvadersLeadAreAsListed)
 {
-    ZimlaAudioProcessor p;
+    ZimlaEngine p;
     p.load(true, 54);
     EXPECT_EQ(p.sound().waveform()->text, "0");
     EXPECT_EQ(p.sound().frequency()->text, "0");
@@ -397,7 +397,7 @@ TEST(FactoryPresets, EmptyAndSpaceInvadersLeadAreAsListed)
             EXPECT_TRUE(&slot == p.sound().waveform() || &slot == p.sound().frequency() ||
                         &slot == p.sound().resonance());
         });
-    for (int k = 0; k < ZimlaAudioProcessor::numSlots; ++k)
+    for (int k = 0; k < ZimlaEngine::numSlots; ++k)
         EXPECT_TRUE(!p.waveCurves[k] && !p.gCurves[k] && !p.envCurves[k] && !p.relCurves[k]);
     EXPECT_EQ(p.filterType, 4);
     EXPECT_EQ(p.voices.mode(), 1);
@@ -496,13 +496,13 @@ TEST(FactoryPresets, HostStateRestoredIntoAFreshProcessorPlaysTheSameSamples)
     for (const auto& e : factoryPresets)
     {
         SCOPED_TRACE(e.name);
-        ZimlaAudioProcessor original;
+        ZimlaEngine original;
         original.prepareToPlay(44100.0, 256);
         original.load(true, e.index);
         juce::MemoryBlock hostState;
         original.getStateInformation(hostState);
 
-        ZimlaAudioProcessor restored;
+        ZimlaEngine restored;
         restored.prepareToPlay(44100.0, 256);
         restored.setStateInformation(hostState.getData(), (int)hostState.getSize());
 

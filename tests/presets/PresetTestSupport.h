@@ -2,7 +2,7 @@
 // chunks, and a processor's state as a block.
 #pragma once
 
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 #include "presets/PresetChunkKinds.h"
 #include "presets/readAndWriteDataChunk.h"
 
@@ -47,14 +47,14 @@ struct BlockBuilder
     juce::MemoryBlock block;
 };
 
-inline juce::MemoryBlock stateOf(ZimlaAudioProcessor& p, bool withIdentity, bool withVolume)
+inline juce::MemoryBlock stateOf(ZimlaEngine& p, bool withIdentity, bool withVolume)
 {
     juce::MemoryBlock block;
     p.getStateInformation(block, withIdentity, withVolume);
     return block;
 }
 
-inline void read(ZimlaAudioProcessor& p, const juce::MemoryBlock& block)
+inline void read(ZimlaEngine& p, const juce::MemoryBlock& block)
 {
     p.setStateInformation(block.getData(), (int)block.getSize());
 }

@@ -1,6 +1,7 @@
 // The MIDI-in filter window: note names, its set-up from the stored filter, and what each
 // control writes back.
 #include "shell/MidiInFilterComponent.h"
+#include "plugin/EngineAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@ struct FilterWindow : testing::Test
         sound.setMidiInFilter(stored);
         return std::make_unique<MidiInFilterComponent>(*engine);
     }
-    std::unique_ptr<juce::AudioProcessor> engine = SoundController::createEngine();
-    SoundController sound{*engine};
+    std::unique_ptr<juce::AudioProcessor> engine = createZimlaProcessor();
+    SoundController sound{engineOf(*engine)};
 };
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "shell/MainComponentWithKeyboard.h"
 #include "shell/MyAudioProcessorPlayer.h"
 
-#include "engine/SoundController.h"
+#include "plugin/EngineAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ struct KeyboardContent : testing::Test
 
     void send(const juce::MidiMessage& m) { receiver->handleIncomingMidiMessage(nullptr, m); }
 
-    std::unique_ptr<juce::AudioProcessor> engine = SoundController::createEngine();
+    std::unique_ptr<juce::AudioProcessor> engine = createZimlaProcessor();
     MyAudioProcessorPlayer player;
     std::unique_ptr<MainComponentWithKeyboard> content;
     juce::MidiInputCallback* receiver = nullptr;
@@ -113,7 +113,7 @@ TEST(PlayerWithoutKeyboard, ChannelMessagesMoveToChannelOne)
 
 TEST_F(KeyboardContent, TheChannelFilterHearsTheOnScreenKeyboardOnlyOnChannelOne)
 {
-    SoundController sound(*engine);
+    SoundController sound(engineOf(*engine));
     int sinWave = -1;
     for (int i = 0; sinWave < 0; ++i)
     {

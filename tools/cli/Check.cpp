@@ -4,6 +4,8 @@
 #include "Commands.h"
 #include "engine/SoundController.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstdio>
 #include <cstring>
 #include <utility>

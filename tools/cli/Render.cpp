@@ -6,6 +6,7 @@
 #include "EventSchedule.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cmath>
@@ -194,19 +195,18 @@ bool loadSound(SoundController& sound, const RenderOptions& o, std::string& erro
     return false;
 }
 
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 /** Sets host parameters by name, as a host's automation does: the processor publishes them
     through the plain parameter calls, whose values a host sees normalised to 0..1. */
-bool applySettings(juce::AudioProcessor& p, const std::vector<ParameterSetting>& settings, std::string& error)
+bool applySettings(SoundController& sound, const std::vector<ParameterSetting>& settings, std::string& error)
 {
     for (const auto& s : settings)
     {
         int index = -1;
         juce::StringArray names;
-        for (int i = 0; i < p.getNumParameters(); ++i)
+        for (int i = 0; i < hostParameterCount; ++i)
         {
-            names.add(p.getParameterName(i));
-            if (p.getParameterName(i) == juce::String(s.name))
+            names.add(SoundController::hostParameterName(HostParameter(i)));
+            if (names[i] == juce::String(s.name))
                 index = i;
         }
         if (index < 0)
@@ -221,11 +221,10 @@ bool applySettings(juce::AudioProcessor& p, const std::vector<ParameterSetting>&
                     " is outside the parameter's range 0..1";
             return false;
         }
-        p.setParameter(index, (float)s.value);
+        sound.setHostParameter(HostParameter(index), (float)s.value);
     }
     return true;
 }
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 /** A bar on stderr, drawn only for a person watching a terminal. */
 class ProgressBar
@@ -326,8 +325,7 @@ int render(int argc, char** argv, int first)
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     const auto engine = SoundController::createEngine();
-    juce::AudioProcessor& p = *engine;
-    SoundController sound(p);
+    SoundController sound(*engine);
     sound.setRandomSeed(o.seed);
     if (!loadSound(sound, o, error))
         return fail(error);
@@ -336,13 +334,12 @@ int render(int argc, char** argv, int first)
         std::fprintf(stderr, "zimla-cli: %s\n", message.toRawUTF8());
 
     sound.setQuality(o.quality);
-    const int channels = std::max(2, std::max(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()));
-    p.setRateAndBufferSizeDetails(o.rate, o.block);
-    p.prepareToPlay(o.rate, o.block);
+    const int channels = 2;
+    sound.prepareToPlay(o.rate, o.block);
     if (!sound.isPrepared())
         return fail("the engine cannot play at " + std::to_string((int)o.rate) + " Hz with blocks of " +
                     std::to_string(o.block) + " samples");
-    if (!applySettings(p, o.settings, error))
+    if (!applySettings(sound, o.settings, error))
         return fail(error);
     sound.setMultithreading(o.multithread);
 
@@ -379,7 +376,7 @@ int render(int argc, char** argv, int first)
             midi.addEvent(events[next].message, (int)(at - start));
         }
         const std::clock_t before = std::clock();
-        p.processBlock(buffer, midi);
+        sound.processBlock(buffer, midi);
         cpu += std::clock() - before;
         for (GuardTrip trip; sound.takeGuardTrip(trip);)
         {

@@ -4,7 +4,7 @@
 // formula/PatternSubstitution.cpp). Message thread; the engine lock only while the program plays.
 #include "engine/sound/SoundProgram.h"
 
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 #include "formula/FormulaText.h"
 #include "formula/PatternSubstitution.h"
 #include "presets/readAndWriteDataChunk.h"
@@ -32,7 +32,7 @@ juce::String slotName(int slotNumber)
 }
 } // namespace
 
-SoundProgram::SoundProgram(ZimlaAudioProcessor& e) : engine(e)
+SoundProgram::SoundProgram(ZimlaEngine& e) : engine(e)
 {
     waveformSlot = std::make_unique<CFormulEdit>("0");
     freqSlot = std::make_unique<CFormulEdit>("0");

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-class ZimlaAudioProcessor;
+class ZimlaEngine;
 struct dataAnal;
 
 class SoundProgram
@@ -30,7 +30,7 @@ public:
                          resonanceKey = orderedSlotCount + 2, keyCount = orderedSlotCount + 3;
 
     /** The three main slots as "0", compiled, and nothing else. Message thread. */
-    explicit SoundProgram(ZimlaAudioProcessor& engine);
+    explicit SoundProgram(ZimlaEngine& engine);
     ~SoundProgram();
     SoundProgram(const SoundProgram&) = delete;
     SoundProgram& operator=(const SoundProgram&) = delete;
@@ -139,7 +139,7 @@ public:
     static void applyCarry(const Carry& carry, int lastSample);
 
 private:
-    ZimlaAudioProcessor& engine;
+    ZimlaEngine& engine;
 
     std::unique_ptr<CFormulEdit> waveformSlot, freqSlot, resoSlot;
     std::unique_ptr<CFormulEdit> vcoSlots[numSlots], ySlots[numSlots];
@@ -164,7 +164,7 @@ private:
         ~CompilingHere();
 
     private:
-        ZimlaAudioProcessor& engine;
+        ZimlaEngine& engine;
         const SoundProgram* previous;
     };
 };

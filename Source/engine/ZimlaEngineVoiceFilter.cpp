@@ -4,7 +4,7 @@
 // which filter the segment before that loop. Both keep their histories in filterX, filterY and
 // filterS, so that a new note and a new sound clear them the same way. Renderer of voice v.
 #include "engine/StateVariableFilter.h"
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +37,7 @@ void voiceFilterCoefficients(const double* __restrict fq, const double* __restri
 }
 } // namespace
 
-const double* ZimlaAudioProcessor::filterSegmentClean(int v, int from, int to, const double* wave)
+const double* ZimlaEngine::filterSegmentClean(int v, int from, int to, const double* wave)
 {
     const int type = filterType;
     if (type < filterLowPass12 || type > filterHighPass)
@@ -128,7 +128,7 @@ const double* ZimlaAudioProcessor::filterSegmentClean(int v, int from, int to, c
     return out;
 }
 
-bool ZimlaAudioProcessor::classicFilterCoefficients(int v, int from, int to)
+bool ZimlaEngine::classicFilterCoefficients(int v, int from, int to)
 {
     const SoundProgram& sound = *program;
     double* omega2 = filterOmega2[v].data();
@@ -159,7 +159,7 @@ bool ZimlaAudioProcessor::classicFilterCoefficients(int v, int from, int to)
     return last < to;
 }
 
-void ZimlaAudioProcessor::classicFilterAndGain(int v, int from, int to, const double* wave, int type,
+void ZimlaEngine::classicFilterAndGain(int v, int from, int to, const double* wave, int type,
                                                bool steadyCoefficients)
 {
     const double rate = internalRate;

@@ -1,14 +1,10 @@
 // Host parameters: volume, portamento and the nine X sliders, with their names and texts, and
 // the notifications that tell the host about a change.
-#include "engine/ZimlaAudioProcessor.h"
-
-#include "engine/ZimlaHostParameter.h"
+#include "engine/ZimlaEngine.h"
 
 #include <utility>
 
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
-
-const juce::String ZimlaAudioProcessor::getParameterName(int index)
+juce::String ZimlaEngine::getParameterName(int index)
 {
     if (index == volumeParameter)
         return "volume";
@@ -19,7 +15,7 @@ const juce::String ZimlaAudioProcessor::getParameterName(int index)
     return {};
 }
 
-float ZimlaAudioProcessor::getParameter(int index)
+float ZimlaEngine::getParameter(int index) const
 {
     if (index == volumeParameter)
         return (float)volume;
@@ -30,12 +26,12 @@ float ZimlaAudioProcessor::getParameter(int index)
     return 0.0f;
 }
 
-const juce::String ZimlaAudioProcessor::getParameterText(int index)
+juce::String ZimlaEngine::getParameterText(int index) const
 {
     return juce::String(getParameter(index), 2);
 }
 
-void ZimlaAudioProcessor::setParameter(int index, float value)
+void ZimlaEngine::setParameter(int index, float value)
 {
     if (index == volumeParameter)
         volume = value;
@@ -59,30 +55,31 @@ void ZimlaAudioProcessor::setParameter(int index, float value)
     }
 }
 
-void ZimlaAudioProcessor::setParameterAndNotifyingHostIfItHasToBe(int index, float value)
+void ZimlaEngine::setParameterAndNotifyingHostIfItHasToBe(int index, float value)
 {
-    setParameterNotifyingHost(index, value);
+    if (host != nullptr)
+        host->setParameterNotifyingHost(index, value);
+    else
+        setParameter(index, value);
 }
 
-void ZimlaAudioProcessor::setParameterNotifyingLater(int index, float value)
+void ZimlaEngine::setParameterNotifyingLater(int index, float value)
 {
     setParameter(index, value);
     if (index >= 0 && index < numParameters)
         heldNotifications[(size_t)index] = value;
 }
 
-void ZimlaAudioProcessor::sendHeldParameterNotifications()
+void ZimlaEngine::sendHeldParameterNotifications()
 {
     for (int i = 0; i < numParameters; ++i)
         if (const auto value = std::exchange(heldNotifications[(size_t)i], std::nullopt))
-            sendParamChangeMessageToListeners(i, *value);
+            if (host != nullptr)
+                host->notifyHostOfParameter(i, *value);
 }
 
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
-void ZimlaAudioProcessor::captureParameterDefaults()
+void ZimlaEngine::captureParameterDefaults()
 {
-    for (auto* parameter : getParameters())
-        if (auto* hostParameter = dynamic_cast<ZimlaHostParameter*>(parameter))
-            hostParameter->captureDefault();
+    if (host != nullptr)
+        host->captureParameterDefaults();
 }

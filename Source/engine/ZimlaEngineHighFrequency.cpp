@@ -4,12 +4,12 @@
 // classic form runs the sections at the host rate's constants, as the engine always did; the
 // clean form designs them for the internal rate as state-variable sections.
 #include "engine/StateVariableFilter.h"
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <algorithm>
 #include <cmath>
 
-void ZimlaAudioProcessor::timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice,
+void ZimlaEngine::timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice,
                                           int first, int end)
 {
     if (cleanBlock)
@@ -46,7 +46,7 @@ void ZimlaAudioProcessor::timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes
     n.hfRing[voice] = k;
 }
 
-void ZimlaAudioProcessor::timesFuncHFClean(double (*state)[2][3], dataAnal* nodes, int node, int voice,
+void ZimlaEngine::timesFuncHFClean(double (*state)[2][3], dataAnal* nodes, int node, int voice,
                                            int first, int end)
 {
     dataAnal& n = nodes[node];

@@ -1,5 +1,5 @@
 // The host parameters as parameter objects over the processor's indexed parameter calls.
-#include "engine/ZimlaHostParameter.h"
+#include "plugin/ZimlaHostParameter.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 

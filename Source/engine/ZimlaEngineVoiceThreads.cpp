@@ -6,7 +6,7 @@
 // goes round it, so with the same keys held a thread renders the same voices block after
 // block, whose buffers its core still has in its caches.
 #include "engine/VoiceThread.h"
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <chrono>
 #include <thread>
@@ -36,12 +36,12 @@ juce::int64 steadyMicroseconds()
 }
 } // namespace
 
-ZimlaAudioProcessor::VoiceThread::VoiceThread(ZimlaAudioProcessor* p, int v)
+ZimlaEngine::VoiceThread::VoiceThread(ZimlaEngine* p, int v)
     : juce::Thread("Voice Thread" + juce::String(v)), processor(p), voice(v)
 {
 }
 
-void ZimlaAudioProcessor::VoiceThread::run()
+void ZimlaEngine::VoiceThread::run()
 {
     juce::ScopedNoDenormals noDenormals;
     processor->doneEvents[voice].signal(); // ready
@@ -69,7 +69,7 @@ void ZimlaAudioProcessor::VoiceThread::run()
     }
 }
 
-void ZimlaAudioProcessor::renderVoiceOnItsThread(int v)
+void ZimlaEngine::renderVoiceOnItsThread(int v)
 {
     // In Doradirar mode voices 0 and 1 pass the line to each other inside a block: the first
     // thread renders both, in order, so the result is that of serial rendering.
@@ -85,7 +85,7 @@ void ZimlaAudioProcessor::renderVoiceOnItsThread(int v)
     processReplacing(v);
 }
 
-void ZimlaAudioProcessor::renderSharedVoices(int thread)
+void ZimlaEngine::renderSharedVoices(int thread)
 {
     const int count = sharedVoiceCount;
     const int start = thread * count / sharedThreadCount;
@@ -100,12 +100,12 @@ void ZimlaAudioProcessor::renderSharedVoices(int thread)
     }
 }
 
-bool ZimlaAudioProcessor::isQuietVoice(int v) const
+bool ZimlaEngine::isQuietVoice(int v) const
 {
     return voices.voiceStates[v].state == voiceIdle && voices.pendingEvents[v].empty();
 }
 
-void ZimlaAudioProcessor::renderVoicesThreaded()
+void ZimlaEngine::renderVoicesThreaded()
 {
     blocksBackToBack.store(steadyMicroseconds() - lastThreadedBlockEndUs < backToBackGap.count(),
                            std::memory_order_relaxed);
@@ -138,7 +138,7 @@ void ZimlaAudioProcessor::renderVoicesThreaded()
     lastThreadedBlockEndUs = steadyMicroseconds();
 }
 
-void ZimlaAudioProcessor::startVoiceThreads()
+void ZimlaEngine::startVoiceThreads()
 {
     // The audio thread renders too, so one worker per other core keeps every core busy.
     helperThreadCount = std::clamp((int)std::thread::hardware_concurrency() - 1, 1, voiceCount - 1);
@@ -150,7 +150,7 @@ void ZimlaAudioProcessor::startVoiceThreads()
     }
 }
 
-void ZimlaAudioProcessor::stopVoiceThreads()
+void ZimlaEngine::stopVoiceThreads()
 {
     if (!voiceThreads[0])
         return;

@@ -1,7 +1,7 @@
 // The audio callback: MIDI to voice events and controller curves at the internal rate, the
 // shared time and tempo signals, the voices (inline or on their threads), the mix with its
 // saturation signal, clipping and volume, and the conversion back to the host rate.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include "common/PhaseWrap.h"
 
@@ -18,7 +18,7 @@ const juce::uint8 transportResetMessages[4][3] = {
 };
 } // namespace
 
-int ZimlaAudioProcessor::internalPosition(int hostPosition) const
+int ZimlaEngine::internalPosition(int hostPosition) const
 {
     if (rateBand == quadRate)
         return 4 * hostPosition;
@@ -32,7 +32,8 @@ int ZimlaAudioProcessor::internalPosition(int hostPosition) const
     return (hostPosition - (oddSampleCarry ? 1 : 0)) / 2;
 }
 
-void ZimlaAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void ZimlaEngine::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                               const HostTransport& transport)
 {
     juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
@@ -45,7 +46,7 @@ void ZimlaAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
 
     if (n <= maxHostBlock)
     {
-        processHostBlock(buffer, midi);
+        processHostBlock(buffer, midi, transport);
         return;
     }
 
@@ -60,12 +61,12 @@ void ZimlaAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
         for (const auto metadata : midi)
             if (metadata.samplePosition >= start && metadata.samplePosition < start + length)
                 pieceMidi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition - start);
-        processHostBlock(piece, pieceMidi);
+        processHostBlock(piece, pieceMidi, transport);
     }
     midi.clear();
 }
 
-void ZimlaAudioProcessor::handleMidiEvent(const juce::uint8* data, int size, int hostPosition)
+void ZimlaEngine::handleMidiEvent(const juce::uint8* data, int size, int hostPosition)
 {
     if (size < 1)
         return;
@@ -113,7 +114,7 @@ void ZimlaAudioProcessor::handleMidiEvent(const juce::uint8* data, int size, int
         append(aftertouchEvents, q, d2 / 127.0);
 }
 
-void ZimlaAudioProcessor::fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b,
+void ZimlaEngine::fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b,
                                                bool& uniform)
 {
     if (events.size() >= 2)
@@ -134,7 +135,7 @@ void ZimlaAudioProcessor::fillControllerBuffer(std::vector<std::pair<int, double
     }
 }
 
-void ZimlaAudioProcessor::catchUpSliderBuffers()
+void ZimlaEngine::catchUpSliderBuffers()
 {
     // A slider set while the previous block was rendering could not fill its buffer.
     for (int k = 0; k < numSlots; ++k)
@@ -142,7 +143,8 @@ void ZimlaAudioProcessor::catchUpSliderBuffers()
             std::fill(sliderBuffers[k].begin(), sliderBuffers[k].end(), value);
 }
 
-void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void ZimlaEngine::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                   const HostTransport& transport)
 {
     const int n = buffer.getNumSamples();
     const bool halving = rateBand == halfRate;
@@ -160,23 +162,11 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
 
     FilterByMidiChannelAndNoteLimits(midi);
 
-    double bpm = 120.0, numerator = 4.0, denominator = 4.0, ppq = 0.0;
-    bool playing = false;
-    if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-        {
-            if (const auto b = position->getBpm(); b && *b > 0.0)
-                bpm = *b;
-            if (const auto ts = position->getTimeSignature())
-            {
-                if (ts->numerator > 0)
-                    numerator = ts->numerator;
-                if (ts->denominator > 0)
-                    denominator = ts->denominator;
-            }
-            ppq = position->getPpqPosition().orFallback(0.0);
-            playing = position->getIsPlaying() && ppq > 0.0;
-        }
+    const double bpm = transport.bpm > 0.0 ? transport.bpm : 120.0;
+    const double numerator = transport.numerator > 0.0 ? transport.numerator : 4.0;
+    const double denominator = transport.denominator > 0.0 ? transport.denominator : 4.0;
+    const double ppq = transport.ppq;
+    const bool playing = transport.playing && ppq > 0.0;
 
     // The transport's reset messages follow the block's own events, at the last event's time.
     bool sendTransportReset = false;
@@ -288,7 +278,7 @@ void ZimlaAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, juc
         voices.shiftChordWindow(sampleCount);
 }
 
-void ZimlaAudioProcessor::renderVoices()
+void ZimlaEngine::renderVoices()
 {
     if (voices.mode() == monophonicMode)
     {
@@ -305,7 +295,7 @@ void ZimlaAudioProcessor::renderVoices()
     std::fill(mixBuffer.data(), mixBuffer.data() + sampleCount, 0.0);
 }
 
-void ZimlaAudioProcessor::mixVoices()
+void ZimlaEngine::mixVoices()
 {
     double* mix = mixBuffer.data();
     const double gain = volume;

@@ -1,7 +1,7 @@
 // Band-limited wave tables: for each of the nine waves, the drawn period sampled at 2048
 // points (table 0) and one table per level with fewer and fewer harmonics; wavForm picks the
 // level from the speed at which the reading phase moves.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +42,7 @@ void LYDAudioProcessor::updateWaveForm(double** tables, CFuncDrawer* curve)
     curve->isBeingEdited.store(false, std::memory_order_release);
 }
 
-void ZimlaAudioProcessor::updateWaveForm(CFuncDrawer* curve)
+void ZimlaEngine::updateWaveForm(CFuncDrawer* curve)
 {
     for (int k = 0; k < numSlots; ++k)
     {
@@ -64,7 +64,7 @@ void ZimlaAudioProcessor::updateWaveForm(CFuncDrawer* curve)
     }
 }
 
-void ZimlaAudioProcessor::clearWav()
+void ZimlaEngine::clearWav()
 {
     for (int k = 0; k < numSlots; ++k)
     {
@@ -73,7 +73,7 @@ void ZimlaAudioProcessor::clearWav()
     }
 }
 
-void ZimlaAudioProcessor::buildWav()
+void ZimlaEngine::buildWav()
 {
     for (int k = 0; k < numSlots; ++k)
     {
@@ -165,7 +165,7 @@ inline double readWaveTable(double p, const double* const* tables, double rate, 
 }
 } // namespace
 
-double ZimlaAudioProcessor::wavForm(double x, int k, double& phase, int& level)
+double ZimlaEngine::wavForm(double x, int k, double& phase, int& level)
 {
     const double p = wavePhaseOf(x);
     const CFuncDrawer* curve = waveCurves[k].get();
@@ -179,7 +179,7 @@ double ZimlaAudioProcessor::wavForm(double x, int k, double& phase, int& level)
     return value;
 }
 
-void ZimlaAudioProcessor::wavFormRange(const double* x, double* out, int first, int end, int k, double& phase,
+void ZimlaEngine::wavFormRange(const double* x, double* out, int first, int end, int k, double& phase,
                                        int& level)
 {
     const CFuncDrawer* curve = waveCurves[k].get();

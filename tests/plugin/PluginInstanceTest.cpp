@@ -2,9 +2,9 @@
 // eleven host parameters are objects with stable IDs and true defaults, the host state keeps what
 // a host set, and the lifecycle calls hosts make in any order, on any threads, stay safe.
 #include "engine/RenderTestUtil.h"
-#include "engine/SoundController.h"
-#include "engine/ZimlaAudioProcessorWithEditor.h"
-#include "engine/ZimlaHostParameter.h"
+#include "plugin/EngineAccess.h"
+#include "plugin/ZimlaAudioProcessorWithEditor.h"
+#include "plugin/ZimlaHostParameter.h"
 #include "presets/PresetStores.h"
 
 #include <gtest/gtest.h>
@@ -62,15 +62,15 @@ struct HostListener : juce::AudioProcessorListener
 TEST(PluginInstance, ANewInstancePlaysTheStartSound)
 {
     const auto p = newPluginInstance();
-    EXPECT_EQ(p->presetName, startSoundName);
+    EXPECT_EQ(p->engine().presetName, startSoundName);
     EXPECT_EQ(p->getProgramName(0), startSoundName);
     p->prepareToPlay(44100.0, 512);
-    const auto out = renderNotes(*p, {{69, 0.0, 0.4}}, 0.5);
+    const auto out = renderNotes(p->engine(), {{69, 0.0, 0.4}}, 0.5);
     EXPECT_GT(peakOf(out), 0.05f);
 
     // The bare processor (what the application starts from) holds the constructed sound.
     ZimlaAudioProcessorWithEditor bare;
-    EXPECT_EQ(bare.presetName, "");
+    EXPECT_EQ(bare.engine().presetName, "");
 }
 
 TEST(PluginInstance, AnInstrumentWithAStereoOutputAndNoAudioInput)
@@ -81,6 +81,10 @@ TEST(PluginInstance, AnInstrumentWithAStereoOutputAndNoAudioInput)
     EXPECT_EQ(p->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
     EXPECT_TRUE(p->acceptsMidi());
     EXPECT_FALSE(p->producesMidi());
+    EXPECT_EQ(p->getInputChannelName(0), "1");
+    EXPECT_EQ(p->getOutputChannelName(1), "2");
+    EXPECT_EQ(p->getName(), "Zimla");
+    EXPECT_EQ(p->getTailLengthSeconds(), 0.0);
 
     juce::AudioProcessor::BusesLayout layout;
     layout.outputBuses.add(juce::AudioChannelSet::stereo());
@@ -120,19 +124,19 @@ TEST(PluginInstance, HostParameterObjectsBehaveAsTheProcessorsParameters)
     auto& parameters = p->getParameters();
 
     parameters[firstSliderParameter + 3]->setValueNotifyingHost(0.25f); // X4
-    EXPECT_EQ(p->sliderValues[3], 0.25);
-    EXPECT_EQ(p->sliderBuffers[3][0], 0.25);
-    EXPECT_EQ(p->sliderBuffers[3][255], 0.25);
+    EXPECT_EQ(p->engine().sliderValues[3], 0.25);
+    EXPECT_EQ(p->engine().sliderBuffers[3][0], 0.25);
+    EXPECT_EQ(p->engine().sliderBuffers[3][255], 0.25);
     EXPECT_EQ(parameters[firstSliderParameter + 3]->getCurrentValueAsText(), "0.25");
 
     parameters[portamentoParameter]->setValueNotifyingHost(1.5f); // not clamped
-    EXPECT_EQ(p->portamento, 1.5);
+    EXPECT_EQ(p->engine().portamento, 1.5);
     EXPECT_EQ(parameters[portamentoParameter]->getValue(), 1.5f);
     EXPECT_EQ(parameters[portamentoParameter]->getText(0.5f, 100), "0.50");
     EXPECT_FLOAT_EQ(parameters[volumeParameter]->getValueForText("0.75"), 0.75f);
 
     // The processor's own calls and the objects are one and the same parameter.
-    SoundController(*p).setHostParameter(volumeParameter, 0.4f);
+    doorOf(*p).setHostParameter(volumeParameter, 0.4f);
     EXPECT_FLOAT_EQ(parameters[volumeParameter]->getValue(), 0.4f);
     const std::vector<std::pair<int, float>> heard = {
         {firstSliderParameter + 3, 0.25f}, {portamentoParameter, 1.5f}, {volumeParameter, 0.4f}};
@@ -158,11 +162,11 @@ TEST(PluginInstance, TheHostStateKeepsWhatTheHostSetAndTellsItOutsideTheLock)
               host.changes.end());
 
     // The same sound: the same samples from the same seed.
-    p->setRandomSeed(7);
+    p->engine().setRandomSeed(7);
     reopened->setRandomSeed(7);
     p->prepareToPlay(44100.0, 512);
     reopened->prepareToPlay(44100.0, 512);
-    const auto before = renderNotes(*p, {{60, 0.0, 0.3}}, 0.4);
+    const auto before = renderNotes(p->engine(), {{60, 0.0, 0.3}}, 0.4);
     EXPECT_EQ(renderNotes(*reopened, {{60, 0.0, 0.3}}, 0.4), before);
     EXPECT_GT(peakOf(before), 0.01f);
 }
@@ -198,7 +202,7 @@ TEST(PluginInstance, PrepareAndReleaseInAnyOrderWithChangingRatesAndBlocks)
         }
         p->prepareToPlay(step.rate, step.block);
         // Hosts may send blocks shorter or longer than announced.
-        const auto out = renderNotes(*p, {{69, 0.0, 0.2}}, 0.25, step.rate, std::max(1, step.block * 3 / 2));
+        const auto out = renderNotes(p->engine(), {{69, 0.0, 0.2}}, 0.25, step.rate, std::max(1, step.block * 3 / 2));
         EXPECT_TRUE(allFinite(out)) << step.rate << " Hz, " << step.block;
         EXPECT_GT(peakOf(out), 0.01f) << step.rate << " Hz, " << step.block;
     }
@@ -211,11 +215,11 @@ TEST(PluginInstance, InstancesOnTwoThreadsRenderAsEachAlone)
     auto render = [](uint64_t seed, int note)
     {
         const auto p = newPluginInstance();
-        p->setRandomSeed(seed);
+        p->engine().setRandomSeed(seed);
         p->prepareToPlay(48000.0, 256);
-        p->load(true, 4 + (int)seed % 3); // the preset load under way while the other renders
+        p->engine().load(true, 4 + (int)seed % 3); // the preset load under way while the other renders
         (void)userPresetFolder();
-        auto out = renderNotes(*p, {{note, 0.0, 0.3}, {note + 7, 0.1, 0.35}}, 0.4, 48000.0, 256);
+        auto out = renderNotes(p->engine(), {{note, 0.0, 0.3}, {note + 7, 0.1, 0.35}}, 0.4, 48000.0, 256);
         p->releaseResources();
         return out;
     };
@@ -248,15 +252,15 @@ TEST(PluginInstance, AStopAndNewStartLeavesNoVoiceSounding)
     {
         const auto p = newPluginInstance();
         if (c.mode != 1)
-            p->SetGobhonic(c.mode);
+            p->engine().SetGobhonic(c.mode);
         p->prepareToPlay(44100.0, 512);
         // The note's release is still sounding when the host stops.
-        const auto first = renderNotes(*p, {{69, 0.0, 0.3}}, 0.4);
+        const auto first = renderNotes(p->engine(), {{69, 0.0, 0.3}}, 0.4);
         ASSERT_GT(peakOf({first.end() - 512, first.end()}), 0.001f) << c.mode;
         if (c.releaseFirst)
             p->releaseResources();
         p->prepareToPlay(44100.0, c.newBlock);
-        EXPECT_EQ(peakOf(renderNotes(*p, {}, 1.0, 44100.0, c.newBlock)), 0.0f)
+        EXPECT_EQ(peakOf(renderNotes(p->engine(), {}, 1.0, 44100.0, c.newBlock)), 0.0f)
             << "mode " << c.mode << ", block " << c.newBlock;
     }
 }
@@ -267,13 +271,13 @@ TEST(PluginInstance, ANoteHeldOverANewStartGoesOnAndEndsAtItsNoteOff)
     {
         const auto p = newPluginInstance();
         if (mode != 1)
-            p->SetGobhonic(mode);
+            p->engine().SetGobhonic(mode);
         p->prepareToPlay(44100.0, 512);
-        const auto held = renderNotes(*p, {{69, 0.0, 10.0}}, 0.5);
+        const auto held = renderNotes(p->engine(), {{69, 0.0, 10.0}}, 0.5);
         p->releaseResources();
         p->prepareToPlay(44100.0, 128);
         // Still held: it sounds, without starting its envelope again from silence.
-        const auto after = renderNotes(*p, {}, 0.3, 44100.0, 128);
+        const auto after = renderNotes(p->engine(), {}, 0.3, 44100.0, 128);
         EXPECT_GT(peakOf({after.begin(), after.begin() + 256}),
                   0.5f * peakOf({held.end() - 2048, held.end()}))
             << "mode " << mode;
@@ -283,8 +287,8 @@ TEST(PluginInstance, ANoteHeldOverANewStartGoesOnAndEndsAtItsNoteOff)
         midi.addEvent(juce::MidiMessage::noteOff(1, 69), 0);
         buffer.clear();
         p->processBlock(buffer, midi);
-        renderNotes(*p, {}, 3.2, 44100.0, 128);
-        EXPECT_EQ(peakOf(renderNotes(*p, {}, 0.5, 44100.0, 128)), 0.0f) << "mode " << mode;
+        renderNotes(p->engine(), {}, 3.2, 44100.0, 128);
+        EXPECT_EQ(peakOf(renderNotes(p->engine(), {}, 0.5, 44100.0, 128)), 0.0f) << "mode " << mode;
     }
 }
 
@@ -295,19 +299,19 @@ TEST(PluginInstance, EveryStartRendersTheSameRegionAlike)
     const auto p = newPluginInstance();
     const std::vector<HostNote> region = {{60, 0.05, 0.3}, {64, 0.1, 0.35}, {67, 0.2, 0.4}};
     p->prepareToPlay(48000.0, 256);
-    const auto first = renderNotes(*p, region, 0.6, 48000.0, 256);
+    const auto first = renderNotes(p->engine(), region, 0.6, 48000.0, 256);
     EXPECT_GT(peakOf(first), 0.01f);
     p->releaseResources();
     p->prepareToPlay(48000.0, 256);
-    EXPECT_EQ(renderNotes(*p, region, 0.6, 48000.0, 256), first);
+    EXPECT_EQ(renderNotes(p->engine(), region, 0.6, 48000.0, 256), first);
     // A new buffer size without a release: the same samples too, also when the releases
     // ended while playing on before it.
     p->prepareToPlay(48000.0, 512);
-    EXPECT_EQ(renderNotes(*p, region, 0.6, 48000.0, 256), first);
-    renderNotes(*p, {}, 3.5, 48000.0, 256);
+    EXPECT_EQ(renderNotes(p->engine(), region, 0.6, 48000.0, 256), first);
+    renderNotes(p->engine(), {}, 3.5, 48000.0, 256);
     p->prepareToPlay(48000.0, 256);
-    EXPECT_EQ(renderNotes(*p, region, 0.6, 48000.0, 256), first);
+    EXPECT_EQ(renderNotes(p->engine(), region, 0.6, 48000.0, 256), first);
 
     // Playing on without a new start goes on drawing: the region sounds otherwise.
-    EXPECT_NE(renderNotes(*p, region, 0.6, 48000.0, 256), first);
+    EXPECT_NE(renderNotes(p->engine(), region, 0.6, 48000.0, 256), first);
 }

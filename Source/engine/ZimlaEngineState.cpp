@@ -1,7 +1,7 @@
 // The sound as a preset block: getStateInformation writes every setting, formula, slider and
 // curve as chunks; setStateInformation reads such a block back under the engine lock. The
 // chunk layout is in presets/readAndWriteDataChunk.h.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include "presets/readAndWriteDataChunk.h"
 
@@ -45,7 +45,7 @@ bool finiteValue(float stored, float& value)
 //==============================================================================
 // Writer
 
-void ZimlaAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+void ZimlaEngine::getStateInformation(juce::MemoryBlock& destData)
 {
     getStateInformation(destData, true, true);
     // After everything else: a reader that does not know the chunk stops there, having read
@@ -53,7 +53,7 @@ void ZimlaAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     writeDataChunkInt(destData, "QUAL", outputQuality);
 }
 
-void ZimlaAudioProcessor::getStateInformation(juce::MemoryBlock& block, bool withIdentity, bool withVolume)
+void ZimlaEngine::getStateInformation(juce::MemoryBlock& block, bool withIdentity, bool withVolume)
 {
     if (withIdentity)
     {
@@ -101,7 +101,7 @@ void ZimlaAudioProcessor::getStateInformation(juce::MemoryBlock& block, bool wit
 //==============================================================================
 // Reader
 
-void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+void ZimlaEngine::setStateInformation(const void* data, int sizeInBytes)
 {
     const int end = readSound(data, sizeInBytes);
     ChunkReader in(data, sizeInBytes);
@@ -112,7 +112,7 @@ void ZimlaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     setOutputQuality(OutputQuality(quality));
 }
 
-int ZimlaAudioProcessor::readSound(const void* data, int sizeInBytes, bool keepHeldNotes)
+int ZimlaEngine::readSound(const void* data, int sizeInBytes, bool keepHeldNotes)
 {
     const int end = readState(data, sizeInBytes, keepHeldNotes);
     // A host may answer a notification by calling into the processor, perhaps from its own
@@ -121,7 +121,7 @@ int ZimlaAudioProcessor::readSound(const void* data, int sizeInBytes, bool keepH
     return end;
 }
 
-int ZimlaAudioProcessor::readState(const void* data, int sizeInBytes, bool keepHeldNotes)
+int ZimlaEngine::readState(const void* data, int sizeInBytes, bool keepHeldNotes)
 {
     // Everything the block says is read, compiled and built first, beside the sound that
     // plays; the engine lock is taken at the end, for the exchange and the settings.

@@ -3,7 +3,7 @@
 // filter, the release fade and the fade-in of a restarted voice.
 // Runs on the audio thread or on the voice's own thread: it writes only that voice's buffers
 // and state (and, for the monophonic renderer, the shared phrase and key timers).
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include "common/PhaseWrap.h"
 
@@ -15,7 +15,7 @@ constexpr double releaseCurveScale = 15.5555556; // 0..2 s onto the release curv
 constexpr double envelopeCurveScale = 60.0;      // 0..30 s onto the envelope's 0..ln 1801
 } // namespace
 
-void ZimlaAudioProcessor::processReplacing(int v)
+void ZimlaEngine::processReplacing(int v)
 {
     auto& events = voices.pendingEvents[v];
     // A block without samples has no place for its events: they wait for the first sample of
@@ -45,7 +45,7 @@ void ZimlaAudioProcessor::processReplacing(int v)
     events.clear();
 }
 
-void ZimlaAudioProcessor::initElapsedTimeForEnv(bool& restart, int from, int to, double* primary,
+void ZimlaEngine::initElapsedTimeForEnv(bool& restart, int from, int to, double* primary,
                                                 double* second, double* third)
 {
     auto run = [this, from, to](double* b, bool startAtZero)
@@ -62,7 +62,7 @@ void ZimlaAudioProcessor::initElapsedTimeForEnv(bool& restart, int from, int to,
         run(third, false);
 }
 
-double ZimlaAudioProcessor::previousSample(const double* b, int position) const
+double ZimlaEngine::previousSample(const double* b, int position) const
 {
     if (position > 0)
         return b[position - 1];
@@ -70,7 +70,7 @@ double ZimlaAudioProcessor::previousSample(const double* b, int position) const
     return last >= 0 ? b[last] : 0.0;
 }
 
-void ZimlaAudioProcessor::consumeFilterReset(int v)
+void ZimlaEngine::consumeFilterReset(int v)
 {
     if (!voices.requests.clearFilterHistory[v])
         return;
@@ -79,7 +79,7 @@ void ZimlaAudioProcessor::consumeFilterReset(int v)
         filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
 }
 
-const double* ZimlaAudioProcessor::envelopeLogTime(int v, int base, const double* time, int from, int to)
+const double* ZimlaEngine::envelopeLogTime(int v, int base, const double* time, int from, int to)
 {
     // Every envelope on the same time base reads the same point of its curve's log axis:
     // compute it once per segment.
@@ -93,7 +93,7 @@ const double* ZimlaAudioProcessor::envelopeLogTime(int v, int base, const double
     return logTime;
 }
 
-void ZimlaAudioProcessor::renderEnvelopes(int v, int from, int to, bool released,
+void ZimlaEngine::renderEnvelopes(int v, int from, int to, bool released,
                                           const double* const timeBase[2])
 {
     const voiceState& state = voices.voiceStates[v];
@@ -176,7 +176,7 @@ void ZimlaAudioProcessor::renderEnvelopes(int v, int from, int to, bool released
     }
 }
 
-void ZimlaAudioProcessor::processReplacingExecute(int v, int from, int to)
+void ZimlaEngine::processReplacingExecute(int v, int from, int to)
 {
     const voiceState& state = voices.voiceStates[v];
     if (state.state == voiceIdle)
@@ -202,7 +202,7 @@ void ZimlaAudioProcessor::processReplacingExecute(int v, int from, int to)
     calculateModulesAndEvaluate(v, from, to);
 }
 
-void ZimlaAudioProcessor::processReplacingExecuteMono(int from, int to)
+void ZimlaEngine::processReplacingExecuteMono(int from, int to)
 {
     const int m = voices.renderedMonoVoice();
     const voiceState& state = voices.voiceStates[m];
@@ -278,7 +278,7 @@ bool readFromRoot(const dataAnal& root, int v)
 }
 } // namespace
 
-double* ZimlaAudioProcessor::yOutput(const SoundProgram& sound, int k, int v)
+double* ZimlaEngine::yOutput(const SoundProgram& sound, int k, int v)
 {
     const CFormulEdit* slot = sound.y(k);
     const dataAnal* root = slot != nullptr && slot->anal ? slot->anal->root() : nullptr;
@@ -289,7 +289,7 @@ double* ZimlaAudioProcessor::yOutput(const SoundProgram& sound, int k, int v)
     return heldY[v][k].data();
 }
 
-void ZimlaAudioProcessor::evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to)
+void ZimlaEngine::evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to)
 {
     CFormulEdit& slot = *sound.y(k);
     Anal& anal = *slot.anal;
@@ -309,7 +309,7 @@ void ZimlaAudioProcessor::evaluateYSlot(const SoundProgram& sound, int k, int v,
         std::copy(value + from, value + to, out + from);
 }
 
-const double* ZimlaAudioProcessor::fadeFromOldProgram(int v, int from, int to, const double* wave)
+const double* ZimlaEngine::fadeFromOldProgram(int v, int from, int to, const double* wave)
 {
     const SoundProgram* old = fadingProgram.get();
     if (old == nullptr)
@@ -352,7 +352,7 @@ const double* ZimlaAudioProcessor::fadeFromOldProgram(int v, int from, int to, c
     return out;
 }
 
-void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
+void ZimlaEngine::calculateModulesAndEvaluate(int v, int from, int to)
 {
     // A segment of voice v, in the order its samples depend on one another: the note's
     // velocity; the VCO phases and Y slots in dependency order; the wave form, faded from the
@@ -373,7 +373,7 @@ void ZimlaAudioProcessor::calculateModulesAndEvaluate(int v, int from, int to)
     segmentUniform[v] = {};
 }
 
-void ZimlaAudioProcessor::fillVelocity(int v, int from, int to)
+void ZimlaEngine::fillVelocity(int v, int from, int to)
 {
     const voiceState& state = voices.voiceStates[v];
     double* vel = velocityBuffer[v].data();
@@ -386,7 +386,7 @@ void ZimlaAudioProcessor::fillVelocity(int v, int from, int to)
     segmentUniform[v].velocity = segmentUniform[v].blockSignals = true;
 }
 
-void ZimlaAudioProcessor::computeSlotsInOrder(int v, int from, int to)
+void ZimlaEngine::computeSlotsInOrder(int v, int from, int to)
 {
     const double rate = internalRate;
     const SoundProgram& sound = *program;
@@ -431,7 +431,7 @@ void ZimlaAudioProcessor::computeSlotsInOrder(int v, int from, int to)
     }
 }
 
-const double* ZimlaAudioProcessor::evaluateWaveform(int v, int from, int to)
+const double* ZimlaEngine::evaluateWaveform(int v, int from, int to)
 {
     const SoundProgram& sound = *program;
     sound.waveform()->anal->evaluate(v, from, to);

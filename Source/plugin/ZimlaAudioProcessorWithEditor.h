@@ -1,7 +1,7 @@
 // The processor as the application and plug-in hosts create it: it also makes the editor.
 #pragma once
 
-#include "engine/ZimlaAudioProcessor.h"
+#include "plugin/ZimlaAudioProcessor.h"
 
 class ZimlaAudioProcessorWithEditor : public ZimlaAudioProcessor
 {

@@ -1,10 +1,10 @@
 // The processor's side of the preset stores: loading a preset into the sound. The stores
 // themselves (folder, numbering, names, writes) are in presets/PresetStores.cpp.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include "presets/PresetStores.h"
 
-void ZimlaAudioProcessor::load(bool factory, int index)
+void ZimlaEngine::load(bool factory, int index)
 {
     int size = 0;
     std::unique_ptr<char[]> owned;
@@ -15,7 +15,7 @@ void ZimlaAudioProcessor::load(bool factory, int index)
     isFactoryPreset = factory;
 }
 
-bool ZimlaAudioProcessor::loadStartSound()
+bool ZimlaEngine::loadStartSound()
 {
     for (int index = 0; index < factoryPresetCount; ++index)
     {

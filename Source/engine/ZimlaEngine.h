@@ -1,23 +1,24 @@
-// The synthesizer's processor: sound settings, the sound program (engine/sound) and curves, the
+// The synthesizer's engine: sound settings, the sound program (engine/sound) and curves, the
 // voice pool (engine/voices), the per-block buffers the formulas read, the wave tables and the
-// host parameters. Hosts drive it as a juce::AudioProcessor; the editor, the shell and the tools
-// go through SoundController.
+// values of the host parameters. It knows no plug-in API and no GUI: hosts drive it through
+// ZimlaAudioProcessor (plugin/), its JUCE face; the editor, the shell and the tools go through
+// SoundController.
 //
 // One class whose implementation is split by concern:
-//   ZimlaAudioProcessorCore.cpp              construction, prepare/release, buffers, setBlocks
-//   ZimlaAudioProcessorParameters.cpp        host parameters and their notifications
-//   ZimlaAudioProcessorState.cpp             the sound as a preset block, written and read
-//   ZimlaAudioProcessorPresets.cpp           loading from the preset stores
-//   ZimlaAudioProcessorFormulas.cpp          formula edits: a new sound program, adopted
+//   ZimlaEngineCore.cpp              construction, prepare/release, buffers, setBlocks
+//   ZimlaEngineParameters.cpp        host parameters and their notifications
+//   ZimlaEngineState.cpp             the sound as a preset block, written and read
+//   ZimlaEnginePresets.cpp           loading from the preset stores
+//   ZimlaEngineFormulas.cpp          formula edits: a new sound program, adopted
 //                                            in one exchange, and the curves it uses
-//   ZimlaAudioProcessorHighFrequency.cpp     the high-frequency product, classic and clean
-//   ZimlaAudioProcessorRendering.cpp         voice rendering: envelopes, formulas in order
-//   ZimlaAudioProcessorVoiceFilter.cpp       the voice filter, classic and clean, and the gain
-//   ZimlaAudioProcessorVoiceThreads.cpp      one worker thread per voice
-//   ZimlaAudioProcessorWaveTables.cpp        band-limited wave tables
-//   ZimlaAudioProcessorBlockProcessing.cpp   processBlock
-//   ZimlaAudioProcessorOutputStage.cpp       the output quality and the stage after the mix
-//   ZimlaAudioProcessorScope.cpp             the scope's tap and the formula health guard
+//   ZimlaEngineHighFrequency.cpp     the high-frequency product, classic and clean
+//   ZimlaEngineRendering.cpp         voice rendering: envelopes, formulas in order
+//   ZimlaEngineVoiceFilter.cpp       the voice filter, classic and clean, and the gain
+//   ZimlaEngineVoiceThreads.cpp      one worker thread per voice
+//   ZimlaEngineWaveTables.cpp        band-limited wave tables
+//   ZimlaEngineBlockProcessing.cpp   processBlock
+//   ZimlaEngineOutputStage.cpp       the output quality and the stage after the mix
+//   ZimlaEngineScope.cpp             the scope's tap and the formula health guard
 #pragma once
 
 #include "common/PerVoice.h"
@@ -42,11 +43,35 @@
 #include <utility>
 #include <vector>
 
-class ZimlaAudioProcessor : public LYDAudioProcessor, public juce::CriticalSection
+/** What the engine tells the plug-in face around it (ZimlaAudioProcessor): the host must hear of
+    parameter changes and latency. Without one (tools, tests) nobody is told. Message thread. */
+class EngineHost
 {
 public:
-    ZimlaAudioProcessor();
-    ~ZimlaAudioProcessor() override;
+    virtual ~EngineHost() = default;
+    /** Sets parameter `index` through the host's parameter object, which tells the host and
+        then calls setParameter. */
+    virtual void setParameterNotifyingHost(int index, float value) = 0;
+    /** Tells the host that parameter `index` now holds `value` (already set). */
+    virtual void notifyHostOfParameter(int index, float value) = 0;
+    virtual void setLatencySamples(int samples) = 0;
+    /** The parameters' current values become the defaults a host resets them to. */
+    virtual void captureParameterDefaults() = 0;
+};
+
+/** The host's transport for one block: tempo, metre, position in quarter notes, and whether it
+    plays (the bar phase and the transport's reset messages follow it). */
+struct HostTransport
+{
+    double bpm = 120.0, numerator = 4.0, denominator = 4.0, ppq = 0.0;
+    bool playing = false;
+};
+
+class ZimlaEngine : public LYDAudioProcessor, public juce::CriticalSection
+{
+public:
+    ZimlaEngine();
+    ~ZimlaEngine() override;
 
     static constexpr int numSlots = slotCount; // VCO1..9, Y1..9, curves and sliders of each kind
     static constexpr int numParameters = hostParameterCount;
@@ -55,37 +80,33 @@ public:
     // What the outside uses
     //==============================================================================
 
-    // ---- juce::AudioProcessor (Core, BlockProcessing, State, Parameters) -------------------
+    // ---- Playing (Core, BlockProcessing) ---------------------------------------------------
 
-    const juce::String getName() const override { return "Zimla"; }
     /** Host or message thread, before rendering: rates, buffers, tables, threads. */
     void prepareToPlay(double sampleRate, int blockLength) override;
     /** Host or message thread, not while rendering: frees the per-block buffers. */
-    void releaseResources() override;
-    /** Audio thread: holds the engine lock for the whole block. */
-    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    using juce::AudioProcessor::processBlock;
+    void releaseResources();
+    /** Audio thread: holds the engine lock for the whole block. Writes the left channel and
+        copies it to the others. */
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                      const HostTransport& transport = {});
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    /** True: hosts route MIDI only to processors that say they take it. */
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
+    /** The face that tells the host; null for none. Set before playing. */
+    void setHost(EngineHost* h) { host = h; }
+    /** Host samples the output stage delays the sound by (the clean stage's filters). */
+    int getLatencySamples() const { return latency; }
+    /** The sound's name, as hosts show the current program. */
+    const juce::String& soundName() const { return presetName; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    /** The sound's name: hosts show it as the current program (an LV2 bundle lists it). */
-    const juce::String getProgramName(int) override { return presetName; }
-    void changeProgramName(int, const juce::String&) override {}
+    // ---- State (State) ---------------------------------------------------------------------
 
-    /** The whole sound, identity and volume included. Message thread, no lock. */
-    void getStateInformation(juce::MemoryBlock& destData) override;
+    /** The whole sound, identity and volume included, with the output quality in a trailing
+        QUAL chunk. Message thread, no lock. */
+    void getStateInformation(juce::MemoryBlock& destData);
     /** The host's form of the state: readSound, then the output quality from the trailing QUAL
         chunk, or classic when the block has none (a session saved before the choice existed
         keeps the sound it had). Message thread. */
-    void setStateInformation(const void* data, int sizeInBytes) override;
+    void setStateInformation(const void* data, int sizeInBytes);
     /** Reads a preset block into a new sound program built beside the playing one, adopts it
         under the engine lock with the block's settings, then notifies the host of the
         parameters it set; the output quality stays as it is. Afterwards pendingMessage is empty, or names the
@@ -99,32 +120,22 @@ public:
         followRateNeed). (OutputStage) */
     void setOutputQuality(OutputQuality quality);
 
-    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
-
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
-    // Host parameters 0 "volume", 1 "portamento", 2..10 "X1".."X9". Any thread, no lock. Hosts
-    // reach them through ZimlaHostParameter objects, which call these.
-    int getNumParameters() override { return numParameters; }
-    using juce::AudioProcessor::getParameterName;
-    using juce::AudioProcessor::getParameterText;
-    const juce::String getParameterName(int index) override;
-    float getParameter(int index) override;
-    const juce::String getParameterText(int index) override;
+    // ---- Host parameters (Parameters) ------------------------------------------------------
+    // 0 "volume", 1 "portamento", 2..10 "X1".."X9". Any thread, no lock. Hosts reach them
+    // through the face's ZimlaHostParameter objects, which call these.
+    static juce::String getParameterName(int index);
+    float getParameter(int index) const;
+    juce::String getParameterText(int index) const;
     /** Stores the value; a slider's buffer is filled only when the engine lock is free, else by
         the next block. */
-    void setParameter(int index, float value) override;
-    const juce::String getInputChannelName(int i) const override { return juce::String(i + 1); }
-    const juce::String getOutputChannelName(int i) const override { return juce::String(i + 1); }
-    bool isInputChannelStereoPair(int) const override { return true; }
-    bool isOutputChannelStereoPair(int) const override { return true; }
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-    bool silenceInProducesSilenceOut() const override { return false; }
+    void setParameter(int index, float value);
 
     // ---- The sound's operations; SoundController calls these --------------------------------
 
-    /** Forwards to setParameterNotifyingHost. Message thread, never with the engine lock held:
-        a host may call back into the processor while it is notified. (Parameters) */
-    virtual void setParameterAndNotifyingHostIfItHasToBe(int index, float value);
+    /** Sets the parameter through the host's parameter object, so that the host hears of it,
+        or only sets it without a host. Message thread, never with the engine lock held: a host
+        may call back into the processor while it is notified. (Parameters) */
+    void setParameterAndNotifyingHostIfItHasToBe(int index, float value);
 
     /** Changes the allocation mode (VoicePool::setMode). Message thread; takes the engine
         lock. (Core) */
@@ -468,6 +479,9 @@ public:
     static constexpr double limit2 = 0.9;         // stability bound of a two-pole section
 
 private:
+    EngineHost* host = nullptr;
+    int latency = 0;
+
     // State (readState, message thread: the preset reader's held notifications).
     int readState(const void* data, int sizeInBytes, bool keepHeldNotes);
     std::array<std::optional<float>, numParameters> heldNotifications;
@@ -509,7 +523,8 @@ private:
     bool isQuietVoice(int v) const;
 
     // Block processing (audio thread).
-    void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                          const HostTransport& transport);
     void catchUpSliderBuffers();
     void handleMidiEvent(const juce::uint8* data, int size, int hostPosition);
     void fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b, bool& uniform);
@@ -543,5 +558,5 @@ private:
     void evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to);
     const double* envelopeLogTime(int v, int base, const double* time, int from, int to);
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZimlaAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZimlaEngine)
 };

@@ -1,21 +1,17 @@
 // Processor core: construction with the fixed tables and the first sound program, preparing and
 // releasing playback with every per-block buffer.
 #include "engine/VoiceThread.h"
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
-#include "engine/ZimlaHostParameter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-const double ZimlaAudioProcessor::hfDamping[6] = {273638.78173917165, 254990.75097311515, 218965.52192038094,
+const double ZimlaEngine::hfDamping[6] = {273638.78173917165, 254990.75097311515, 218965.52192038094,
                                                   168018.1544064069,  105620.6273327648,  36025.229052734285};
 
-ZimlaAudioProcessor::ZimlaAudioProcessor()
-    // An instrument without an audio input: a host that finds one takes the plug-in for an
-    // effect. The output is stereo, its right channel a copy of the left.
-    : LYDAudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
+ZimlaEngine::ZimlaEngine()
 {
     // Equal temperament from MIDI note 0, built a major third (four notes) at a time.
     double x = 8.175798915636872;
@@ -41,23 +37,20 @@ ZimlaAudioProcessor::ZimlaAudioProcessor()
     voiceInputs.voiceRandom = &voiceRandom;
 
     program = std::make_unique<SoundProgram>(*this);
-
-    for (int i = 0; i < numParameters; ++i)
-        addParameter(new ZimlaHostParameter(*this, i));
 }
 
-ZimlaAudioProcessor::~ZimlaAudioProcessor()
+ZimlaEngine::~ZimlaEngine()
 {
     releaseResources();
 }
 
-void ZimlaAudioProcessor::SetGobhonic(int mode)
+void ZimlaEngine::SetGobhonic(int mode)
 {
     const juce::ScopedLock engineLock(*this);
     voices.setMode(VoiceMode(std::clamp(mode, 0, 2)));
 }
 
-void ZimlaAudioProcessor::updateChordSamples()
+void ZimlaEngine::updateChordSamples()
 {
     const double window = polySens * 0.07 * internalRate;
     chordSamples = std::isfinite(window) ? (int)std::clamp(window, (double)-VoicePool::maxChordSamples,
@@ -65,7 +58,7 @@ void ZimlaAudioProcessor::updateChordSamples()
                                          : 0;
 }
 
-void ZimlaAudioProcessor::refreshVoiceInputs()
+void ZimlaEngine::refreshVoiceInputs()
 {
     auto& in = voiceInputs;
     in.prepared = isPrepared();
@@ -79,7 +72,7 @@ void ZimlaAudioProcessor::refreshVoiceInputs()
     in.chordSamples = chordSamples;
 }
 
-void ZimlaAudioProcessor::setRandomSeed(uint64_t seed)
+void ZimlaEngine::setRandomSeed(uint64_t seed)
 {
     randomSeed = seed;
     engineRandom.setSeed(seed);
@@ -87,13 +80,7 @@ void ZimlaAudioProcessor::setRandomSeed(uint64_t seed)
         voiceRandom[v].setSeed(seed * (uint64_t)0x100000001B3 + (uint64_t)v + 1);
 }
 
-bool ZimlaAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
-{
-    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo() &&
-           layouts.getMainInputChannelSet().isDisabled();
-}
-
-void ZimlaAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
+void ZimlaEngine::prepareToPlay(double sampleRate, int blockLength)
 {
     const juce::ScopedLock engineLock(*this);
     if (isPrepared())
@@ -111,7 +98,7 @@ void ZimlaAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
     startVoiceThreads();
 }
 
-void ZimlaAudioProcessor::prepareForRate(double sampleRate, int blockLength)
+void ZimlaEngine::prepareForRate(double sampleRate, int blockLength)
 {
     LYDAudioProcessor::prepareToPlay(sampleRate, blockLength);
     sampleCount = previousSampleCount = blockSize;
@@ -148,7 +135,7 @@ void ZimlaAudioProcessor::prepareForRate(double sampleRate, int blockLength)
     guard.prepare(internalRate);
 }
 
-void ZimlaAudioProcessor::releaseResources()
+void ZimlaEngine::releaseResources()
 {
     const juce::ScopedLock engineLock(*this);
     stopVoiceThreads();
@@ -157,7 +144,7 @@ void ZimlaAudioProcessor::releaseResources()
     freeBuffers();
 }
 
-void ZimlaAudioProcessor::settleVoicesForRestart()
+void ZimlaEngine::settleVoicesForRestart()
 {
     // A voice's timers, envelopes and phases live in buffers that are about to go. A released
     // voice is let go: restarted from zeroed timers it would play its release again, out of
@@ -232,7 +219,7 @@ void ZimlaAudioProcessor::settleVoicesForRestart()
     }
 }
 
-void ZimlaAudioProcessor::allocateBuffers()
+void ZimlaEngine::allocateBuffers()
 {
     const auto n = (size_t)blockSize;
     auto make = [n](Buffer& b, double value) { b.assign(n, value); };
@@ -276,7 +263,7 @@ void ZimlaAudioProcessor::allocateBuffers()
     carriedPhraseTime = carriedKeyTime = 0.0;
 }
 
-void ZimlaAudioProcessor::freeBuffers()
+void ZimlaEngine::freeBuffers()
 {
     auto release = [](Buffer& b) { Buffer().swap(b); };
     for (int v = 0; v < voiceCount; ++v)

@@ -2,11 +2,11 @@
 // probe follows, the copy of the probed signal at the end of each segment, and the check of a
 // voice's output for non-numbers with the silencing of a voice that produced one.
 // Runs on the audio thread, or for a voice's segment on that voice's thread.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <cmath>
 
-void ZimlaAudioProcessor::followStartedNote(int note, int position)
+void ZimlaEngine::followStartedNote(int note, int position)
 {
     // The voice that took the note is the one whose newest event starts it.
     for (int v = 0; v < voiceCount; ++v)
@@ -23,7 +23,7 @@ void ZimlaAudioProcessor::followStartedNote(int note, int position)
     }
 }
 
-void ZimlaAudioProcessor::aimProbe()
+void ZimlaEngine::aimProbe()
 {
     const int current = probe.voice();
     if (current >= 0 &&
@@ -40,7 +40,7 @@ void ZimlaAudioProcessor::aimProbe()
         probe.noteStarted(chosen, voices.voiceStates[chosen].note);
 }
 
-std::optional<FormulaSlot> ZimlaAudioProcessor::firstNonFiniteSlot(int v, int from, int to)
+std::optional<FormulaSlot> ZimlaEngine::firstNonFiniteSlot(int v, int from, int to)
 {
     auto holdsNonNumber = [](const double* b, int a, int e)
     {
@@ -82,7 +82,7 @@ std::optional<FormulaSlot> ZimlaAudioProcessor::firstNonFiniteSlot(int v, int fr
     return std::nullopt;
 }
 
-void ZimlaAudioProcessor::guardAndProbeSegment(int v, int from, int to, const double* wave)
+void ZimlaEngine::guardAndProbeSegment(int v, int from, int to, const double* wave)
 {
     double* out = voiceOutput[v].data();
     int fadeFrom = from;

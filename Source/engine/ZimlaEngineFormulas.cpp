@@ -2,11 +2,11 @@
 // edit applied, compiled and given buffers on the message thread without the engine lock, then
 // adopted in one exchange under the lock. The curves a program uses are made, and their wave
 // tables built, beside the engine too.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <algorithm>
 
-bool ZimlaAudioProcessor::setFormula(CFormulEdit* slot, int slotIndex, const juce::String& text)
+bool ZimlaEngine::setFormula(CFormulEdit* slot, int slotIndex, const juce::String& text)
 {
     const int key = program->keyOf(slot);
     if (key < 0)
@@ -21,7 +21,7 @@ bool ZimlaAudioProcessor::setFormula(CFormulEdit* slot, int slotIndex, const juc
     return ok;
 }
 
-bool ZimlaAudioProcessor::changeSubstitutePattern(bool isG, const juce::String& newText)
+bool ZimlaEngine::changeSubstitutePattern(bool isG, const juce::String& newText)
 {
     auto next = program->copy();
     const bool ok = next->changeSubstitutePattern(isG, newText);
@@ -31,7 +31,7 @@ bool ZimlaAudioProcessor::changeSubstitutePattern(bool isG, const juce::String& 
     return ok;
 }
 
-CurveSet ZimlaAudioProcessor::prepareCurves(const SoundProgram& next, bool allNew)
+CurveSet ZimlaEngine::prepareCurves(const SoundProgram& next, bool allNew)
 {
     CurveSet set;
     for (int k = 0; k < numSlots; ++k)
@@ -55,7 +55,7 @@ CurveSet ZimlaAudioProcessor::prepareCurves(const SoundProgram& next, bool allNe
     return set;
 }
 
-void ZimlaAudioProcessor::buildWaveTables(CurveSet& curves)
+void ZimlaEngine::buildWaveTables(CurveSet& curves)
 {
     if (!isPrepared())
         return; // prepareToPlay builds the tables of whatever curves are in place then
@@ -72,7 +72,7 @@ void ZimlaAudioProcessor::buildWaveTables(CurveSet& curves)
     }
 }
 
-void ZimlaAudioProcessor::installCurves(CurveSet& curves)
+void ZimlaEngine::installCurves(CurveSet& curves)
 {
     for (int k = 0; k < numSlots; ++k)
     {
@@ -95,7 +95,7 @@ void ZimlaAudioProcessor::installCurves(CurveSet& curves)
     }
 }
 
-void ZimlaAudioProcessor::adoptProgram(std::unique_ptr<SoundProgram> next)
+void ZimlaEngine::adoptProgram(std::unique_ptr<SoundProgram> next)
 {
     if (!next)
         return;
@@ -103,7 +103,7 @@ void ZimlaAudioProcessor::adoptProgram(std::unique_ptr<SoundProgram> next)
     adoptProgram(std::move(next), std::move(curves), {});
 }
 
-void ZimlaAudioProcessor::adoptProgram(std::unique_ptr<SoundProgram> next, CurveSet curves,
+void ZimlaEngine::adoptProgram(std::unique_ptr<SoundProgram> next, CurveSet curves,
                                        const std::function<void()>& alsoUnderLock)
 {
     next->allocate(blockSize);
@@ -138,7 +138,7 @@ void ZimlaAudioProcessor::adoptProgram(std::unique_ptr<SoundProgram> next, Curve
     // The programs, curves and tables replaced are destroyed here, on the message thread.
 }
 
-void ZimlaAudioProcessor::setBlocks(int n)
+void ZimlaEngine::setBlocks(int n)
 {
     const juce::ScopedLock engineLock(*this);
     if (n < 0)

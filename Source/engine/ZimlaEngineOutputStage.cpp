@@ -2,13 +2,13 @@
 // stage after the mix (engine/CleanOutputStage). The clean mode's voice filter and
 // high-frequency product sit beside their classic twins, in ...VoiceFilter.cpp and
 // ...HighFrequency.cpp.
-#include "engine/ZimlaAudioProcessor.h"
+#include "engine/ZimlaEngine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-void ZimlaAudioProcessor::setOutputQuality(OutputQuality quality)
+void ZimlaEngine::setOutputQuality(OutputQuality quality)
 {
     outputQuality = (int)quality;
     if (followRateNeed())
@@ -16,17 +16,19 @@ void ZimlaAudioProcessor::setOutputQuality(OutputQuality quality)
     reportLatency();
 }
 
-void ZimlaAudioProcessor::reportLatency()
+void ZimlaEngine::reportLatency()
 {
-    setLatencySamples(outputQuality == (int)OutputQuality::clean ? cleanStage.latencyHostSamples() : 0);
+    latency = outputQuality == (int)OutputQuality::clean ? cleanStage.latencyHostSamples() : 0;
+    if (host != nullptr)
+        host->setLatencySamples(latency);
 }
 
-bool ZimlaAudioProcessor::wantsRaisedRate() const
+bool ZimlaEngine::wantsRaisedRate() const
 {
     return !runAtHostRate && outputQuality == (int)OutputQuality::clean && soundNeedsRaisedRate();
 }
 
-bool ZimlaAudioProcessor::followRateNeed()
+bool ZimlaEngine::followRateNeed()
 {
     const juce::ScopedLock engineLock(*this);
     const bool want = wantsRaisedRate();
@@ -55,7 +57,7 @@ bool ZimlaAudioProcessor::followRateNeed()
     return true;
 }
 
-void ZimlaAudioProcessor::prepareOutputStage()
+void ZimlaEngine::prepareOutputStage()
 {
     using Conversion = CleanOutputStage::Conversion;
     cleanStage.prepare(internalRate,
@@ -68,7 +70,7 @@ void ZimlaAudioProcessor::prepareOutputStage()
     reportLatency();
 }
 
-void ZimlaAudioProcessor::beginOutputStageBlock()
+void ZimlaEngine::beginOutputStageBlock()
 {
     // At the raised rate the block is clean even in the moment between a switch to classic and
     // the return to the usual rate, which follows under the engine lock: only the clean stage
