@@ -1,7 +1,7 @@
 // The undo step: two preset blocks and the engine they go back into.
 #include "editor/MyUndoableAction.h"
 
-#include "engine/SoundController.h"
+#include "plugin/EngineAccess.h"
 
 // The blocks carry neither the preset's identity nor the volume, and the reader leaves what a
 // block does not carry as it is: undo and redo change the sound, never which preset it is

@@ -1,7 +1,7 @@
 // The preset lists and the renumbering of new names.
 #include "editor/PresetBrowser.h"
 
-#include "engine/SoundController.h"
+#include "plugin/EngineAccess.h"
 
 #include <algorithm>
 #include <limits>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "editor/EditorFonts.h"
-#include "engine/SoundController.h"
+#include "plugin/EngineAccess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -22,7 +22,7 @@
 #include "editor/MessageBoard.h"
 #include "editor/PresetBrowser.h"
 #include "editor/SymbolListWindow.h"
-#include "engine/SoundController.h"
+#include "plugin/EngineAccess.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

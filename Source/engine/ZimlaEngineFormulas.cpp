@@ -6,6 +6,11 @@
 
 #include <algorithm>
 
+const SoundProgram*& compilingProgramOf(ZimlaEngine& engine)
+{
+    return engine.compilingProgram;
+}
+
 bool ZimlaEngine::setFormula(CFormulEdit* slot, int slotIndex, const juce::String& text)
 {
     const int key = program->keyOf(slot);

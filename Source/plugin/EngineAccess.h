@@ -4,13 +4,9 @@
 
 #include "engine/SoundController.h"
 
-#include <memory>
+#include <juce_audio_processors/juce_audio_processors.h>
 
-class ZimlaEngine;
-namespace juce
-{
-class AudioProcessor;
-}
+#include <memory>
 
 /** The engine of Zimla's processor (a ZimlaAudioProcessor, as createPluginFilter and
     createZimlaProcessor make it). */

@@ -3,7 +3,7 @@
 // program) where hosts need the factory sounds themselves.
 #include "shell/Lv2BundleDescription.h"
 
-#include "engine/SoundController.h"
+#include "plugin/EngineAccess.h"
 #include "shell/PluginEntry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -87,7 +87,7 @@ bool writePresets(const juce::File& bundle)
     (void)takeProcessorJustCreated(); // not an instance a host made
     if (processor == nullptr)
         return false;
-    SoundController sound(*processor);
+    SoundController sound(engineOf(*processor));
     juce::String presets = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                            "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
                            "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"

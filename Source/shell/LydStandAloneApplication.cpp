@@ -1,7 +1,7 @@
 // Start-up and shutdown of the application, in the order each step relies on.
 #include "shell/LydStandAloneApplication.h"
 
-#include "engine/SoundController.h"
+#include "plugin/EngineAccess.h"
 #include "shell/LydMainWindow.h"
 #include "shell/LydSettings.h"
 #include "shell/MainComponent.h"

@@ -3,7 +3,7 @@
 // processor's filter and take effect at the next audio block; they are saved at quit.
 #pragma once
 
-#include "engine/SoundController.h"
+#include "plugin/EngineAccess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

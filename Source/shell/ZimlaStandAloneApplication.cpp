@@ -2,7 +2,7 @@
 #include "shell/ZimlaStandAloneApplication.h"
 
 #include "editor/ZimlaAudioProcessorEditor.h"
-#include "engine/SoundController.h"
+#include "plugin/EngineAccess.h"
 #include "shell/MainComponentWithKeyboard.h"
 #include "shell/MidiInFilterComponent.h"
 #include "shell/PluginEntry.h"
@@ -50,13 +50,13 @@ void ZimlaStandAloneApplication::createLydProcessor()
 
     // A sound that exists nowhere any more loads nothing: the constructed defaults play.
     if (const auto address = findStartPreset(wanted))
-        SoundController(*created).loadPreset(*address);
+        doorOf(*created).loadPreset(*address);
 
     // The edits a termination kept come back, still unsaved; the file has done its work.
     if (juce::MemoryBlock kept; SoundController::readSoundFile(recoveryFile(), kept))
     {
-        SoundController(*created).restore(kept);
-        SoundController(*created).setModified(true);
+        doorOf(*created).restore(kept);
+        doorOf(*created).setModified(true);
         recoveryFile().deleteFile();
     }
 
@@ -92,10 +92,10 @@ juce::File ZimlaStandAloneApplication::recoveryFile() const
 
 void ZimlaStandAloneApplication::keepUnsavedWork()
 {
-    if (processor == nullptr || appProperties == nullptr || !SoundController(*processor).isModified())
+    if (processor == nullptr || appProperties == nullptr || !doorOf(*processor).isModified())
         return;
     recoveryFile().getParentDirectory().createDirectory();
-    SoundController::writeSoundFile(SoundController(*processor).snapshot(true, true), recoveryFile());
+    SoundController::writeSoundFile(doorOf(*processor).snapshot(true, true), recoveryFile());
 }
 
 bool ZimlaStandAloneApplication::quitNeedsAnAnswerFirst()
@@ -105,7 +105,7 @@ bool ZimlaStandAloneApplication::quitNeedsAnAnswerFirst()
         quitQuestion->toFront(true);
         return true;
     }
-    if (processor == nullptr || mainWindow == nullptr || !SoundController(*processor).isModified())
+    if (processor == nullptr || mainWindow == nullptr || !doorOf(*processor).isModified())
         return false;
 
     enum Answer
@@ -114,7 +114,7 @@ bool ZimlaStandAloneApplication::quitNeedsAnAnswerFirst()
         save = 1,
         discard = 2
     };
-    const auto name = SoundController(*processor).identity().name;
+    const auto name = doorOf(*processor).identity().name;
     auto* question = new juce::AlertWindow(
         getApplicationName(),
         "Save changes to " + (name.isNotEmpty() ? "\"" + name + "\"" : juce::String("the sound")) + "?",
@@ -147,7 +147,7 @@ bool ZimlaStandAloneApplication::saveBeforeQuitting()
         editor->buttonClicked(&editor->saveButton);
     else
         editor->buttonClicked(&editor->saveAsButton);
-    return !SoundController(*processor).isModified();
+    return !doorOf(*processor).isModified();
 }
 
 void ZimlaStandAloneApplication::shutdown()
@@ -155,7 +155,7 @@ void ZimlaStandAloneApplication::shutdown()
     delete quitQuestion.getComponent(); // a termination while the question was open
     if (processor != nullptr && appProperties != nullptr)
     {
-        settings()->setValue(programRef, SoundController(*processor).identity().name);
+        settings()->setValue(programRef, doorOf(*processor).identity().name);
         // The editor goes with the main window; the processor must not reach it meanwhile.
         const juce::ScopedLock callbackLock(processor->getCallbackLock());
         if (auto* editor = processor->getActiveEditor())

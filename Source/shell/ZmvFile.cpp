@@ -2,7 +2,7 @@
 #include "shell/ZmvFile.h"
 
 #include "editor/ZimlaAudioProcessorEditor.h"
-#include "engine/SoundController.h"
+#include "plugin/EngineAccess.h"
 #include "plugin/EngineAccess.h"
 
 ZimlaStandAloneApplication::ZimlaMainWindow::ZmvFile::ZmvFile(juce::AudioProcessor& p)

@@ -48,7 +48,7 @@ struct HostListener : juce::AudioProcessorListener
     {
         changes.emplace_back(index, value);
         bool free = false;
-        std::thread([&] { free = processor.tryEnter() && (processor.exit(), true); }).join();
+        std::thread([&] { free = processor.engine().tryEnter() && (processor.engine().exit(), true); }).join();
         notifiedWhileLocked = notifiedWhileLocked || !free;
     }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -163,11 +163,11 @@ TEST(PluginInstance, TheHostStateKeepsWhatTheHostSetAndTellsItOutsideTheLock)
 
     // The same sound: the same samples from the same seed.
     p->engine().setRandomSeed(7);
-    reopened->setRandomSeed(7);
+    reopened->engine().setRandomSeed(7);
     p->prepareToPlay(44100.0, 512);
     reopened->prepareToPlay(44100.0, 512);
     const auto before = renderNotes(p->engine(), {{60, 0.0, 0.3}}, 0.4);
-    EXPECT_EQ(renderNotes(*reopened, {{60, 0.0, 0.3}}, 0.4), before);
+    EXPECT_EQ(renderNotes(reopened->engine(), {{60, 0.0, 0.3}}, 0.4), before);
     EXPECT_GT(peakOf(before), 0.01f);
 }
 

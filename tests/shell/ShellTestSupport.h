@@ -3,7 +3,7 @@
 // loop, and presets written into the user store.
 #pragma once
 
-#include "engine/SoundController.h"
+#include "plugin/EngineAccess.h"
 #include "shell/ZimlaStandAloneApplication.h"
 #include "UniqueTempFolder.h"
 
@@ -63,7 +63,7 @@ public:
     void quitApplication() override { ++quitRequests; }
     int quitRequests = 0;
 
-    SoundController sound() { return SoundController(*processor); }
+    SoundController sound() { return doorOf(*processor); }
     MainWindow& window() { return *mainWindow; }
 };
 

@@ -31,7 +31,7 @@ struct Document : testing::Test
     void load(const juce::String& preset) { sound.loadPreset({true, factoryIndex(preset)}); }
 
     std::unique_ptr<juce::AudioProcessor> engine{createPluginFilter()};
-    SoundController sound{*engine};
+    SoundController sound{engineOf(*engine)};
     std::unique_ptr<ZimlaAudioProcessorEditor> editor;
     ZmvFile document{*engine};
     juce::File folder = uniqueTempFolder("zimla-documents");

@@ -4,7 +4,6 @@
 // formula/PatternSubstitution.cpp). Message thread; the engine lock only while the program plays.
 #include "engine/sound/SoundProgram.h"
 
-#include "engine/ZimlaEngine.h"
 #include "formula/FormulaText.h"
 #include "formula/PatternSubstitution.h"
 #include "presets/readAndWriteDataChunk.h"
@@ -98,14 +97,14 @@ int SoundProgram::keyOf(const CFormulEdit* slot) const
 }
 
 SoundProgram::CompilingHere::CompilingHere(const SoundProgram& program)
-    : engine(program.engine), previous(program.engine.compilingProgram)
+    : compiling(compilingProgramOf(program.engine)), previous(compiling)
 {
-    engine.compilingProgram = &program;
+    compiling = &program;
 }
 
 SoundProgram::CompilingHere::~CompilingHere()
 {
-    engine.compilingProgram = previous;
+    compiling = previous;
 }
 
 CFormulEdit* SoundProgram::slotFor(int slotIndex) const

@@ -164,7 +164,11 @@ private:
         ~CompilingHere();
 
     private:
-        ZimlaEngine& engine;
+        const SoundProgram*& compiling;
         const SoundProgram* previous;
     };
 };
+
+/** Where `engine` records the program being compiled (ZimlaEngine::programBeingCompiled reads
+    it); defined with the engine, so that a program needs no more of it than this. */
+const SoundProgram*& compilingProgramOf(ZimlaEngine& engine);

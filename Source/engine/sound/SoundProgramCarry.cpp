@@ -2,7 +2,6 @@
 // its formulas call for) and what voices carry from the program that played before it.
 #include "engine/sound/SoundProgram.h"
 
-#include "engine/ZimlaEngine.h"
 #include "formula/AudioReach.h"
 
 #include <algorithm>
