@@ -8,6 +8,7 @@
 #pragma once
 
 #include "common/SoundTypes.h"
+#include "common/TimedMidiSource.h"
 #include "engine/scope/SignalProbe.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -140,6 +141,9 @@ public:
     // ---- The standalone application's MIDI-in filter; no lock -------------------------------
     MidiInFilterSettings midiInFilter() const;
     void setMidiInFilter(const MidiInFilterSettings& filter);
+    /** MIDI that places itself in each block (the JACK port), merged before the filter; null
+        for none. Engine lock: once this returns, the old source is read no more. */
+    void setTimedMidiSource(TimedMidiSource* source);
 
     // ---- For tools and tests ---------------------------------------------------------------
     void setRandomSeed(juce::uint64 seed); // before playing: the same seed renders the same samples
