@@ -192,15 +192,17 @@ void LydStandAloneApplication::openJackMidi()
     if (!jackMidiInput.open(getApplicationName(), registeredMidiReceiver == player.get()))
         return;
     SoundController(*processor).setTimedMidiSource(&jackMidiInput);
-    juce::LinuxEventLoop::registerFdCallback(jackMidiInput.noteToShowSignal(),
-                                             [this](int) { showJackNotes(); });
+    if (jackMidiInput.noteToShowSignal() >= 0)
+        juce::LinuxEventLoop::registerFdCallback(jackMidiInput.noteToShowSignal(),
+                                                 [this](int) { showJackNotes(); });
 }
 
 void LydStandAloneApplication::closeJackMidi()
 {
     if (!jackMidiInput.isOpen())
         return;
-    juce::LinuxEventLoop::unregisterFdCallback(jackMidiInput.noteToShowSignal());
+    if (jackMidiInput.noteToShowSignal() >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback(jackMidiInput.noteToShowSignal());
     if (auto* processor = GetAudioProcessorWithMidiInFilter())
         SoundController(*processor).setTimedMidiSource(nullptr);
     jackMidiInput.close();

@@ -12,6 +12,8 @@
 #include "ShellTestSupport.h"
 #include "TimedJackClient.h"
 
+#include "shell/MainComponentWithKeyboard.h"
+
 using namespace shell_test;
 using namespace jack_test;
 
@@ -179,6 +181,51 @@ TEST(JackApp, NotesFromJackSoundAtTheirFramesWithOneLatency)
         EXPECT_NEAR((double)onsetSpacing, (double)spacing, 12.0) << "between notes " << k - 1 << " and " << k;
     }
     EXPECT_LE(*longest - *shortest, 12);
+}
+
+// The application in this process on JACK: a note held on the JACK port lights its key on the
+// on-screen keyboard while it plays, and the key goes up with the note-off.
+TEST(JackApp, NotesFromJackShowOnTheKeyboard)
+{
+    TemporaryHome home;
+    const juce::File work = home.folder.getChildFile("jack-test");
+    work.createDirectory();
+    {
+        auto settings = readSettings(home);
+        settings->setValue("audioDeviceState",
+                           "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                           "audioInputDeviceName=\"\"/>");
+        ASSERT_TRUE(settings->save());
+    }
+    JackServer jackd(work, 48000, 256);
+    if (!jackd.up)
+        GTEST_SKIP() << "jackd cannot start here: " << jackd.why;
+
+    TestApplication app;
+    app.initialise({});
+    ASSERT_TRUE(app.jackMidiInput.isOpen());
+    auto* content = dynamic_cast<MainComponentWithKeyboard*>(app.window().getContentComponent());
+    ASSERT_NE(content, nullptr);
+
+    {
+        TimedJackClient sequencer("keys");
+        ASSERT_TRUE(sequencer.isOpen()) << sequencer.why;
+        ASSERT_TRUE(sequencer.connect("keys:out", app.jackMidiInput.portName()));
+        // E3 (64) for half a second.
+        sequencer.play(1, 64, 48000, 24000, 0);
+        EXPECT_TRUE(runMessagesUntil([&] { return content->keyboardState.isNoteOn(1, 64); }));
+        runMessagesUntil([] { return false; }, 200); // the keyboard repaints at its own pace
+        const auto keys = content->getKeyboardComponent().createComponentSnapshot(
+            content->getKeyboardComponent().getLocalBounds());
+        const auto file = juce::File(ZIMLA_SCREENSHOT_DIR).getChildFile("app-jack-note-on-keyboard.png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        EXPECT_TRUE(out.openedOk() && juce::PNGImageFormat().writeImageToStream(keys, out));
+        EXPECT_TRUE(runMessagesUntil([&] { return !content->keyboardState.isNoteOn(1, 64); }));
+        EXPECT_TRUE(runMessagesUntil([&] { return sequencer.finished(); }));
+    }
+    app.shutdown();
 }
 
 // The application in this process on a JACK device whose server is then killed: the title says
