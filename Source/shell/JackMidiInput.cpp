@@ -195,6 +195,19 @@ bool JackMidiInput::takeNoteToShow(juce::MidiMessage& message)
     return true;
 }
 
+int JackMidiInput::positionInBlock(std::uint32_t eventFrame, std::uint32_t blockStart, int numSamples)
+{
+    // One period after its frame, the difference taken across the counter's wrap. One to two
+    // periods ahead, it is the next block's. An event that waited while no block played (the
+    // audio client held up) goes to the block's start, never dropped, so that no note-off is
+    // lost; one further ahead than the next block could only come from a clock gone wrong, and
+    // plays now rather than hold up the queue.
+    const auto position = static_cast<std::int32_t>(eventFrame + (std::uint32_t)numSamples - blockStart);
+    if (position >= numSamples && position < 2 * numSamples)
+        return -1;
+    return std::clamp(position, 0, numSamples - 1);
+}
+
 void JackMidiInput::addEventsForBlock(juce::MidiBuffer& midi, int numSamples)
 {
     if (client == nullptr || numSamples <= 0)
@@ -209,15 +222,10 @@ void JackMidiInput::addEventsForBlock(juce::MidiBuffer& midi, int numSamples)
         if (size1 == 0)
             return;
         const auto& m = queue[(size_t)start1];
-        // One period after its frame. The difference is taken across the counter's wrap; an
-        // event that came while no block played (the audio client held up) is placed at the
-        // block's start, never dropped, so that no note-off is lost.
-        // A position beyond the next block could only come from a clock gone wrong: it is
-        // played now rather than left to hold up the queue.
-        const auto position = static_cast<std::int32_t>(m.frame + (std::uint32_t)numSamples - blockStart);
-        if (position >= numSamples && position < 2 * numSamples)
-            return; // the next block's, and so is every event after it
-        midi.addEvent(m.bytes, (int)m.size, std::clamp(position, 0, numSamples - 1));
+        const int position = positionInBlock(m.frame, blockStart, numSamples);
+        if (position < 0)
+            return; // and so is every event after it
+        midi.addEvent(m.bytes, (int)m.size, position);
         fifo.finishedRead(1);
     }
 }

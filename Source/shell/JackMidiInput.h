@@ -47,6 +47,11 @@ public:
     /** Audio thread, JACK's process thread of the audio client: see TimedMidiSource. */
     void addEventsForBlock(juce::MidiBuffer& midi, int numSamples) override;
 
+    /** Where an event sent at `eventFrame` plays in the block of `numSamples` samples that
+        begins at `blockStart` (JACK frames, which wrap): one period later, or at the block's
+        start when it is late; -1 when it belongs to the next block. */
+    static int positionInBlock(std::uint32_t eventFrame, std::uint32_t blockStart, int numSamples);
+
 private:
     static int processCallback(std::uint32_t frames, void* self);
     /** JACK's process thread of this client: stamps and queues the cycle's short messages. */

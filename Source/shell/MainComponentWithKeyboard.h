@@ -1,6 +1,7 @@
 // The main window's content with an on-screen keyboard below the editor. Device MIDI passes
 // through the keyboard's state, so keys played on a device show on screen; the state feeds
-// the player's message queue.
+// the player's message queue. Notes from the JACK port, which the processor places itself,
+// only show there.
 #pragma once
 
 #include "shell/MainComponent.h"
