@@ -477,6 +477,12 @@ MidiInFilterSettings SoundController::midiInFilter() const
     return {p.filterMidiChannel, p.midiChannel, p.filterMidiRange, p.lowestNote, p.highestNote};
 }
 
+void SoundController::setTimedMidiSource(TimedMidiSource* source)
+{
+    const juce::ScopedLock engineLock(p);
+    p.timedMidiSource = source;
+}
+
 void SoundController::setMidiInFilter(const MidiInFilterSettings& filter)
 {
     p.filterMidiChannel = filter.filterChannel;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "common/SoundTypes.h"
+#include "common/TimedMidiSource.h"
 #include "engine/scope/SignalProbe.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -150,6 +151,9 @@ public:
     // ---- The standalone application's MIDI-in filter; no lock -------------------------------
     MidiInFilterSettings midiInFilter() const;
     void setMidiInFilter(const MidiInFilterSettings& filter);
+    /** MIDI that places itself in each block (the JACK port), merged before the filter; null
+        for none. Engine lock: once this returns, the old source is read no more. */
+    void setTimedMidiSource(TimedMidiSource* source);
 
     // ---- Playing an engine of one's own (tools and tests); a processor's host does this -----
     /** Rates, buffers and tables for a host rate and its largest block. Not while rendering. */

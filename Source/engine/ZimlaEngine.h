@@ -26,6 +26,7 @@
 #include "common/RelaxedAtomic.h"
 #include "common/SoundTypes.h"
 #include "common/SyncEvent.h"
+#include "common/TimedMidiSource.h"
 #include "curves/CFuncDrawer.h"
 #include "engine/CleanOutputStage.h"
 #include "engine/LYDAudioProcessor.h"
@@ -402,6 +403,8 @@ public:
         the message thread may read it there. */
     int lastWrittenSample = -1;
     bool transportWasPlaying = false;
+    /** Asked for its events at the start of every block; set under the engine lock. */
+    TimedMidiSource* timedMidiSource = nullptr;
     bool oddSampleCarry = false;
     double carriedSample = 0.0;
 

@@ -37,6 +37,13 @@ void ZimlaEngine::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 {
     juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
+    {
+        // Before anything else, so that the source's events are taken (and, unprepared,
+        // dropped with the rest) block by block and keep their positions in the whole block.
+        const juce::ScopedLock engineLock(*this);
+        if (timedMidiSource != nullptr && n > 0)
+            timedMidiSource->addEventsForBlock(midi, n);
+    }
     if (!isPrepared() || buffer.getNumChannels() < 1)
     {
         buffer.clear();

@@ -99,7 +99,7 @@ void LydStandAloneApplication::releaseInOrder()
         deviceManager->removeChangeListener(&deviceWatcher);
         deviceWatcher.stopTimer();
         deviceManager->removeMidiInputDeviceCallback({}, registeredMidiReceiver);
-        jackMidiInput.close();
+        closeJackMidi();
     }
     registeredMidiReceiver = nullptr;
     mainWindow.reset();
@@ -179,7 +179,41 @@ void LydStandAloneApplication::audioDeviceChanged()
     auto* device = deviceManager->getCurrentAudioDevice();
     const bool playingThroughJack = device != nullptr && device->getTypeName() == "JACK";
     if (playingThroughJack && !jackMidiInput.isOpen() && registeredMidiReceiver != nullptr)
-        jackMidiInput.open(getApplicationName(), *registeredMidiReceiver);
+        openJackMidi();
     else if (!playingThroughJack && jackMidiInput.isOpen())
-        jackMidiInput.close();
+        closeJackMidi();
+}
+
+void LydStandAloneApplication::openJackMidi()
+{
+    auto* processor = GetAudioProcessorWithMidiInFilter();
+    if (processor == nullptr)
+        return;
+    // Without a keyboard to route them, channel messages go to channel 1, as device MIDI does.
+    if (!jackMidiInput.open(getApplicationName(), registeredMidiReceiver == player.get()))
+        return;
+    doorOf(*processor).setTimedMidiSource(&jackMidiInput);
+    if (jackMidiInput.noteToShowSignal() >= 0)
+        juce::LinuxEventLoop::registerFdCallback(jackMidiInput.noteToShowSignal(),
+                                                 [this](int) { showJackNotes(); });
+}
+
+void LydStandAloneApplication::closeJackMidi()
+{
+    if (!jackMidiInput.isOpen())
+        return;
+    if (jackMidiInput.noteToShowSignal() >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback(jackMidiInput.noteToShowSignal());
+    if (auto* processor = GetAudioProcessorWithMidiInFilter())
+        doorOf(*processor).setTimedMidiSource(nullptr);
+    jackMidiInput.close();
+}
+
+void LydStandAloneApplication::showJackNotes()
+{
+    auto* content =
+        mainWindow != nullptr ? dynamic_cast<MainComponent*>(mainWindow->getContentComponent()) : nullptr;
+    for (juce::MidiMessage note; jackMidiInput.takeNoteToShow(note);)
+        if (content != nullptr)
+            content->showNotePlayedElsewhere(note);
 }

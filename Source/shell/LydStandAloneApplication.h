@@ -63,7 +63,8 @@ public:
     std::unique_ptr<MyAudioProcessorPlayer> player;
     std::unique_ptr<juce::ApplicationProperties> appProperties;
 
-    /** While the audio device is a JACK one: the JACK MIDI port. */
+    /** While the audio device is a JACK one: the JACK MIDI port, whose events the processor
+        places in its blocks itself. */
     JackMidiInput jackMidiInput;
 
 protected:
@@ -78,6 +79,13 @@ private:
     /** After any change of the audio device: the title, and the JACK MIDI port opened or
         closed with a JACK device. Message thread. */
     void audioDeviceChanged();
+    /** Opens the JACK MIDI port and hands it to the processor, or takes it back and closes
+        it. Message thread. */
+    void openJackMidi();
+    void closeJackMidi();
+    /** The notes the JACK port brought, on the on-screen keyboard. Message thread, woken by
+        the port. */
+    void showJackNotes();
 
     /** The system's request to end the program (SIGTERM, as at logout) quits the application,
         so the settings are saved. JUCE itself turns SIGINT into a quit. */

@@ -20,6 +20,9 @@ public:
     /** The receiver of device MIDI this content offers, or null: device MIDI then goes
         straight to the player. */
     virtual juce::MidiInputCallback* GetMidiInputCallbackIfAny();
+    /** Shows a note the processor gets by another road (the JACK port) on the on-screen
+        keyboard, where there is one, without playing it again. Message thread. */
+    virtual void showNotePlayedElsewhere(const juce::MidiMessage&) {}
 
     void paint(juce::Graphics&) override {}
     void resized() override {}

@@ -5,7 +5,7 @@ MainComponentWithKeyboard::MainComponentWithKeyboard(juce::AudioProcessor& p,
                                                      juce::AudioProcessorPlayer& player)
     : MainComponent(p), midiCollector(player.getMidiMessageCollector())
 {
-    keyboardState.addListener(&midiCollector);
+    keyboardState.addListener(&keysToQueue);
     keyboardComponent = std::make_unique<juce::MidiKeyboardComponent>(
         keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard);
     keyboardComponent->setMidiChannel(1);
@@ -20,7 +20,7 @@ MainComponentWithKeyboard::MainComponentWithKeyboard(juce::AudioProcessor& p,
 MainComponentWithKeyboard::~MainComponentWithKeyboard()
 {
     juce::Desktop::getInstance().removeFocusChangeListener(this);
-    keyboardState.removeListener(&midiCollector);
+    keyboardState.removeListener(&keysToQueue);
 }
 
 void MainComponentWithKeyboard::resized()
@@ -42,6 +42,36 @@ void MainComponentWithKeyboard::SetMidiInChanelForKeyboardCompIfAny(int channel)
 juce::MidiInputCallback* MainComponentWithKeyboard::GetMidiInputCallbackIfAny()
 {
     return this;
+}
+
+namespace
+{
+// Set on the message thread while a note is only being shown; the MIDI input thread, which
+// plays notes through the same state meanwhile, has its own.
+thread_local bool onlyShowing = false;
+} // namespace
+
+void MainComponentWithKeyboard::KeysToQueue::handleNoteOn(juce::MidiKeyboardState* state, int channel,
+                                                          int note, float velocity)
+{
+    if (!onlyShowing)
+        collector.handleNoteOn(state, channel, note, velocity);
+}
+
+void MainComponentWithKeyboard::KeysToQueue::handleNoteOff(juce::MidiKeyboardState* state, int channel,
+                                                           int note, float velocity)
+{
+    if (!onlyShowing)
+        collector.handleNoteOff(state, channel, note, velocity);
+}
+
+void MainComponentWithKeyboard::showNotePlayedElsewhere(const juce::MidiMessage& note)
+{
+    const juce::ScopedValueSetter<bool> showing(onlyShowing, true);
+    if (note.isNoteOn())
+        keyboardState.noteOn(note.getChannel(), note.getNoteNumber(), note.getFloatVelocity());
+    else if (note.isNoteOff())
+        keyboardState.noteOff(note.getChannel(), note.getNoteNumber(), note.getFloatVelocity());
 }
 
 void MainComponentWithKeyboard::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& m)

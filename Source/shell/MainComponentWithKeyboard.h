@@ -1,6 +1,7 @@
 // The main window's content with an on-screen keyboard below the editor. Device MIDI passes
 // through the keyboard's state, so keys played on a device show on screen; the state feeds
-// the player's message queue.
+// the player's message queue. Notes from the JACK port, which the processor places itself,
+// only show there.
 #pragma once
 
 #include "shell/MainComponent.h"
@@ -22,6 +23,7 @@ public:
     /** 1..16; any other value plays on channel 1. */
     void SetMidiInChanelForKeyboardCompIfAny(int channel) override;
     juce::MidiInputCallback* GetMidiInputCallbackIfAny() override;
+    void showNotePlayedElsewhere(const juce::MidiMessage& note) override;
 
     juce::MidiKeyboardState keyboardState;
     juce::MidiKeyboardComponent& getKeyboardComponent() { return *keyboardComponent; }
@@ -37,6 +39,16 @@ private:
     /** Message thread, after every focus change anywhere in the application. */
     void globalFocusChanged(juce::Component* focused) override;
 
+    /** Passes the keyboard state's notes to the player's queue, except those it only shows. */
+    struct KeysToQueue : juce::MidiKeyboardState::Listener
+    {
+        explicit KeysToQueue(juce::MidiMessageCollector& c) : collector(c) {}
+        void handleNoteOn(juce::MidiKeyboardState*, int channel, int note, float velocity) override;
+        void handleNoteOff(juce::MidiKeyboardState*, int channel, int note, float velocity) override;
+        juce::MidiMessageCollector& collector;
+    };
+
     std::unique_ptr<juce::MidiKeyboardComponent> keyboardComponent;
     juce::MidiMessageCollector& midiCollector;
+    KeysToQueue keysToQueue{midiCollector};
 };

@@ -10,6 +10,9 @@
 //   jack_rec -f take.wav -d 2 Zimla:out_1
 #include "JackTestSupport.h"
 #include "ShellTestSupport.h"
+#include "TimedJackClient.h"
+
+#include "shell/MainComponentWithKeyboard.h"
 
 using namespace shell_test;
 using namespace jack_test;
@@ -79,6 +82,150 @@ TEST(JackApp, PlaysANoteFromJackMidiAtItsPitch)
               << " Hz: peak " << peak << ", pitch " << pitch << " Hz (A3 is 440 Hz)" << std::endl;
     EXPECT_GT(peak, 0.01f) << app.output();
     EXPECT_NEAR(pitch, 440.0, 440.0 * 0.005); // a twelfth of a semitone
+}
+
+// A sequencer on JACK (48 kHz, 256-frame periods) plays a short A3 every 9600 frames, each at
+// an exact frame, into the application's MIDI port, and records its output in the same cycles:
+// every note sounds the same number of frames after the frame it was sent at, so the notes keep
+// their spacing to the sample. A port read on the clock of the machine instead places each note
+// where the block that plays it happens to begin, hundreds of frames apart from note to note.
+TEST(JackApp, NotesFromJackSoundAtTheirFramesWithOneLatency)
+{
+    TemporaryHome home;
+    const juce::File work = home.folder.getChildFile("jack-test");
+    work.createDirectory();
+    {
+        auto settings = readSettings(home);
+        settings->setValue("program", "Sin Wave");
+        settings->setValue("audioDeviceState",
+                           "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                           "audioInputDeviceName=\"\"/>");
+        ASSERT_TRUE(settings->save());
+    }
+    JackServer jackd(work, 48000, 256, true);
+    if (!jackd.up)
+        GTEST_SKIP() << "jackd cannot start here: " << jackd.why;
+
+    const juce::File suppressions = work.getChildFile("thread-sanitizer.supp");
+    suppressions.replaceWithText("race:juce_linux_JackAudio.cpp\n");
+    const EnvironmentAddition noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
+    const EnvironmentAddition jucesJackRace("TSAN_OPTIONS", "suppressions=" + suppressions.getFullPathName());
+    BackgroundProgram app({ZIMLA_APP_PATH}, work.getChildFile("app.log"));
+    ASSERT_TRUE(waitForPorts({"Zimla:out_1", "Zimla-MIDI:in"}, 30000)) << app.output();
+
+    TimedJackClient sequencer("timing");
+    ASSERT_TRUE(sequencer.isOpen()) << sequencer.why;
+    ASSERT_TRUE(sequencer.connect("timing:out", "Zimla-MIDI:in"));
+    ASSERT_TRUE(sequencer.connect("Zimla:out_1", "timing:in"));
+    ASSERT_EQ(sequencer.sampleRate(), 48000u);
+    ASSERT_EQ(sequencer.period(), 256u);
+
+    // Twelve notes of 50 ms; the first begins 100 frames into a cycle, and with 37.5 periods
+    // between notes every other one begins in the middle of its cycle.
+    constexpr int notes = 12;
+    constexpr std::uint32_t spacing = 9600;
+    sequencer.play(notes, 69, spacing, 2400, 100);
+    for (int waited = 0; !sequencer.finished() && waited < 30000; waited += 50)
+        juce::Thread::sleep(50);
+    ASSERT_TRUE(sequencer.finished()) << "the recording did not complete\n" << app.output();
+    EXPECT_TRUE(app.stop()) << app.output();
+
+    // A note's onset: where its level, measured over one period of A3 (109 samples), first
+    // reaches a quarter of the loudest; the recording must be quiet just before each note.
+    // Lower down the attack the level wavers with the phases inside the sound, which differ
+    // between the first note and the others.
+    const auto& take = sequencer.recording();
+    float peak = 0.0f;
+    for (const float x : take)
+        peak = std::max(peak, std::abs(x));
+    ASSERT_GT(peak, 0.01f) << "nothing sounded\n" << app.output();
+    constexpr std::int64_t window = 109;
+    const double onsetPower = window * 0.5 * (0.25 * peak) * (0.25 * peak);
+    std::vector<std::int64_t> latencies, starts; // from each note's frame
+    for (const auto frame : sequencer.noteFrames())
+    {
+        const auto at = (std::int64_t)(frame - sequencer.recordStart());
+        float before = 0.0f;
+        double power = 0.0;
+        for (auto i = at - window; i < at; ++i)
+        {
+            before = std::max(before, std::abs(take[(size_t)i]));
+            power += take[(size_t)i] * take[(size_t)i];
+        }
+        EXPECT_LT(before, 0.05f * peak) << "the note before still sounded at frame " << frame;
+        auto i = at;
+        for (; i < at + (std::int64_t)spacing && power < onsetPower; ++i)
+            power +=
+                take[(size_t)i] * take[(size_t)i] - take[(size_t)(i - window)] * take[(size_t)(i - window)];
+        ASSERT_LT(i, at + (std::int64_t)spacing) << "the note of frame " << frame << " did not sound";
+        latencies.push_back(i - at);
+        auto start = at;
+        while (start < i && std::abs(take[(size_t)start]) < 0.01f * peak)
+            ++start;
+        starts.push_back(start - at);
+    }
+
+    const auto [shortest, longest] = std::minmax_element(latencies.begin(), latencies.end());
+    std::cout << "frames from each note's frame to the first sound:";
+    for (const auto l : starts)
+        std::cout << " " << l;
+    std::cout << "\nand to its onset (a quarter of the level):";
+    for (const auto l : latencies)
+        std::cout << " " << l;
+    std::cout << "\n  " << *shortest / 48.0 << " to " << *longest / 48.0 << " ms, spread "
+              << (*longest - *shortest) << " frames (" << (*longest - *shortest) / 48.0 << " ms)"
+              << std::endl;
+    for (size_t k = 1; k < latencies.size(); ++k)
+    {
+        const auto onsetSpacing = (std::int64_t)spacing + latencies[k] - latencies[k - 1];
+        EXPECT_NEAR((double)onsetSpacing, (double)spacing, 12.0) << "between notes " << k - 1 << " and " << k;
+    }
+    EXPECT_LE(*longest - *shortest, 12);
+}
+
+// The application in this process on JACK: a note held on the JACK port lights its key on the
+// on-screen keyboard while it plays, and the key goes up with the note-off.
+TEST(JackApp, NotesFromJackShowOnTheKeyboard)
+{
+    TemporaryHome home;
+    const juce::File work = home.folder.getChildFile("jack-test");
+    work.createDirectory();
+    {
+        auto settings = readSettings(home);
+        settings->setValue("audioDeviceState",
+                           "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                           "audioInputDeviceName=\"\"/>");
+        ASSERT_TRUE(settings->save());
+    }
+    JackServer jackd(work, 48000, 256);
+    if (!jackd.up)
+        GTEST_SKIP() << "jackd cannot start here: " << jackd.why;
+
+    TestApplication app;
+    app.initialise({});
+    ASSERT_TRUE(app.jackMidiInput.isOpen());
+    auto* content = dynamic_cast<MainComponentWithKeyboard*>(app.window().getContentComponent());
+    ASSERT_NE(content, nullptr);
+
+    {
+        TimedJackClient sequencer("keys");
+        ASSERT_TRUE(sequencer.isOpen()) << sequencer.why;
+        ASSERT_TRUE(sequencer.connect("keys:out", app.jackMidiInput.portName()));
+        // E3 (64) for half a second.
+        sequencer.play(1, 64, 48000, 24000, 0);
+        EXPECT_TRUE(runMessagesUntil([&] { return content->keyboardState.isNoteOn(1, 64); }));
+        runMessagesUntil([] { return false; }, 200); // the keyboard repaints at its own pace
+        const auto keys = content->getKeyboardComponent().createComponentSnapshot(
+            content->getKeyboardComponent().getLocalBounds());
+        const auto file = juce::File(ZIMLA_SCREENSHOT_DIR).getChildFile("app-jack-note-on-keyboard.png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        EXPECT_TRUE(out.openedOk() && juce::PNGImageFormat().writeImageToStream(keys, out));
+        EXPECT_TRUE(runMessagesUntil([&] { return !content->keyboardState.isNoteOn(1, 64); }));
+        EXPECT_TRUE(runMessagesUntil([&] { return sequencer.finished(); }));
+    }
+    app.shutdown();
 }
 
 // The application in this process on a JACK device whose server is then killed: the title says

@@ -246,19 +246,28 @@ inline double autocorrelationPitchOf(const juce::AudioBuffer<float>& take, doubl
     return 0.0;
 }
 
-// jackd with the dummy backend at 44.1 kHz, under the server name the test process chose
-// (JACK_DEFAULT_SERVER); `up` is false, and `why` says why, where it cannot start.
+// jackd with the dummy backend (44.1 kHz, 512-frame periods unless asked otherwise), under the
+// server name the test process chose (JACK_DEFAULT_SERVER); `up` is false, and `why` says why,
+// where it cannot start. A `synchronous` server waits for every client in each cycle, so that a
+// client slowed down by a busy machine or a sanitizer loses no cycle.
 struct JackServer
 {
-    explicit JackServer(const juce::File& work)
-        : server({"jackd", "-n", juce::String(std::getenv("JACK_DEFAULT_SERVER")), "--no-realtime", "-d",
-                  "dummy", "-r", "44100", "-p", "512"},
-                 work.getChildFile("jackd.log"))
+    explicit JackServer(const juce::File& work, int rate = 44100, int period = 512, bool synchronous = false)
+        : server(arguments(rate, period, synchronous), work.getChildFile("jackd.log"))
     {
         up = juce::String(std::getenv("JACK_DEFAULT_SERVER")).isNotEmpty() &&
              run({"jack_wait", "-w", "-t", "10"}).first == 0 && server.isRunning();
         if (!up)
             why = server.started() ? "\n" + server.output() : juce::String("jackd is not installed");
+    }
+
+    static juce::StringArray arguments(int rate, int period, bool synchronous)
+    {
+        juce::StringArray a{"jackd", "-n", juce::String(std::getenv("JACK_DEFAULT_SERVER")), "--no-realtime"};
+        if (synchronous)
+            a.add("-S");
+        a.addArray(juce::StringArray{"-d", "dummy", "-r", juce::String(rate), "-p", juce::String(period)});
+        return a;
     }
 
     BackgroundProgram server;

@@ -68,6 +68,21 @@ TEST_F(KeyboardContent, DeviceNotesShowOnTheKeysAndReachTheProcessor)
     EXPECT_TRUE(block[4].isNoteOff(false) && block[4].getNoteNumber() == 64);
 }
 
+// The JACK port's notes reach the processor by their own road; the keyboard only shows them,
+// and plays nothing twice. Keys pressed meanwhile still play.
+TEST_F(KeyboardContent, NotesPlayedElsewhereOnlyShowOnTheKeys)
+{
+    content->showNotePlayedElsewhere(juce::MidiMessage::noteOn(4, 62, (juce::uint8)100));
+    EXPECT_TRUE(content->keyboardState.isNoteOn(4, 62));
+    content->keyboardState.noteOn(1, 48, 0.5f); // a key clicked on screen
+    content->showNotePlayedElsewhere(juce::MidiMessage::noteOff(4, 62, (juce::uint8)0));
+    EXPECT_FALSE(content->keyboardState.isNoteOn(4, 62));
+
+    const auto block = nextBlock(player.getMidiMessageCollector());
+    ASSERT_EQ(block.size(), 1u) << describe(block);
+    EXPECT_TRUE(block[0].isNoteOn() && block[0].getNoteNumber() == 48 && block[0].getChannel() == 1);
+}
+
 TEST_F(KeyboardContent, TheKeyboardPlaysOnTheChannelItIsGiven)
 {
     const struct
