@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     InstanceTuning tuning;
     std::string error;
     const bool accepted = tuning.set(scale, map, error);
-    if (accepted == error.empty() && !accepted)
+    if (!accepted && error.empty())
         std::abort(); // a refusal without a message
     for (size_t k = 0; k < 128; ++k)
     {

@@ -134,6 +134,7 @@ void ZimlaAudioProcessor::prepareForRate(double sampleRate, int blockLength)
     }
 
     allocateBuffers();
+    expression.prepare(blockSize);
     refreshVoiceInputs();
     voices.reserveRoom();
     // Room for a dense block of MIDI, so the filter never grows its buffer while playing.
@@ -300,5 +301,6 @@ void ZimlaAudioProcessor::freeBuffers()
     for (auto* b : {&mixBuffer, &phraseTime, &keyTime, &absoluteTime, &barPhase, &pitchBendBuffer,
                     &modWheelBuffer, &aftertouchBuffer})
         release(*b);
+    expression.release();
     refreshVoiceInputs();
 }
