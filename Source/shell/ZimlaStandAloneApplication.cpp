@@ -238,8 +238,11 @@ bool ZimlaStandAloneApplication::ZimlaMainWindow::loadTuningFile(const juce::Fil
     else
         loaded = keyboardMap ? door.loadKeyboardMap(text, error) : door.loadScale(text, error);
     if (!loaded)
+    {
+        tuningRefusal = file.getFileName() + ": " + error;
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Tuning refused",
-                                               file.getFileName() + ": " + error, "OK", this);
+                                               tuningRefusal, "OK", this);
+    }
     setName(application.windowTitle());
     return loaded;
 }

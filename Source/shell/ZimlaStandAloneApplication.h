@@ -70,6 +70,8 @@ public:
         (.kbm) becomes the instance's tuning; a file that is refused leaves the tuning as it
         was and says why, naming the line, in a message over the window. */
     bool loadTuningFile(const juce::File& file, bool keyboardMap);
+    /** The message of the last load that was refused, as shown. */
+    juce::String tuningRefusal;
 
     std::unique_ptr<ZmvFile> document;
 

@@ -1,6 +1,7 @@
 // The instance's tuning and MPE through the processor: keys sound at the scale's frequencies,
 // keys without a degree stay silent, per-note bend, pressure and slide reach only their note,
 // and both travel with the host state but not with a preset.
+#include "engine/AllocationCounting.h"
 #include "engine/RenderTestUtil.h"
 #include "measure/Analysis.h"
 #include "presets/PresetStores.h"
@@ -336,4 +337,39 @@ TEST(Mpe, TheChannelFilterPassesTheZoneOfItsMasterChannel)
     p.midiChannel = 3; // not a zone's master: only its own channel
     EXPECT_TRUE(passes(3));
     EXPECT_FALSE(passes(4));
+}
+
+TEST(Mpe, DenseExpressionOnEveryChannelAllocatesNothing)
+{
+    if (!allocation_counting::isActive())
+        GTEST_SKIP() << "allocation counting is not linked in";
+    ZimlaAudioProcessor p;
+    p.setMpe(true);
+    p.prepareToPlay(rate, 256);
+    setSound(p, "sin(VCO1) * (aft + sld) + sin(VCO2) * ptb * 0.01");
+    ASSERT_TRUE(p.setFormula(p.sound().slotFor(1), 1, "f * 1.5 ^ ptb")) << p.pendingMessage;
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize(1 << 16);
+    auto block = [&](int round)
+    {
+        midi.clear();
+        for (int i = 0; i < 256; ++i)
+        {
+            const int channel = 1 + (i + round) % 16;
+            if (i % 32 == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(channel, 40 + (i + round) % 40, (juce::uint8)90), i);
+            midi.addEvent(bend(channel, (i * 97 + round) % 16384), i);
+            midi.addEvent(juce::MidiMessage::channelPressureChange(channel, i % 128), i);
+            midi.addEvent(juce::MidiMessage::controllerEvent(channel, 74, (i * 3) % 128), i);
+        }
+        buffer.clear();
+        p.processBlock(buffer, midi);
+    };
+    for (int round = 0; round < 4; ++round) // warm-up
+        block(round);
+    allocation_counting::Scope scope;
+    for (int round = 4; round < 40; ++round)
+        block(round);
+    EXPECT_EQ(scope.count(), 0u);
 }

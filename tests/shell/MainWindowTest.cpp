@@ -248,12 +248,13 @@ TEST_F(RunningApplication, TheTuningMenuLoadsScalesAndMapsAndTheTitleNamesTheTun
     EXPECT_FALSE(window.loadTuningFile(map, true));
     EXPECT_EQ(app.sound().tuningName(), "A tritave in 13 steps");
     juce::AlertWindow* alert = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && alert == nullptr; ++i)
-        alert = dynamic_cast<juce::AlertWindow*>(juce::Desktop::getInstance().getComponent(i));
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::Desktop::getInstance().getComponent(i));
+            a != nullptr && a->getName() == "Tuning refused")
+            alert = a;
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->getName(), "Tuning refused");
-    EXPECT_TRUE(alert->getMessage().contains("short.kbm: Keyboard map refused, line 10"))
-        << alert->getMessage();
+    EXPECT_EQ(window.tuningRefusal,
+              "short.kbm: Keyboard map refused, line 10: the map has 12 keys but its lines end after 2");
     auto shot = window.createComponentSnapshot(window.getLocalBounds());
     {
         juce::Graphics g(shot);
@@ -266,7 +267,7 @@ TEST_F(RunningApplication, TheTuningMenuLoadsScalesAndMapsAndTheTitleNamesTheTun
 
     window.menuItemSelected(MainWindow::menuMpe, 0);
     EXPECT_TRUE(app.sound().mpe());
-    EXPECT_TRUE(window.getName().endsWith("MPE")) << window.getName();
+    EXPECT_TRUE(window.getName().contains("tuning: A tritave in 13 steps, MPE")) << window.getName();
     EXPECT_TRUE(tuningItems().contains("10 MPE (notes on channels 2-16) (ticked)"));
     window.menuItemSelected(MainWindow::menuMpe, 0);
     window.menuItemSelected(MainWindow::menuEqualTemperament, 0);
