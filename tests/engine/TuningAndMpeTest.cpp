@@ -258,6 +258,29 @@ TEST(Mpe, AMemberChannelsBendMovesOnlyItsNote)
     EXPECT_NEAR(cents(measuredFrequency(both, from, g4 * 1.1225), g4 * 1.1225), 0.0, 0.1);
 }
 
+TEST(Mpe, InTheLineModesTheLineNoteFollowsItsChannel)
+{
+    for (int mode : {(int)monophonicMode, (int)monopolyMode})
+    {
+        auto play = [&](int bentChannel)
+        {
+            ZimlaAudioProcessor p;
+            p.setMpe(true);
+            p.prepareToPlay(rate, 512);
+            setSound(p, "sin(VCO1) * 0.4", 4, "0", "0", mode);
+            return renderMessages(p,
+                                  {{0.0, juce::MidiMessage::noteOn(2, 60, (juce::uint8)100)},
+                                   {0.05, bend(bentChannel, 8192 + 2048)}},
+                                  0.4);
+        };
+        const int from = (int)(0.1 * rate);
+        const double bent = c4 * std::pow(1.1225, 24.0 * 2048 / 8191.0);
+        const auto own = play(2), other = play(5);
+        EXPECT_NEAR(cents(measuredFrequency(own, from, bent), bent), 0.0, 0.1) << "mode " << mode;
+        EXPECT_NEAR(cents(measuredFrequency(other, from, c4), c4), 0.0, 0.1) << "mode " << mode;
+    }
+}
+
 TEST(Mpe, PressureAndSlideReachOnlyTheirNote)
 {
     for (const char* wave : {"sin(VCO1) * (0.1 + aft)", "sin(VCO1) * (0.1 + sld)"})
