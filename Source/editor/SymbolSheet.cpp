@@ -49,9 +49,11 @@ const SheetEntry sheetEntries[] = {
     {"max(x, y)   min(x, y)", "the larger and the smaller of two values"},
     {"vel", "velocity, in [0, 1]"},
     {"ptb", "pitch bend, in [\xe2\x88\x92"
-            "1, 1]"},
+            "1, 1], a whole tone per 1; with MPE a note's own bend adds to it, 48 semitones (24) "
+            "at full bend"},
     {"mdw", "modulation wheel, in [0, 1]"},
-    {"aft", "aftertouch, in [0, 1]"},
+    {"aft", "aftertouch, in [0, 1]; with MPE the pressure of the note's own channel"},
+    {"sld", "slide (controller 74), in [0, 1]; with MPE the slide of the note's own channel"},
     {"ktr", "key tracking, in [0, 1]: 0 for A\xe2\x88\x92"
             "1 and 0.99 for C7, rising by 1/88 per semitone"},
 };

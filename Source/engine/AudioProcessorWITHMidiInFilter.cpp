@@ -5,7 +5,9 @@ bool AudioProcessorWITHMidiInFilter::IsOkWithMidiInChannelSelectedAndNoteLimits(
 {
     // getChannel() is 0 for system messages, so they never pass the channel filter; a channel
     // outside 1..16 (only reachable through edited settings) must not let them through either.
-    if (filterMidiChannel && (midiChannel < 1 || midiChannel > 16 || m.getChannel() != midiChannel))
+    const bool memberOfZone = mpeZone && midiChannel == 1 && m.getChannel() >= 2;
+    if (filterMidiChannel && !memberOfZone &&
+        (midiChannel < 1 || midiChannel > 16 || m.getChannel() != midiChannel))
         return false;
     if (!filterMidiRange)
         return true;

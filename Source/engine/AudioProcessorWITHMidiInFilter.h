@@ -36,6 +36,9 @@ public:
     RelaxedAtomic<bool> filterMidiRange = false;
     RelaxedAtomic<int> highestNote = 127;
     RelaxedAtomic<int> lowestNote = 0;
+    /** MPE is on: the channel field names the master channel, and when that is channel 1 the
+        lower zone's member channels 2..16 pass with it. */
+    RelaxedAtomic<bool> mpeZone = false;
 
 protected:
     /** Reserves room for `bytes` of MIDI data in the filter's scratch buffer. Not audio thread. */

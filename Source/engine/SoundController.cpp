@@ -96,6 +96,61 @@ void SoundController::setQuality(OutputQuality quality)
     p.setOutputQuality(quality);
 }
 
+bool SoundController::loadScale(const juce::String& sclText, juce::String& error)
+{
+    return setTuning(sclText, keyboardMapText(), error);
+}
+
+bool SoundController::loadKeyboardMap(const juce::String& kbmText, juce::String& error)
+{
+    return setTuning(scaleText(), kbmText, error);
+}
+
+bool SoundController::setTuning(const juce::String& sclText, const juce::String& kbmText, juce::String& error)
+{
+    std::string why;
+    if (p.setTuning(sclText.toStdString(), kbmText.toStdString(), why))
+        return true;
+    error = juce::String::fromUTF8(why.c_str());
+    return false;
+}
+
+void SoundController::setEqualTemperament()
+{
+    std::string unused;
+    p.setTuning({}, {}, unused);
+}
+
+juce::String SoundController::tuningName() const
+{
+    return juce::String::fromUTF8(p.tuning().name().c_str());
+}
+
+juce::String SoundController::scaleText() const
+{
+    return juce::String::fromUTF8(p.tuning().scale().c_str());
+}
+
+juce::String SoundController::keyboardMapText() const
+{
+    return juce::String::fromUTF8(p.tuning().keyboardMap().c_str());
+}
+
+bool SoundController::mpe() const
+{
+    return p.expression.on;
+}
+
+int SoundController::mpeBendRange() const
+{
+    return p.expression.bendRange;
+}
+
+void SoundController::setMpe(bool on, int bendRange)
+{
+    p.setMpe(on, bendRange);
+}
+
 void SoundController::setFilterType(FilterType type)
 {
     p.filterType = type;
@@ -328,6 +383,8 @@ std::vector<SignalProbe::Frame> SoundController::renderProbeOffline(ProbePoint p
     SoundController door(copy);
     door.setQuality(quality());
     door.restore(snapshot(false, true));
+    std::string unused; // the tuning was read once already: it reads again
+    copy.setTuning(p.tuning().scale(), p.tuning().keyboardMap(), unused);
     copy.multiThread = false;
     const double rate = p.hostSampleRate > 0.0 ? p.hostSampleRate : 44100.0;
     constexpr int block = 512;

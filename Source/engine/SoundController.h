@@ -56,6 +56,22 @@ public:
         latency it brings. */
     OutputQuality quality() const;
     void setQuality(OutputQuality quality);
+    /** The instance's tuning, not part of a preset either: twelve-tone equal, or a Scala scale
+        (.scl text) with an optional keyboard map (.kbm text). A text that is refused leaves the
+        tuning as it was, and `error` names the line. Engine lock for the key table only. */
+    bool loadScale(const juce::String& sclText, juce::String& error);
+    bool loadKeyboardMap(const juce::String& kbmText, juce::String& error);
+    /** Both at once (empty: none), as the app's settings and the command line give them. */
+    bool setTuning(const juce::String& sclText, const juce::String& kbmText, juce::String& error);
+    void setEqualTemperament();
+    juce::String tuningName() const; // the scale's description, or "12-tone equal temperament"
+    juce::String scaleText() const;  // empty for twelve-tone equal
+    juce::String keyboardMapText() const;
+    /** MPE: per-note bend (a member channel's range in semitones), pressure and slide. No lock;
+        the next block plays it. Off by default; not part of a preset. */
+    bool mpe() const;
+    int mpeBendRange() const;
+    void setMpe(bool on, int bendRange = 48);
     /** Volume, portamento, X1..X9, as a host sets them, and the host is told. No lock; never
         call it with the engine lock held (the host may call back). */
     void setHostParameter(HostParameter index, float value);

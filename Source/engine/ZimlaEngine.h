@@ -29,11 +29,13 @@
 #include "common/TimedMidiSource.h"
 #include "curves/CFuncDrawer.h"
 #include "engine/CleanOutputStage.h"
+#include "engine/expression/MpeExpression.h"
 #include "engine/LYDAudioProcessor.h"
 #include "engine/scope/HealthGuard.h"
 #include "engine/scope/SignalProbe.h"
 #include "engine/sound/CurveSet.h"
 #include "engine/sound/SoundProgram.h"
+#include "common/ScalaTuning.h"
 #include "engine/voices/VoicePool.h"
 
 #include <array>
@@ -120,6 +122,18 @@ public:
         it. Message thread; takes the engine lock when the internal rate must follow (see
         followRateNeed). (OutputStage) */
     void setOutputQuality(OutputQuality quality);
+
+    // ---- The instance's tuning and MPE switch: not part of a preset, carried by the host
+    // state after the sound (Tuning) --------------------------------------------------------
+
+    /** Reads a Scala scale and keyboard map (empty: twelve-tone equal, the map's defaults) and
+        plays in it from the next block; false with the message, the tuning unchanged, when
+        either is refused. Message thread; engine lock for the key table only. */
+    bool setTuning(const std::string& scaleText, const std::string& mapText, std::string& error);
+    const InstanceTuning& tuning() const { return instanceTuning; }
+    /** MPE on or off, and a member channel's bend range in semitones. No lock. */
+    void setMpe(bool on, int bendRange = MpeExpression::defaultBendRange);
+
 
     // ---- Host parameters (Parameters) ------------------------------------------------------
     // 0 "volume", 1 "portamento", 2..10 "X1".."X9". Any thread, no lock. Hosts reach them
@@ -415,6 +429,8 @@ public:
     /** The voices as the notes see them, and what it reads of the engine (refreshVoiceInputs). */
     VoicePool::Inputs voiceInputs;
     VoicePool voices{voiceInputs};
+    /** Per-note bend, pressure and slide with MPE on; the slide always. */
+    MpeExpression expression;
 
     /** Draws what the audio thread draws (oscillator start phases, polyphonic note values). */
     RandomGenerator engineRandom;
@@ -477,6 +493,15 @@ public:
     // ---- Fixed tables, built by the constructor --------------------------------------------
 
     float noteFrequency[128];
+    /** Keys the tuning maps to no degree: their note-ons are dropped. Written under the
+        engine lock (Tuning). */
+    std::array<bool, 128> keySounds = allKeysSound();
+    static std::array<bool, 128> allKeysSound()
+    {
+        std::array<bool, 128> all;
+        all.fill(true);
+        return all;
+    }
     static constexpr double hfOmega2 = 1.9044e10; // 138 000^2 rad^2/s^2
     static const double hfDamping[6];             // 2 * 138 000 * cos((2k - 1) pi / 24), k = 1..6
     static constexpr double limit2 = 0.9;         // stability bound of a two-pole section
@@ -484,6 +509,10 @@ public:
 private:
     EngineHost* host = nullptr;
     int latency = 0;
+    // Tuning: the instance's chunks after the sound in the host state, written and read.
+    void writeInstanceChunks(juce::MemoryBlock& block) const;
+    void readInstanceChunks(const void* data, int sizeInBytes, int position);
+    InstanceTuning instanceTuning;
 
     // State (readState, message thread: the preset reader's held notifications).
     int readState(const void* data, int sizeInBytes, bool keepHeldNotes);

@@ -81,9 +81,12 @@ void ZimlaEngine::handleMidiEvent(const juce::uint8* data, int size, int hostPos
     const int status = data[0] & 0xF0;
     const int d1 = size > 1 ? data[1] & 0x7F : 0;
     const int d2 = size > 2 ? data[2] & 0x7F : 0;
+    expression.take(data, size, q);
 
     if (status == 0x90 && size >= 3 && d2 > 0)
     {
+        if (!keySounds[(size_t)d1]) // the tuning gives this key no degree
+            return;
         voices.insertNote(d1, d2, q);
         if (probe.capturing())
             followStartedNote(d1, q);
@@ -187,6 +190,7 @@ void ZimlaEngine::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     lastWrittenSample = std::min(sampleCount > 0 ? sampleCount : previousSampleCount, blockSize) - 1;
     refreshVoiceInputs();
     catchUpSliderBuffers();
+    expression.beginBlock();
     beginOutputStageBlock();
 
     int lastPosition = 0;
@@ -202,6 +206,7 @@ void ZimlaEngine::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     fillControllerBuffer(pitchBendEvents, pitchBendBuffer, pitchBendUniform);
     fillControllerBuffer(modWheelEvents, modWheelBuffer, modWheelUniform);
     fillControllerBuffer(aftertouchEvents, aftertouchBuffer, aftertouchUniform);
+    expression.fillBlock();
     if (probing)
         aimProbe();
 
@@ -274,6 +279,7 @@ void ZimlaEngine::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
         events->clear();
         events->emplace_back(0, last.second);
     }
+    expression.endBlock();
     for (auto& b : sliderBuffers)
         if (b.back() != b.front())
             std::fill(b.begin(), b.end(), b.back());

@@ -121,6 +121,7 @@ void ZimlaEngine::prepareForRate(double sampleRate, int blockLength)
     }
 
     allocateBuffers();
+    expression.prepare(blockSize);
     refreshVoiceInputs();
     voices.reserveRoom();
     // Room for a dense block of MIDI, so the filter never grows its buffer while playing.
@@ -287,5 +288,6 @@ void ZimlaEngine::freeBuffers()
     for (auto* b : {&mixBuffer, &phraseTime, &keyTime, &absoluteTime, &barPhase, &pitchBendBuffer,
                     &modWheelBuffer, &aftertouchBuffer})
         release(*b);
+    expression.release();
     refreshVoiceInputs();
 }

@@ -51,6 +51,7 @@ void ZimlaEngine::getStateInformation(juce::MemoryBlock& destData)
     // After everything else: a reader that does not know the chunk stops there, having read
     // the whole sound.
     writeDataChunkInt(destData, "QUAL", outputQuality);
+    writeInstanceChunks(destData);
 }
 
 void ZimlaEngine::getStateInformation(juce::MemoryBlock& block, bool withIdentity, bool withVolume)
@@ -110,6 +111,7 @@ void ZimlaEngine::setStateInformation(const void* data, int sizeInBytes)
     if (int stored; in.readInt("QUAL", stored) && stored == (int)OutputQuality::clean)
         quality = stored;
     setOutputQuality(OutputQuality(quality));
+    readInstanceChunks(data, sizeInBytes, in.position());
 }
 
 int ZimlaEngine::readSound(const void* data, int sizeInBytes, bool keepHeldNotes)

@@ -218,7 +218,7 @@ int Anal::analyseText(std::string_view text, Evaluator& slot, dataAnal* node)
     for (int i = 0; i < 6; ++i)
         if (startsWith(t, unaireFuncList[i]))
             return oneArgumentFunction(text, start + std::strlen(unaireFuncList[i]), i, slot, node);
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < plainSymbolCount; ++i)
         if (startsWith(t, zeroaireFuncList[i]))
             return plainSymbol(text, start + std::strlen(zeroaireFuncList[i]), i, slot, node);
     if (startsWith(t, "WAVE"))

@@ -67,8 +67,24 @@ void sliderLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
     nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals;
 }
 
+/** With MPE on, a voice reads bend, pressure and slide from the lane of the channel its note
+    came from: the leaf points the voice's output there for the range. Otherwise the leaf reads
+    the shared buffer its allocator gave it, as ever. */
+bool readsNoteLane(ZimlaEngine* p, dataAnal& n, int voice, MpeExpression::Signal signal)
+{
+    if (signal != MpeExpression::slide && !p->expression.perNote())
+        return false;
+    const auto lane = p->expression.lane(signal, p->voices.voiceStates[voice].note);
+    n.outputs[voice] = const_cast<double*>(lane.values);
+    n.uniform[voice] = p->segmentUniform[voice].blockSignals && lane.uniform;
+    return true;
+}
+
 void pitchBendLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
+    if (readsNoteLane(p, nodes[node], voice, MpeExpression::bend))
+        return;
+    nodes[node].outputs[voice] = bufferOrNull(p->pitchBendBuffer);
     nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals && p->pitchBendUniform;
 }
 
@@ -79,7 +95,15 @@ void modWheelLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int
 
 void aftertouchLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
+    if (readsNoteLane(p, nodes[node], voice, MpeExpression::pressure))
+        return;
+    nodes[node].outputs[voice] = bufferOrNull(p->aftertouchBuffer);
     nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals && p->aftertouchUniform;
+}
+
+void slideLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
+{
+    readsNoteLane(p, nodes[node], voice, MpeExpression::slide);
 }
 
 //------------------------------------------------------------------------------
@@ -173,6 +197,13 @@ void mdwAllocate(ZimlaEngine* p, dataAnal* node, int)
 void ptbAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     pointAllVoicesAt(node, p->pitchBendBuffer);
+}
+/** The slide's lanes are the expression layer's; the leaf points each voice at its lane. */
+void sldAllocate(ZimlaEngine* p, dataAnal* node, int)
+{
+    node->deleteBuffers();
+    for (int v = 0; v < voiceCount; ++v)
+        node->outputs[v] = const_cast<double*>(p->expression.sharedSlide());
 }
 
 /** Which timer a voice reads: in monophonic rendering the key and phrase timers, otherwise
@@ -319,17 +350,18 @@ const Evaluator Anal::unairePointeurAnalList[unaryFunctionCount] = {&decAnal, &i
                                                                     &cosAnal, &sinAnal, &logAnal};
 const int Anal::unaireFuncFlagList[unaryFunctionCount] = {S1, Integer, Integer, 0, 0, 0};
 
-const char* const Anal::zeroaireFuncList[plainSymbolCount] = {"f",   "vel", "t0",  "t1",  "LFO",  "t",
-                                                              "aft", "mdw", "ktr", "ptb", "noise"};
+const char* const Anal::zeroaireFuncList[plainSymbolCount] = {"f",   "vel", "t0",  "t1",  "LFO",   "t",
+                                                              "aft", "mdw", "ktr", "ptb", "noise", "sld"};
 const Evaluator Anal::zeroairePointeurAnalList[plainSymbolCount] = {
     &frequencyLeaf,  &velocityLeaf, &tZeroAnal,    &none /*t1*/,   &none /*LFO*/, &tAnal,
-    &aftertouchLeaf, &modWheelLeaf, &keyTrackLeaf, &pitchBendLeaf, &noiseAnal};
+    &aftertouchLeaf, &modWheelLeaf, &keyTrackLeaf, &pitchBendLeaf, &noiseAnal,    &slideLeaf};
 const Allocator Anal::zeroaireBufferAllocator[plainSymbolCount] = {
     &fAllocate,   &vAllocate,   nullptr,      &tOneAllocate, &lfoAllocate, nullptr,
-    &aftAllocate, &mdwAllocate, &ktrAllocate, &ptbAllocate,  nullptr};
-const int Anal::zeroaireFuncFlagList[plainSymbolCount] = {Positive, 0, 0, 0, S1, 0, 0, 0, 0, 0, 0};
-const int Anal::zeroaireFuncSmoothPolicyList[plainSymbolCount] = {
-    AudioRate, Stepped, Stepped, Steady, AudioRate, Stepped, Stepped, Stepped, Stepped, Stepped, AudioRate};
+    &aftAllocate, &mdwAllocate, &ktrAllocate, &ptbAllocate,  nullptr,      &sldAllocate};
+const int Anal::zeroaireFuncFlagList[plainSymbolCount] = {Positive, 0, 0, 0, S1, 0, 0, 0, 0, 0, 0, 0};
+const int Anal::zeroaireFuncSmoothPolicyList[plainSymbolCount] = {AudioRate, Stepped, Stepped,   Steady,
+                                                                  AudioRate, Stepped, Stepped,   Stepped,
+                                                                  Stepped,   Stepped, AudioRate, Stepped};
 
 const char* const Anal::zeroaireIndexedFuncList[indexedSymbolCount] = {"VCO", "ENV", "Y", "X", "rdm"};
 const Evaluator Anal::zeroaireIndexedPointeurAnalList[indexedSymbolCount] = {&none /*VCO*/, &envelopeLeaf,

@@ -47,6 +47,7 @@ enum PlainSymbol : int
     keyTrackSymbol,   // ktr
     pitchBendSymbol,  // ptb
     noiseSymbol,      // noise
+    slideSymbol,      // sld: controller 74, per note with MPE
     plainSymbolCount
 };
 

@@ -17,7 +17,12 @@ public:
         menuExit = 3,
         menuLoadSettings = 4,
         menuSaveSettings = 5,
-        menuScope = 6
+        menuScope = 6,
+        menuLoadScale = 7,
+        menuLoadKeyboardMap = 8,
+        menuEqualTemperament = 9,
+        menuMpe = 10,
+        menuTuningName = 11
     };
 
     /** A window that Escape (without modifiers) and its close button hide. */

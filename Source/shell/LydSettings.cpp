@@ -50,6 +50,24 @@ void writeOutputQuality(juce::PropertySet& settings, OutputQuality quality)
     settings.setValue(outputQualityKey, quality == OutputQuality::classic ? "classic" : "clean");
 }
 
+TuningSettings readTuning(const juce::PropertySet& settings)
+{
+    TuningSettings t;
+    t.scale = settings.getValue(tuningScaleKey);
+    t.keyboardMap = settings.getValue(tuningKeyboardMapKey);
+    t.mpe = settings.getBoolValue(mpeKey, false);
+    t.bendRange = settings.getIntValue(mpeBendRangeKey, t.bendRange);
+    return t;
+}
+
+void writeTuning(juce::PropertySet& settings, const TuningSettings& tuning)
+{
+    settings.setValue(tuningScaleKey, tuning.scale);
+    settings.setValue(tuningKeyboardMapKey, tuning.keyboardMap);
+    settings.setValue(mpeKey, tuning.mpe);
+    settings.setValue(mpeBendRangeKey, tuning.bendRange);
+}
+
 std::unique_ptr<juce::XmlElement> readAudioDeviceState(const juce::PropertySet& settings)
 {
     const juce::String text = settings.getValue(audioDeviceStateKey);

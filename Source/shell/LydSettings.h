@@ -19,6 +19,19 @@ inline constexpr const char* highestNoteKey = "highest_note";
 inline constexpr const char* lowestNoteKey = "lowest_note";
 /** "clean" or "classic"; anything else, or nothing, is the default, clean. */
 inline constexpr const char* outputQualityKey = "outputQuality";
+/** The instance's tuning as the texts of its Scala scale and keyboard map (empty: twelve-tone
+    equal, the map's defaults), and the MPE switch with a member channel's bend range. */
+inline constexpr const char* tuningScaleKey = "tuningScale";
+inline constexpr const char* tuningKeyboardMapKey = "tuningKeyboardMap";
+inline constexpr const char* mpeKey = "mpe";
+inline constexpr const char* mpeBendRangeKey = "mpeBendRange";
+
+struct TuningSettings
+{
+    juce::String scale, keyboardMap;
+    bool mpe = false;
+    int bendRange = 48;
+};
 
 /** The settings file "Zimla.settings" in the folder JUCE derives for the application (on
     Linux ~/.Zimla), saved as XML three seconds after a change. */
@@ -30,6 +43,9 @@ void writeMidiInFilter(juce::PropertySet& settings, const MidiInFilterSettings& 
 
 OutputQuality readOutputQuality(const juce::PropertySet& settings);
 void writeOutputQuality(juce::PropertySet& settings, OutputQuality quality);
+
+TuningSettings readTuning(const juce::PropertySet& settings);
+void writeTuning(juce::PropertySet& settings, const TuningSettings& tuning);
 
 /** The saved audio device state; null when it is missing, empty or not XML. */
 std::unique_ptr<juce::XmlElement> readAudioDeviceState(const juce::PropertySet& settings);

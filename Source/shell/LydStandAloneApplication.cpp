@@ -156,6 +156,8 @@ juce::ApplicationCommandTarget* LydStandAloneApplication::getNextCommandTarget()
 juce::String LydStandAloneApplication::windowTitle()
 {
     auto title = getApplicationName();
+    if (const auto detail = titleDetail(); detail.isNotEmpty())
+        title << " - " << detail;
     auto* device = deviceManager != nullptr ? deviceManager->getCurrentAudioDevice() : nullptr;
     if (device == nullptr)
         title << " - silent: no audio device (choose one in Audio & MIDI Settings)";

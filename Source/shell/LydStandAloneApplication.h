@@ -57,6 +57,8 @@ public:
         open, or while the open one no longer plays (the application then runs silent until
         one is chosen in the audio settings, or plays again). */
     juce::String windowTitle();
+    /** What the synthesizer adds to the title (its tuning, say); nothing here. */
+    virtual juce::String titleDetail() { return {}; }
 
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;

@@ -3,6 +3,7 @@
 
 #include "editor/ZimlaAudioProcessorEditor.h"
 #include "plugin/EngineAccess.h"
+#include "shell/LydSettings.h"
 #include "shell/MainComponentWithKeyboard.h"
 #include "shell/MidiInFilterComponent.h"
 #include "shell/PluginEntry.h"
@@ -60,9 +61,29 @@ void ZimlaStandAloneApplication::createLydProcessor()
         recoveryFile().deleteFile();
     }
 
+    // The instance's tuning and MPE switch as the last quit left them; a scale the reader
+    // refuses now plays as twelve-tone equal.
+    const auto tuning = LydSettings::readTuning(*settings());
+    if (juce::String error; !doorOf(*created).setTuning(tuning.scale, tuning.keyboardMap, error))
+        doorOf(*created).setEqualTemperament();
+    doorOf(*created).setMpe(tuning.mpe, tuning.bendRange);
+
     player->setProcessor(nullptr);
     processor = std::move(created);
     player->setProcessor(processor.get());
+}
+
+juce::String ZimlaStandAloneApplication::titleDetail()
+{
+    if (processor == nullptr)
+        return {};
+    SoundController sound = doorOf(*processor);
+    juce::StringArray parts;
+    if (sound.scaleText().isNotEmpty() || sound.keyboardMapText().isNotEmpty())
+        parts.add("tuning: " + sound.tuningName());
+    if (sound.mpe())
+        parts.add("MPE");
+    return parts.joinIntoString(", ");
 }
 
 void ZimlaStandAloneApplication::createMainWindow()
@@ -155,7 +176,10 @@ void ZimlaStandAloneApplication::shutdown()
     delete quitQuestion.getComponent(); // a termination while the question was open
     if (processor != nullptr && appProperties != nullptr)
     {
-        settings()->setValue(programRef, doorOf(*processor).identity().name);
+        SoundController sound = doorOf(*processor);
+        settings()->setValue(programRef, sound.identity().name);
+        LydSettings::writeTuning(
+            *settings(), {sound.scaleText(), sound.keyboardMapText(), sound.mpe(), sound.mpeBendRange()});
         // The editor goes with the main window; the processor must not reach it meanwhile.
         const juce::ScopedLock callbackLock(processor->getCallbackLock());
         if (auto* editor = processor->getActiveEditor())
@@ -189,6 +213,51 @@ void ZimlaStandAloneApplication::ZimlaMainWindow::addSpecificsItems(juce::PopupM
         juce::KeyPress(ZimlaAudioProcessorEditor::scopeShortcutKey, juce::ModifierKeys::commandModifier, 0)
             .getTextDescriptionWithIcons();
     menu.addItem(scope);
+
+    SoundController door = doorOf(sound);
+    const bool equal = door.scaleText().isEmpty() && door.keyboardMapText().isEmpty();
+    juce::PopupMenu tuning;
+    tuning.addItem(menuTuningName, "Playing in " + door.tuningName(), false);
+    tuning.addSeparator();
+    tuning.addItem(menuLoadScale, "Load Scale (.scl)...");
+    tuning.addItem(menuLoadKeyboardMap, "Load Keyboard Map (.kbm)...");
+    tuning.addItem(menuEqualTemperament, "Back to Equal Temperament", !equal);
+    tuning.addSeparator();
+    tuning.addItem(menuMpe, "MPE (notes on channels 2-16)", true, door.mpe());
+    menu.addSubMenu("Tuning...", tuning);
+}
+
+bool ZimlaStandAloneApplication::ZimlaMainWindow::loadTuningFile(const juce::File& file, bool keyboardMap)
+{
+    SoundController door = doorOf(sound);
+    juce::String error;
+    const juce::String text = file.loadFileAsString();
+    bool loaded = false;
+    if (!file.existsAsFile())
+        error = "Cannot read " + file.getFullPathName();
+    else
+        loaded = keyboardMap ? door.loadKeyboardMap(text, error) : door.loadScale(text, error);
+    if (!loaded)
+    {
+        tuningRefusal = file.getFileName() + ": " + error;
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Tuning refused",
+                                               tuningRefusal, "OK", this);
+    }
+    setName(application.windowTitle());
+    return loaded;
+}
+
+void ZimlaStandAloneApplication::ZimlaMainWindow::chooseTuningFile(bool keyboardMap)
+{
+    tuningChooser = std::make_unique<juce::FileChooser>(keyboardMap ? "Load a Keyboard Map" : "Load a Scale",
+                                                        juce::File(), keyboardMap ? "*.kbm" : "*.scl");
+    tuningChooser->launchAsync(juce::FileBrowserComponent::openMode |
+                                   juce::FileBrowserComponent::canSelectFiles,
+                               [this, keyboardMap](const juce::FileChooser& chooser)
+                               {
+                                   if (const auto file = chooser.getResult(); file != juce::File())
+                                       loadTuningFile(file, keyboardMap);
+                               });
 }
 
 void ZimlaStandAloneApplication::ZimlaMainWindow::menuItemSelected(int menuItemID, int topLevelMenuIndex)
@@ -202,6 +271,17 @@ void ZimlaStandAloneApplication::ZimlaMainWindow::menuItemSelected(int menuItemI
         if (auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(sound.getActiveEditor()))
             editor->scopeToggle.setToggleState(!editor->scopeToggle.getToggleState(),
                                                juce::sendNotificationSync);
+    }
+    else if (menuItemID == menuLoadScale || menuItemID == menuLoadKeyboardMap)
+        chooseTuningFile(menuItemID == menuLoadKeyboardMap);
+    else if (menuItemID == menuEqualTemperament || menuItemID == menuMpe)
+    {
+        SoundController door = doorOf(sound);
+        if (menuItemID == menuEqualTemperament)
+            door.setEqualTemperament();
+        else
+            door.setMpe(!door.mpe(), door.mpeBendRange());
+        setName(application.windowTitle());
     }
     else
         MainWindow::menuItemSelected(menuItemID, topLevelMenuIndex);

@@ -36,6 +36,8 @@ public:
     void createLydProcessor() override;
     void createMainWindow() override;
     juce::AudioProcessor* GetAudioProcessorWithMidiInFilter() override { return processor.get(); }
+    /** The tuning, unless twelve-tone equal, and "MPE" while it is on. */
+    juce::String titleDetail() override;
 
     /** The preset a start looks for: the factory presets first, then the user presets, each
         from index 0 up to the first index that cannot be read. Exact name; a deleted user
@@ -64,8 +66,17 @@ public:
     void addSpecificsItems(juce::PopupMenu& menu) override;
     void menuItemSelected(int menuItemID, int topLevelMenuIndex) override;
 
+    /** The "Tuning" menu's loads after their file dialog: a Scala scale (.scl) or keyboard map
+        (.kbm) becomes the instance's tuning; a file that is refused leaves the tuning as it
+        was and says why, naming the line, in a message over the window. */
+    bool loadTuningFile(const juce::File& file, bool keyboardMap);
+    /** The message of the last load that was refused, as shown. */
+    juce::String tuningRefusal;
+
     std::unique_ptr<ZmvFile> document;
 
 private:
     juce::AudioProcessor& sound;
+    std::unique_ptr<juce::FileChooser> tuningChooser;
+    void chooseTuningFile(bool keyboardMap);
 };

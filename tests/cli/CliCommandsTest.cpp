@@ -48,6 +48,8 @@ TEST_F(CliTest, CheckCompilesIntoTheSlotWithEverySlotRule)
         {"y3", "Y4 * 2", 0, "ok Valid Integer PositiveOrNull Positive"},
         {"y1", "1 / Y5", 0, "ok Valid"},
         {"y2", "dec(t)", 0, "ok Valid S1"},
+        {"vco2", "f * 2 ^ (sld - 0.5)", 0, "ok Valid"}, // the slide, controller 74
+        {nullptr, "sin(VCO1) * sld * aft", 0, "ok Valid HighFreq"},
         {"Y9", "VCO1", 1, "Please, no \"Yj\" or \"VCOj\" in \"Yi\" or \"VCOi freq\" if j <= i"},
         // The message quotes the text as typed. Bytes that are not UTF-8 each show as U+FFFD;
         // overlong forms, as here, make a copy sized by decoding come out too small.

@@ -294,3 +294,33 @@ TEST_F(CliTest, QualityChoosesTheOutputStageAndCleanIsTheDefault)
     EXPECT_EQ(bad.err, "zimla-cli: bad value \"loud\" for --quality: expected classic or clean\n");
     EXPECT_FALSE(file("bad.wav").exists());
 }
+
+TEST_F(CliTest, SclAndKbmPlayTheNotesInTheScaleAndADamagedFileIsRefusedByLine)
+{
+    // A 19-tone equal scale with the map's A above middle C at 440 Hz: key 79, nineteen steps up
+    // from key 60, sounds an octave above it.
+    std::string scale = "19-EDO\n19\n";
+    for (int i = 1; i < 19; ++i)
+        scale += std::to_string(1200.0 * i / 19.0) + "\n";
+    scale += "2/1\n";
+    ASSERT_TRUE(file("19.scl").replaceWithText(scale));
+    ASSERT_TRUE(file("a440.kbm").replaceWithText("0\n0\n127\n60\n69\n440.0\n0\n"));
+    const auto r = run({"render", "--factory", "Sin Wave", "--notes", "69:0-0.5", "--tail", "0", "--scl",
+                        "19.scl", "--kbm", "a440.kbm", "--out", "a.wav"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto equal = run({"render", "--factory", "Sin Wave", "--notes", "78:0-0.5", "--tail", "0", "--scl",
+                            "19.scl", "--kbm", "a440.kbm", "--out", "b.wav"});
+    ASSERT_EQ(equal.exitCode, 0) << equal.err;
+    // Key 69 at 440 Hz, key 78 nine steps of 19 higher.
+    EXPECT_NEAR(frequencyOver(readWav(file("a.wav")).left, 44100, 0.05, 0.3), 440.0, 8.0);
+    EXPECT_NEAR(frequencyOver(readWav(file("b.wav")).left, 44100, 0.05, 0.3), 440.0 * std::exp2(9.0 / 19.0),
+                8.0);
+
+    ASSERT_TRUE(file("bad.scl").replaceWithText("Broken\n3\n100.0\nthird\n1200.0\n"));
+    const auto bad = run(
+        {"render", "--factory", "Sin Wave", "--notes", "60:0-0.5", "--scl", "bad.scl", "--out", "bad.wav"});
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_EQ(bad.err,
+              "zimla-cli: \"bad.scl\": Scale refused, line 4: \"third\" is neither cents nor a ratio\n");
+    EXPECT_FALSE(file("bad.wav").exists());
+}

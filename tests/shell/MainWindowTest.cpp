@@ -84,7 +84,7 @@ TEST_F(RunningApplication, TheMenuListsTheCommandsTheDocumentItemsAndExit)
     EXPECT_EQ(items.joinIntoString(" | "),
               "1 Audio & MIDI Settings... | 2 Midi In Filter... | "
               "4 Load Synth's Settings... | 5 Save Synth's Current Settings... | 6 Scope | "
-              "-- | 3 Exit");
+              "0 Tuning... | -- | 3 Exit");
     EXPECT_EQ(window.getMenuForIndex(1, {}).getNumItems(), 0);
 
     // "Scope" works the editor's switch: it opens the window, and the menu ticks it.
@@ -209,4 +209,69 @@ TEST_F(RunningApplication, ADocumentThatHoldsNoSoundIsRefusedWithAMessage)
     }
     writePng(shot, "app-load-refused.png");
     alert->exitModalState(0);
+}
+
+TEST_F(RunningApplication, TheTuningMenuLoadsScalesAndMapsAndTheTitleNamesTheTuning)
+{
+    auto& window = dynamic_cast<ZimlaStandAloneApplication::ZimlaMainWindow&>(app.window());
+    auto tuningItems = [&]
+    {
+        const auto menu = window.getMenuForIndex(0, "Zimla");
+        juce::StringArray items;
+        for (juce::PopupMenu::MenuItemIterator i(menu, true); i.next();)
+        {
+            const auto& item = i.getItem();
+            if (item.itemID >= MainWindow::menuLoadScale)
+                items.add(juce::String(item.itemID) + " " + item.text + (item.isEnabled ? "" : " (off)") +
+                          (item.isTicked ? " (ticked)" : ""));
+        }
+        return items.joinIntoString(" | ");
+    };
+    const auto firstTitle = window.getName();
+    EXPECT_EQ(tuningItems(), "11 Playing in 12-tone equal temperament (off) | 7 Load Scale (.scl)... | "
+                             "8 Load Keyboard Map (.kbm)... | 9 Back to Equal Temperament (off) | "
+                             "10 MPE (notes on channels 2-16)");
+
+    // As the menu's load does it after the file dialog.
+    const auto scale = home.folder.getChildFile("bohlen.scl");
+    ASSERT_TRUE(scale.replaceWithText("! bohlen.scl\nA tritave in 13 steps\n 13\n"
+                                      " 146.30\n 292.61\n 438.91\n 585.22\n 731.52\n 877.82\n 1024.13\n"
+                                      " 1170.43\n 1316.74\n 1463.04\n 1609.35\n 1755.65\n 3/1\n"));
+    EXPECT_TRUE(window.loadTuningFile(scale, false));
+    EXPECT_EQ(app.sound().tuningName(), "A tritave in 13 steps");
+    EXPECT_TRUE(window.getName().contains("tuning: A tritave in 13 steps")) << window.getName();
+    EXPECT_TRUE(tuningItems().contains("9 Back to Equal Temperament |"));
+
+    // A damaged map is refused, naming its line, over the window; the scale plays on.
+    const auto map = home.folder.getChildFile("short.kbm");
+    ASSERT_TRUE(map.replaceWithText("12\n0\n127\n60\n69\n440.0\n13\n0\n1\n"));
+    EXPECT_FALSE(window.loadTuningFile(map, true));
+    EXPECT_EQ(app.sound().tuningName(), "A tritave in 13 steps");
+    juce::AlertWindow* alert = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* a = dynamic_cast<juce::AlertWindow*>(juce::Desktop::getInstance().getComponent(i));
+            a != nullptr && a->getName() == "Tuning refused")
+            alert = a;
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(window.tuningRefusal,
+              "short.kbm: Keyboard map refused, line 10: the map has 12 keys but its lines end after 2");
+    auto shot = window.createComponentSnapshot(window.getLocalBounds());
+    {
+        juce::Graphics g(shot);
+        const auto message = alert->createComponentSnapshot(alert->getLocalBounds());
+        const auto at = window.getLocalBounds().getCentre() - message.getBounds().getCentre();
+        g.drawImageAt(message, at.x, at.y);
+    }
+    writePng(shot, "app-tuning-refused.png");
+    alert->exitModalState(0);
+
+    window.menuItemSelected(MainWindow::menuMpe, 0);
+    EXPECT_TRUE(app.sound().mpe());
+    EXPECT_TRUE(window.getName().contains("tuning: A tritave in 13 steps, MPE")) << window.getName();
+    EXPECT_TRUE(tuningItems().contains("10 MPE (notes on channels 2-16) (ticked)"));
+    window.menuItemSelected(MainWindow::menuMpe, 0);
+    window.menuItemSelected(MainWindow::menuEqualTemperament, 0);
+    EXPECT_TRUE(app.sound().scaleText().isEmpty());
+    EXPECT_FALSE(app.sound().mpe());
+    EXPECT_EQ(window.getName(), firstTitle);
 }

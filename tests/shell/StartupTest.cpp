@@ -64,6 +64,10 @@ TEST(Startup, SettingsRoundTripThroughAQuit)
         app.sound().setMidiInFilter(edited);
         EXPECT_EQ(app.sound().quality(), OutputQuality::clean); // the first run's
         app.sound().setQuality(OutputQuality::classic);
+        juce::String error;
+        EXPECT_TRUE(app.sound().setTuning("Two\n2\n600.0\n2/1\n", "0\n0\n127\n60\n60\n300.0\n0\n", error))
+            << error;
+        app.sound().setMpe(true, 12);
         app.shutdown();
     }
 
@@ -79,12 +83,16 @@ TEST(Startup, SettingsRoundTripThroughAQuit)
         values.set("lowest_note", "36");
         values.set("highest_note", "60");
         values.set("outputQuality", "classic");
+        values.set("tuningScale", "Two\n2\n600.0\n2/1\n");
+        values.set("tuningKeyboardMap", "0\n0\n127\n60\n60\n300.0\n0\n");
+        values.set("mpe", "1");
+        values.set("mpeBendRange", "12");
         return values;
     }();
     for (const auto& key : expected.getAllKeys())
         EXPECT_EQ(file->getValue(key), expected[key]) << key;
     EXPECT_TRUE(file->containsKey("audioDeviceState"));
-    EXPECT_EQ(file->getAllProperties().size(), 8);
+    EXPECT_EQ(file->getAllProperties().size(), 12);
 
     TestApplication again;
     again.initialise({});
@@ -96,6 +104,9 @@ TEST(Startup, SettingsRoundTripThroughAQuit)
     EXPECT_EQ(filter.lowestNote, edited.lowestNote);
     EXPECT_EQ(filter.highestNote, edited.highestNote);
     EXPECT_EQ(again.sound().quality(), OutputQuality::classic);
+    EXPECT_EQ(again.sound().tuningName(), "Two (keyboard map)");
+    EXPECT_TRUE(again.sound().mpe());
+    EXPECT_EQ(again.sound().mpeBendRange(), 12);
     again.shutdown();
 }
 

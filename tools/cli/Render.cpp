@@ -28,12 +28,12 @@ struct ParameterSetting
 
 struct RenderOptions
 {
-    std::optional<std::string> presetFile, factoryName, midiFile, noteList, out, stats;
+    std::optional<std::string> presetFile, factoryName, midiFile, noteList, out, stats, scaleFile, mapFile;
     std::optional<int> userIndex;
     double rate = 44100.0, tail = 3.0;
     int block = 512;
     uint64_t seed = 1;
-    bool multithread = false;
+    bool multithread = false, mpe = false;
     OutputQuality quality = OutputQuality::clean;
     std::vector<ParameterSetting> settings;
 };
@@ -108,9 +108,9 @@ bool parseOptions(Arguments& args, RenderOptions& o, std::string& error)
         }
         seen.push_back(option);
 
-        if (option == "--multithread")
+        if (option == "--multithread" || option == "--mpe")
         {
-            o.multithread = true;
+            (option == "--mpe" ? o.mpe : o.multithread) = true;
             continue;
         }
         std::optional<std::string>* text = option == "--preset"    ? &o.presetFile
@@ -119,6 +119,8 @@ bool parseOptions(Arguments& args, RenderOptions& o, std::string& error)
                                            : option == "--notes"   ? &o.noteList
                                            : option == "--out"     ? &o.out
                                            : option == "--stats"   ? &o.stats
+                                           : option == "--scl"     ? &o.scaleFile
+                                           : option == "--kbm"     ? &o.mapFile
                                                                    : nullptr;
         const char* expected = expectedValueOf(option);
         if (text == nullptr && expected == nullptr)
@@ -195,6 +197,32 @@ bool loadSound(SoundController& sound, const RenderOptions& o, std::string& erro
     return false;
 }
 
+/** The instance's tuning from a Scala scale and keyboard map, as the app's menu loads them. */
+bool applyTuning(SoundController& sound, const RenderOptions& o, std::string& error)
+{
+    juce::String texts[2];
+    const std::optional<std::string>* files[2] = {&o.scaleFile, &o.mapFile};
+    for (int i = 0; i < 2; ++i)
+        if (files[i]->has_value())
+        {
+            const juce::File file = fileFromArgument(**files[i]);
+            if (!file.existsAsFile())
+            {
+                error = "cannot read " + std::string(i == 0 ? "scale" : "keyboard map") + " file " +
+                        quote(**files[i]);
+                return false;
+            }
+            texts[i] = file.loadFileAsString();
+        }
+    juce::String why;
+    if (sound.setTuning(texts[0], texts[1], why))
+        return true;
+    // The message names the text it refused and the line; the file it came from goes first.
+    const bool mapRefused = why.startsWith("Keyboard map");
+    const auto& file = mapRefused || !o.scaleFile ? o.mapFile : o.scaleFile;
+    error = (file ? quote(*file) + ": " : std::string()) + why.toStdString();
+    return false;
+}
 /** Sets host parameters by name, as a host's automation does: the processor publishes them
     through the plain parameter calls, whose values a host sees normalised to 0..1. */
 bool applySettings(SoundController& sound, const std::vector<ParameterSetting>& settings, std::string& error)
@@ -334,6 +362,9 @@ int render(int argc, char** argv, int first)
         std::fprintf(stderr, "zimla-cli: %s\n", message.toRawUTF8());
 
     sound.setQuality(o.quality);
+    if ((o.scaleFile || o.mapFile) && !applyTuning(sound, o, error))
+        return fail(error);
+    sound.setMpe(o.mpe);
     const int channels = 2;
     sound.prepareToPlay(o.rate, o.block);
     if (!sound.isPrepared())
