@@ -130,6 +130,10 @@ public:
     std::unique_ptr<MyUndoableAction> beginDocumentLoad();
     /** The document is in the sound: its undo step is recorded and every control shows it. */
     void endDocumentLoad(std::unique_ptr<MyUndoableAction> step);
+    /** A host gave the processor a sound (a session, a preset, a program): shown as a load
+        from the browser is, its undo history gone. The timer looks for one. */
+    void showSoundFromHost();
+    int hostSoundsSeen = 0;
 
     /** A question with the buttons OK and Cancel. `answer` gets true for OK, once answered; the
         editor may be gone by then, and then it is not called. Tests put their own in. */

@@ -106,6 +106,7 @@ ZimlaAudioProcessorEditor::ZimlaAudioProcessorEditor(juce::AudioProcessor& p)
     sendProcessorParamsToEditor();
 
     saveButton.setEnabled(false);
+    hostSoundsSeen = sound.hostSoundChanges();
     startTimer(50);
     setLookAndFeel(editorLook.get());
     for (auto* box : {&presetBox, &categoryBox})

@@ -37,6 +37,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -73,12 +74,21 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    /** The sound's name: hosts show it as the current program (an LV2 bundle lists it). */
-    const juce::String getProgramName(int) override { return presetName; }
+    // Programs are the factory sounds in the store's order, so that a host's preset browser
+    // lists them (Presets).
+    int getNumPrograms() override;
+    /** The factory sound last chosen, by the host or the editor's browser, or the one the
+        restored state names; the sound may have been edited since. Any thread. */
+    int getCurrentProgram() override { return currentProgram.load(); }
+    /** Loads factory preset `index` as the browser does (unmodified, its undo history gone),
+        unless a host restored a state less than programShieldMilliseconds ago: a host that
+        restores a session and then sends the program it remembers (a stale one, or its default)
+        must not replace the restored sound. An index out of range does nothing. */
+    void setCurrentProgram(int index) override;
+    /** The factory sound's name; empty out of range. Any thread but the audio thread. */
+    const juce::String getProgramName(int index) override;
     void changeProgramName(int, const juce::String&) override {}
+    static constexpr juce::int64 programShieldMilliseconds = 1000;
 
     /** The whole sound, identity and volume included. Message thread, no lock. */
     void getStateInformation(juce::MemoryBlock& destData) override;
@@ -157,10 +167,16 @@ public:
 
     // Loading from the preset stores (Presets; the stores are presets/PresetStores). Message thread.
     /** Reads preset (factory, index), then marks where it came from; nothing happens when it
-        cannot be read. The file is read before the engine lock is taken. */
+        cannot be read. The file is read before the engine lock is taken. A factory preset
+        becomes the host's current program, and the host is told. */
     void load(bool factory, int index);
     /** Loads the factory preset named startSoundName; false when there is none. */
     bool loadStartSound();
+    /** load without telling the host; false when the preset cannot be read. */
+    bool readPreset(bool factory, int index);
+    /** The factory index of the sound named `name`, -1 when none has it. */
+    static int factoryIndexOf(const juce::String& name);
+    static juce::int64 steadyMilliseconds();
     /** Declares the current values of the host parameters as their defaults: what a new
         instance plays with, so that a host's "reset to default" gives them back. */
     void captureParameterDefaults();
@@ -327,6 +343,14 @@ public:
     juce::String pendingMessage;
     /** See programBeingCompiled. */
     const SoundProgram* compilingProgram = nullptr;
+    /** See getCurrentProgram. */
+    std::atomic<int> currentProgram{0};
+    /** When a host last restored a state (steady clock, milliseconds), for setCurrentProgram. */
+    std::atomic<juce::int64> lastStateRestoreMilliseconds{std::numeric_limits<juce::int64>::min() / 2};
+    /** Counts the sounds a host gave (a state or a program): an open editor shows them. */
+    std::atomic<int> hostSoundChanges{0};
+    /** The editor's zoom in percent, kept in the host state; 0 until the user chooses one. */
+    std::atomic<int> editorZoom{0};
     /** How long the last exchange held the engine lock, in microseconds. Anyone reads. */
     std::atomic<double> lastExchangeMicroseconds{0.0};
 

@@ -137,7 +137,7 @@ TEST(ProcessorCore, HostParameters)
     EXPECT_EQ(p.getInputChannelName(0), "1");
     EXPECT_EQ(p.getOutputChannelName(1), "2");
     EXPECT_EQ(p.getName(), "Zimla");
-    EXPECT_EQ(p.getNumPrograms(), 1);
+    EXPECT_EQ(p.getNumPrograms(), 86);
     EXPECT_EQ(p.getTailLengthSeconds(), 0.0);
 
     ZimlaAudioProcessor unprepared; // no buffers yet: the value is still stored

@@ -151,10 +151,11 @@ TEST_F(State, WriteThenReadGivesBackTheWholeSound)
     // Nothing is lost or added: the restored sound writes the same bytes.
     EXPECT_EQ(stateOf(q, true, true), block);
 
-    // The writer appends; the host form carries both flags, then the output quality.
+    // The writer appends; the host form carries both flags, then the output quality and the
+    // host's program (the zoom only once the user chose one).
     juce::MemoryBlock host("ab", 2);
     p.getStateInformation(host);
-    EXPECT_EQ(host.getSize(), block.getSize() + 2 + 8);
+    EXPECT_EQ(host.getSize(), block.getSize() + 2 + 8 + 8);
     EXPECT_EQ(std::memcmp(static_cast<const char*>(host.getData()) + 2, block.getData(), block.getSize()), 0);
 }
 
@@ -558,9 +559,12 @@ TEST_F(State, OnlyTheHostStateCarriesTheOutputQualityAndWithoutItASessionPlaysCl
     const auto document = stateOf(p, false, false);
     auto bytesOf = [](const juce::MemoryBlock& b)
     { return std::string(static_cast<const char*>(b.getData()), b.getSize()); };
-    EXPECT_EQ(bytesOf(host).rfind("QUAL"), host.getSize() - 8); // the last chunk
+    // After the sound, before the host's program.
+    EXPECT_EQ(bytesOf(host).rfind("QUAL"), host.getSize() - 16);
+    EXPECT_EQ(bytesOf(host).rfind("PROG"), host.getSize() - 8);
     for (const auto* block : {&preset, &document})
-        EXPECT_EQ(bytesOf(*block).find("QUAL"), std::string::npos);
+        for (const char* tag : {"QUAL", "PROG", "ZOOM"})
+            EXPECT_EQ(bytesOf(*block).find(tag), std::string::npos) << tag;
 
     const struct
     {
