@@ -3,6 +3,7 @@
 
 #include "editor/ZimlaAudioProcessorEditor.h"
 #include "engine/SoundController.h"
+#include "shell/AuxWindowLook.h"
 #include "shell/MainComponentWithKeyboard.h"
 #include "shell/MidiInFilterComponent.h"
 #include "shell/PluginEntry.h"
@@ -70,7 +71,8 @@ void ZimlaStandAloneApplication::createMainWindow()
     auto window = std::make_unique<ZimlaMainWindow>(getApplicationName(), *this, *processor);
     auto* content = new MainComponentWithKeyboard(*processor, *player);
     window->setContentOwned(content, true);
-    window->setIcon(ZimlaIcon::draw(64));
+    window->setWindowIcon(ZimlaIcon::draw(64));
+    window->setAuxiliaryLook(std::make_unique<AuxWindowLook>());
     window->centreWithSize(window->getWidth(), window->getHeight());
     window->setVisible(true);
     window->setMenuBar(window.get());

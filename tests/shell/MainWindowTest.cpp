@@ -1,5 +1,5 @@
 // The main window: its content, menu, commands with their key presses, the two auxiliary
-// windows, and a screenshot of it all.
+// windows with their titles, places and icon, and a screenshot of it all.
 #include "ShellTestSupport.h"
 #include "XWindowState.h"
 
@@ -168,7 +168,6 @@ TEST_F(RunningApplication, TheAuxiliaryWindowsHoldTheDeviceSelectorAndTheFilter)
     EXPECT_NE(dynamic_cast<juce::AudioDeviceSelectorComponent*>(audio.getContentComponent()), nullptr);
     EXPECT_EQ(audio.getWidth(), 500);
     EXPECT_EQ(audio.getHeight(), 450);
-    EXPECT_EQ(audio.getName(), "");
 
     auto& filter = *app.window().midiInFilterWindow;
     auto* filterContent = dynamic_cast<MidiInFilterComponent*>(filter.getContentComponent());
@@ -178,7 +177,38 @@ TEST_F(RunningApplication, TheAuxiliaryWindowsHoldTheDeviceSelectorAndTheFilter)
 
     audio.setVisible(true);
     writePng(audio.createComponentSnapshot(audio.getLocalBounds()), "app-audio-settings.png");
+    filterContent->rangeToggle.setToggleState(false, juce::sendNotificationSync); // its labels disabled
     writePng(filter.createComponentSnapshot(filter.getLocalBounds()), "app-midi-in-filter.png");
+}
+
+TEST_F(RunningApplication, TheAuxiliaryWindowsHaveTitlesPlacesOfTheirOwnAndTheIcon)
+{
+    auto& window = app.window();
+    auto& audio = *window.audioSettingsWindow;
+    auto& filter = *window.midiInFilterWindow;
+    EXPECT_EQ(audio.getName(), "Audio & MIDI Settings");
+    EXPECT_EQ(filter.getName(), "MIDI-In Filter");
+
+    // Opened one after the other, both can be seen: neither covers the other.
+    ASSERT_TRUE(pressKey(app, juce::KeyPress(',', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_TRUE(pressKey(app, juce::KeyPress('m', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FALSE(audio.getScreenBounds().intersects(filter.getScreenBounds()))
+        << audio.getScreenBounds().toString() << " and " << filter.getScreenBounds().toString();
+    EXPECT_TRUE(window.getScreenBounds().intersects(audio.getScreenBounds())) << "near the main window";
+
+    // The window manager gets the icon from each native window: width, height, pixels.
+    for (juce::Component* w :
+         {(juce::Component*)&window, (juce::Component*)&audio, (juce::Component*)&filter})
+    {
+        const auto icon = netWmIconOf(w->getWindowHandle());
+        ASSERT_GE(icon.size(), 2u) << w->getName();
+        EXPECT_EQ(icon[0], 64u);
+        EXPECT_EQ(icon[1], 64u);
+        EXPECT_EQ(icon.size(), 2u + 64u * 64u);
+        // The tile's centre is opaque.
+        EXPECT_EQ((icon[2 + 32 * 64 + 32] & 0xffffffffu) >> 24, 0xffu)
+            << w->getName(); // longs, whatever their width
+    }
 }
 
 TEST_F(RunningApplication, ADocumentThatHoldsNoSoundIsRefusedWithAMessage)
