@@ -52,6 +52,8 @@ void ZimlaStandAloneApplication::createLydProcessor()
     // A sound that exists nowhere any more loads nothing: the constructed defaults play.
     if (const auto address = findStartPreset(wanted))
         SoundController(*created).loadPreset(*address);
+    // The zoom the user chose; without one the editor follows the desktop's scale.
+    SoundController(*created).setEditorZoom(juce::jlimit(0, 400, settings()->getIntValue(zoomRef, 0)));
 
     // The edits a termination kept come back, still unsaved; the file has done its work.
     if (juce::MemoryBlock kept; SoundController::readSoundFile(recoveryFile(), kept))
@@ -76,6 +78,7 @@ void ZimlaStandAloneApplication::createMainWindow()
     window->centreWithSize(window->getWidth(), window->getHeight());
     window->setVisible(true);
     window->setMenuBar(window.get());
+    content->fitToEditor();          // the menu bar took its height from the content: the window grows
     content->giveKeysToKeyboard(20); // a key pressed first plays a note
 
     auto* selector =
@@ -191,6 +194,63 @@ void ZimlaStandAloneApplication::ZimlaMainWindow::addSpecificsItems(juce::PopupM
         juce::KeyPress(ZimlaAudioProcessorEditor::scopeShortcutKey, juce::ModifierKeys::commandModifier, 0)
             .getTextDescriptionWithIcons();
     menu.addItem(scope);
+    juce::PopupMenu zoom;
+    for (const auto command : {commandZoomIn, commandZoomOut, commandZoomReset})
+        zoom.addCommandItem(&application, command);
+    menu.addSubMenu("Zoom", zoom);
+}
+
+void ZimlaStandAloneApplication::ZimlaMainWindow::getAllCommands(juce::Array<juce::CommandID>& commands)
+{
+    MainWindow::getAllCommands(commands);
+    commands.addArray({commandZoomIn, commandZoomOut, commandZoomReset});
+}
+
+void ZimlaStandAloneApplication::ZimlaMainWindow::getCommandInfo(juce::CommandID commandID,
+                                                                 juce::ApplicationCommandInfo& result)
+{
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    switch (commandID)
+    {
+        case commandZoomIn:
+            result.setInfo("Zoom In", "Draws the synth larger", "view", 0);
+            // Plus is a shifted key on most layouts: the key under it works too.
+            result.addDefaultKeypress('+', ctrl);
+            result.addDefaultKeypress('=', ctrl);
+            break;
+        case commandZoomOut:
+            result.setInfo("Zoom Out", "Draws the synth smaller", "view", 0);
+            result.addDefaultKeypress('-', ctrl);
+            break;
+        case commandZoomReset:
+            result.setInfo("Actual Size", "Draws the synth at 100 %", "view", 0);
+            result.addDefaultKeypress('0', ctrl);
+            break;
+        default:
+            MainWindow::getCommandInfo(commandID, result);
+    }
+}
+
+bool ZimlaStandAloneApplication::ZimlaMainWindow::perform(const InvocationInfo& info)
+{
+    auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(sound.getActiveEditor());
+    switch (info.commandID)
+    {
+        case commandZoomIn:
+            if (editor != nullptr)
+                editor->zoomIn();
+            return editor != nullptr;
+        case commandZoomOut:
+            if (editor != nullptr)
+                editor->zoomOut();
+            return editor != nullptr;
+        case commandZoomReset:
+            if (editor != nullptr)
+                editor->resetZoom();
+            return editor != nullptr;
+        default:
+            return MainWindow::perform(info);
+    }
 }
 
 void ZimlaStandAloneApplication::ZimlaMainWindow::menuItemSelected(int menuItemID, int topLevelMenuIndex)

@@ -15,6 +15,8 @@ public:
 
     /** The settings key of the sound current at quit. */
     static constexpr const char* programRef = "program";
+    /** The settings key of the editor's zoom in percent, once the user chose one. */
+    static constexpr const char* zoomRef = "zoom";
     /** The sound of a first run, and of a start after a quit with no sound loaded. */
     static constexpr const char* firstRunPreset = startSoundName;
 
@@ -63,6 +65,18 @@ public:
         the editor's "scope" switch (its key, Ctrl+K, is the editor's own). */
     void addSpecificsItems(juce::PopupMenu& menu) override;
     void menuItemSelected(int menuItemID, int topLevelMenuIndex) override;
+
+    /** Zoom In (Ctrl+Plus), Zoom Out (Ctrl+Minus), Actual Size (Ctrl+0): the editor's steps;
+        the window follows the editor's size. */
+    enum ZoomCommands
+    {
+        commandZoomIn = 20,
+        commandZoomOut = 21,
+        commandZoomReset = 22
+    };
+    void getAllCommands(juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform(const InvocationInfo& info) override;
 
     std::unique_ptr<ZmvFile> document;
 

@@ -83,7 +83,7 @@ TEST_F(RunningApplication, TheMenuListsTheCommandsTheDocumentItemsAndExit)
     }
     EXPECT_EQ(items.joinIntoString(" | "),
               "1 Audio & MIDI Settings... | 2 Midi In Filter... | "
-              "4 Load Synth's Settings... | 5 Save Synth's Current Settings... | 6 Scope | "
+              "4 Load Synth's Settings... | 5 Save Synth's Current Settings... | 6 Scope | 0 Zoom | "
               "-- | 3 Exit");
     EXPECT_EQ(window.getMenuForIndex(1, {}).getNumItems(), 0);
 
@@ -239,4 +239,61 @@ TEST_F(RunningApplication, ADocumentThatHoldsNoSoundIsRefusedWithAMessage)
     }
     writePng(shot, "app-load-refused.png");
     alert->exitModalState(0);
+}
+
+TEST_F(RunningApplication, ZoomKeysScaleTheEditorAndTheWindowFollowsWithoutClipping)
+{
+    auto& window = app.window();
+    auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(app.processor->getActiveEditor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->zoom(), 100);
+    auto* content = window.getContentComponent();
+    const int keyboard = content->getHeight() - 571;
+    EXPECT_EQ(keyboard, 60);
+    // The window manager is told the size is fixed: the content decides it.
+    EXPECT_FALSE(window.isResizable());
+
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    const struct
+    {
+        juce::KeyPress key;
+        int zoom;
+    } cases[] = {{juce::KeyPress('=', ctrl, 0), 125},
+                 {juce::KeyPress('+', ctrl, 0), 150},
+                 {juce::KeyPress('-', ctrl, 0), 125},
+                 {juce::KeyPress('0', ctrl, 0), 100},
+                 {juce::KeyPress('-', ctrl, 0), 75}};
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE(pressKey(app, c.key)) << c.key.getTextDescription();
+        EXPECT_EQ(editor->zoom(), c.zoom) << c.key.getTextDescription();
+        const auto drawn = editor->getBoundsInParent();
+        EXPECT_EQ(content->getWidth(), drawn.getWidth()) << c.zoom;
+        EXPECT_EQ(content->getHeight(), drawn.getHeight() + keyboard) << c.zoom;
+        EXPECT_EQ(window.getContentComponent()->getBounds().getWidth(),
+                  window.getWidth() - window.getBorderThickness().getLeftAndRight());
+    }
+    editor->setZoom(150);
+    writePng(window.createComponentSnapshot(window.getLocalBounds()), "app-main-window-150.png");
+    editor->setZoom(100);
+}
+
+TEST(AppZoom, TheChosenZoomIsRememberedAcrossAQuit)
+{
+    TemporaryHome home;
+    {
+        TestApplication app;
+        app.initialise({});
+        auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(app.processor->getActiveEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->setZoom(200);
+        app.shutdown();
+    }
+    EXPECT_EQ(readSettings(home)->getIntValue("zoom"), 200);
+    TestApplication again;
+    again.initialise({});
+    auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(again.processor->getActiveEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->zoom(), 200);
+    again.shutdown();
 }
