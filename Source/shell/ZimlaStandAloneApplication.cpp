@@ -97,6 +97,10 @@ juce::File ZimlaStandAloneApplication::recoveryFile() const
 
 void ZimlaStandAloneApplication::keepUnsavedWork()
 {
+    // A session manager ends its programs with SIGTERM: what the session keeps is what it
+    // saved, so nothing is kept beside it.
+    if (sessionManager != nullptr)
+        return;
     if (processor == nullptr || appProperties == nullptr || !SoundController(*processor).isModified())
         return;
     recoveryFile().getParentDirectory().createDirectory();
@@ -105,6 +109,8 @@ void ZimlaStandAloneApplication::keepUnsavedWork()
 
 bool ZimlaStandAloneApplication::quitNeedsAnAnswerFirst()
 {
+    if (sessionManager != nullptr)
+        return false; // the session manager saves, or not
     if (quitQuestion != nullptr)
     {
         quitQuestion->toFront(true);
@@ -160,7 +166,6 @@ void ZimlaStandAloneApplication::shutdown()
     delete quitQuestion.getComponent(); // a termination while the question was open
     if (processor != nullptr && appProperties != nullptr)
     {
-        settings()->setValue(programRef, SoundController(*processor).identity().name);
         // The editor goes with the main window; the processor must not reach it meanwhile.
         const juce::ScopedLock callbackLock(processor->getCallbackLock());
         if (auto* editor = processor->getActiveEditor())
@@ -168,6 +173,54 @@ void ZimlaStandAloneApplication::shutdown()
     }
     LydStandAloneApplication::shutdown();
     processor.reset();
+}
+
+void ZimlaStandAloneApplication::writeSettings()
+{
+    LydStandAloneApplication::writeSettings();
+    if (processor == nullptr)
+        return;
+    settings()->setValue(programRef, SoundController(*processor).identity().name);
+    if (const int zoom = SoundController(*processor).editorZoom(); zoom > 0)
+        settings()->setValue(zoomRef, zoom);
+}
+
+bool ZimlaStandAloneApplication::saveSession(juce::String& message)
+{
+    if (processor == nullptr)
+        return false;
+    const auto sound = SoundController(*processor).snapshot(true, true);
+    if (!SoundController::writeSoundFile(sound, sessionSoundFile()))
+    {
+        message = "Cannot write " + sessionSoundFile().getFullPathName();
+        return false;
+    }
+    if (!LydStandAloneApplication::saveSession(message))
+        return false;
+    sessionSound = sound;
+    return true;
+}
+
+void ZimlaStandAloneApplication::openSessionState()
+{
+    if (processor == nullptr)
+        return;
+    SoundController sound(*processor);
+    // A new session starts with the sound the settings name (none yet: the start sound).
+    if (juce::MemoryBlock saved;
+        SoundController::readSoundFile(sessionSoundFile(), saved) && SoundController::holdsSound(saved))
+    {
+        sound.restore(saved);
+        sound.setModified(false);
+        if (auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(processor->getActiveEditor()))
+            editor->showSoundFromHost();
+    }
+    sessionSound = sound.snapshot(true, true);
+}
+
+bool ZimlaStandAloneApplication::sessionIsDirty()
+{
+    return processor != nullptr && SoundController(*processor).snapshot(true, true) != sessionSound;
 }
 
 //==============================================================================

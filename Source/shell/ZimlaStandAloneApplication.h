@@ -37,6 +37,15 @@ public:
 
     void createLydProcessor() override;
     void createMainWindow() override;
+
+    // In a session (NSM): the sound as a document in the session's folder, beside the settings.
+    /** The session's sound document. */
+    juce::File sessionSoundFile() const { return sessionFolder.getChildFile("Zimla sound.zmv"); }
+    bool saveSession(juce::String& message) override;
+    void openSessionState() override;
+    bool sessionIsDirty() override;
+    /** The program and the zoom, besides the layer below's values. */
+    void writeSettings() override;
     juce::AudioProcessor* GetAudioProcessorWithMidiInFilter() override { return processor.get(); }
 
     /** The preset a start looks for: the factory presets first, then the user presets, each
@@ -49,6 +58,8 @@ public:
 private:
     /** The "Save" answer: true when the sound is safe on disk and the quit may go on. */
     bool saveBeforeQuitting();
+    /** The sound as the session last opened or saved it. */
+    juce::MemoryBlock sessionSound;
 };
 
 class ZimlaStandAloneApplication::ZimlaMainWindow : public LydStandAloneApplication::MainWindow
