@@ -9,6 +9,9 @@
 
 using namespace editor_test;
 
+/** Sets the X resources on the test's X server (null removes them); XResources.cpp. */
+bool setXResources(const char* text);
+
 namespace
 {
 /** What the mouse finds at `at` in `holder`: the control itself or a part of it. */
@@ -147,4 +150,22 @@ TEST(EditorZoom, TheDesktopsScaleFromTheXResources)
         EXPECT_EQ(ZimlaAudioProcessorEditor::xftDpiIn(c.resources), c.dpi) << c.resources;
     EXPECT_EQ(ZimlaAudioProcessorEditor::nearestZoomStep(100.0 * 192 / 96), 200);
     EXPECT_EQ(ZimlaAudioProcessorEditor::nearestZoomStep(100.0 * 120 / 96), 125);
+}
+
+TEST(EditorZoom, AFirstStartFollowsXftDpiAndAChosenZoomWins)
+{
+    ASSERT_TRUE(setXResources("Xft.antialias:\t1\nXft.dpi:\t192\n"));
+    {
+        EditedSound s("Space Invaders Lead");
+        EXPECT_EQ(s.editor->zoom(), 200);
+        EXPECT_EQ(s.editor->getBoundsInParent().getWidth(), 2560);
+        // Followed, not remembered: the next start follows the desktop again.
+        EXPECT_EQ(s.sound.editorZoom(), 0);
+        s.editor->setZoom(125);
+        s.editor = std::make_unique<ZimlaAudioProcessorEditor>(*s.engine);
+        EXPECT_EQ(s.editor->zoom(), 125);
+    }
+    ASSERT_TRUE(setXResources(nullptr));
+    EditedSound plain("Space Invaders Lead");
+    EXPECT_EQ(plain.editor->zoom(), 100);
 }
