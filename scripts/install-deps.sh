@@ -9,6 +9,8 @@ packages=(
   libasound2-dev libjack-jackd2-dev libfreetype-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev libpng-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The application joins NSM sessions over OSC.
+  liblo-dev
   clang libclang-rt-14-dev
   sox
   xvfb xauth fonts-liberation2

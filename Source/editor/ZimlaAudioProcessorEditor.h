@@ -53,6 +53,32 @@ public:
     /** The layout is fixed: nothing moves when the editor is resized or scaled. */
     void resized() override {}
 
+    // Zoom (ZimlaEditorZoom.cpp): the fixed layout drawn larger or smaller as a whole.
+    static constexpr std::array<int, 5> zoomSteps{75, 100, 125, 150, 200};
+    /** Draws the editor at `percent` of its size (snapped to the nearest of zoomSteps), under
+        the host's own scale, and remembers it in the processor (the host state, the app's
+        settings). Its parent sees its bounds in the parent change. */
+    void setZoom(int percent);
+    int zoom() const { return zoomPercent; }
+    /** The next step up or down, or 100 %. */
+    void zoomIn();
+    void zoomOut();
+    void resetZoom() { setZoom(100); }
+    /** The host's scale (a display's density); the zoom applies on top of it. */
+    void setScaleFactor(float newScale) override;
+    /** The zoom of a first start, where the user chose none: the desktop's scale (Xft.dpi)
+        beyond what JUCE's display scale already gives every window, snapped to a step. */
+    static int desktopZoom();
+    /** The step of zoomSteps nearest to `percent`. */
+    static int nearestZoomStep(double percent);
+    /** The Xft.dpi an X resource database text sets, 0 for none. */
+    static double xftDpiIn(const juce::String& resources);
+    /** A click on the title opens the zoom menu. */
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    /** The zoom menu, as the title shows it: one ticked item per step. */
+    juce::PopupMenu zoomMenu();
+
     /** Rewrites every control from the sound, without notifications: after a preset load, an
         undo or redo, a formula edit, a save, and a document loaded into the processor. */
     void sendProcessorParamsToEditor();
@@ -130,6 +156,10 @@ public:
     std::unique_ptr<MyUndoableAction> beginDocumentLoad();
     /** The document is in the sound: its undo step is recorded and every control shows it. */
     void endDocumentLoad(std::unique_ptr<MyUndoableAction> step);
+    /** A host gave the processor a sound (a session, a preset, a program): shown as a load
+        from the browser is, its undo history gone. The timer looks for one. */
+    void showSoundFromHost();
+    int hostSoundsSeen = 0;
 
     /** A question with the buttons OK and Cancel. `answer` gets true for OK, once answered; the
         editor may be gone by then, and then it is not called. Tests put their own in. */
@@ -297,6 +327,9 @@ public:
     juce::ToggleButton* filterToggle(int type);
 
 private:
+    int zoomPercent = 100;
+    float hostScale = 1.0f;
+
     void createControls();
     // Handlers by kind of control.
     void radioSwitchClicked(juce::Button& toggle);

@@ -50,6 +50,13 @@ ZimlaAudioProcessorEditor::ZimlaAudioProcessorEditor(juce::AudioProcessor& p)
 
     createControls();
     setSize(EditorLayout::width, EditorLayout::height);
+    // The zoom the user chose last, else the desktop's; the latter is not remembered, so that
+    // the next start follows the desktop again.
+    if (const int chosen = sound.editorZoom(); chosen > 0)
+        zoomPercent = nearestZoomStep(chosen);
+    else
+        zoomPercent = desktopZoom();
+    juce::AudioProcessorEditor::setScaleFactor((float)zoomPercent / 100.0f);
 
     for (auto* t : filterToggles)
         t->setTriggeredOnMouseDown(true);
@@ -107,6 +114,7 @@ ZimlaAudioProcessorEditor::ZimlaAudioProcessorEditor(juce::AudioProcessor& p)
     sendProcessorParamsToEditor();
 
     saveButton.setEnabled(false);
+    hostSoundsSeen = sound.hostSoundChanges();
     startTimer(50);
     setLookAndFeel(editorLook.get());
     for (auto* box : {&presetBox, &categoryBox})

@@ -162,6 +162,29 @@ void ZimlaAudioProcessorEditor::loadPresetOf(const PresetCell& cell)
     buildPresetBox(juce::dontSendNotification);
 }
 
+void ZimlaAudioProcessorEditor::showSoundFromHost()
+{
+    if (saveAsInProgress)
+        cancelSaveAs(false);
+    const auto id = sound.identity();
+    savedAs.reset();
+    clearAndReBuildListsOfPresets();
+    if (!id.factory)
+        for (const auto& cell : catalogue.allPresets)
+            if (!cell.isFactory && cell.name == id.name)
+            {
+                savedAs = cell;
+                break;
+            }
+    categoryBox.setSelectedId(id.category + 1, juce::dontSendNotification);
+    buildPresetBox(juce::dontSendNotification);
+    sendProcessorParamsToEditor();
+    clearUndoHistory();
+    saveButton.setEnabled(false);
+    undoButton.setEnabled(false);
+    redoButton.setEnabled(false);
+}
+
 void ZimlaAudioProcessorEditor::deleteChosen()
 {
     const auto entry = presetBox.getText();

@@ -166,6 +166,11 @@ void ZimlaAudioProcessorEditor::showMessageLine()
 
 void ZimlaAudioProcessorEditor::timerCallback()
 {
+    if (const int changes = sound.hostSoundChanges(); changes != hostSoundsSeen)
+    {
+        hostSoundsSeen = changes;
+        showSoundFromHost();
+    }
     const auto settings = sound.settings();
     volumeSlider.setValue(std::sqrt(settings.volume), juce::dontSendNotification);
     SetDoradirarGui();

@@ -216,6 +216,21 @@ void SoundController::setModified(bool modified)
     p.presetModified = modified;
 }
 
+int SoundController::hostSoundChanges() const
+{
+    return p.hostSoundChanges.load();
+}
+
+int SoundController::editorZoom() const
+{
+    return p.editorZoom.load();
+}
+
+void SoundController::setEditorZoom(int percent)
+{
+    p.editorZoom = percent;
+}
+
 //==============================================================================
 // Formulas
 

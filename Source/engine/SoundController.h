@@ -82,6 +82,12 @@ public:
     void setIdentity(const juce::String& name, int category, bool factory); // no lock; for saves
     bool isModified() const;                                                // edited since load or save
     void setModified(bool modified);                                        // no lock
+    /** Counts the sounds a host gave (a restored state, a program change). Any thread. */
+    int hostSoundChanges() const;
+    /** The editor's zoom in percent as the user last chose it, kept in the host state; 0 for
+        none yet. No lock. */
+    int editorZoom() const;
+    void setEditorZoom(int percent);
 
     // ---- Formulas: every edit takes the engine lock, compiles, then gives buffers ------------
     bool slotExists(FormulaSlot slot) const; // main slots always; VCO, Y while a formula reads them

@@ -41,6 +41,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -55,6 +56,8 @@ public:
     /** Sets parameter `index` through the host's parameter object, which tells the host and
         then calls setParameter. */
     virtual void setParameterNotifyingHost(int index, float value) = 0;
+    /** Tells the host that the current program changed (a factory sound was loaded). */
+    virtual void currentProgramChanged() = 0;
     /** Tells the host that parameter `index` now holds `value` (already set). */
     virtual void notifyHostOfParameter(int index, float value) = 0;
     virtual void setLatencySamples(int samples) = 0;
@@ -69,6 +72,8 @@ struct HostTransport
     double bpm = 120.0, numerator = 4.0, denominator = 4.0, ppq = 0.0;
     bool playing = false;
 };
+
+class ChunkReader;
 
 class ZimlaEngine : public LYDAudioProcessor, public juce::CriticalSection
 {
@@ -98,8 +103,21 @@ public:
     void setHost(EngineHost* h) { host = h; }
     /** Host samples the output stage delays the sound by (the clean stage's filters). */
     int getLatencySamples() const { return latency; }
-    /** The sound's name, as hosts show the current program. */
-    const juce::String& soundName() const { return presetName; }
+
+    // ---- Programs (Presets): the factory sounds in the store's order, so that a host's
+    // preset browser lists them; the face hands the host's program calls to these -----------
+    static int getNumPrograms();
+    /** The factory sound last chosen, by the host or the editor's browser, or the one the
+        restored state names; the sound may have been edited since. Any thread. */
+    int getCurrentProgram() const { return currentProgram.load(); }
+    /** Loads factory preset `index` as the browser does (unmodified, its undo history gone),
+        unless a host restored a state less than programShieldMilliseconds ago: a host that
+        restores a session and then sends the program it remembers (a stale one, or its default)
+        must not replace the restored sound. An index out of range does nothing. */
+    void setCurrentProgram(int index);
+    /** The factory sound's name; empty out of range. Any thread but the audio thread. */
+    static juce::String getProgramName(int index);
+    static constexpr juce::int64 programShieldMilliseconds = 1000;
 
     // ---- State (State) ---------------------------------------------------------------------
 
@@ -183,10 +201,16 @@ public:
 
     // Loading from the preset stores (Presets; the stores are presets/PresetStores). Message thread.
     /** Reads preset (factory, index), then marks where it came from; nothing happens when it
-        cannot be read. The file is read before the engine lock is taken. */
+        cannot be read. The file is read before the engine lock is taken. A factory preset
+        becomes the host's current program, and the host is told. */
     void load(bool factory, int index);
     /** Loads the factory preset named startSoundName; false when there is none. */
     bool loadStartSound();
+    /** load without telling the host; false when the preset cannot be read. */
+    bool readPreset(bool factory, int index);
+    /** The factory index of the sound named `name`, -1 when none has it. */
+    static int factoryIndexOf(const juce::String& name);
+    static juce::int64 steadyMilliseconds();
     /** Declares the current values of the host parameters as their defaults: what a new
         instance plays with, so that a host's "reset to default" gives them back. */
     void captureParameterDefaults();
@@ -353,6 +377,14 @@ public:
     juce::String pendingMessage;
     /** See programBeingCompiled. */
     const SoundProgram* compilingProgram = nullptr;
+    /** See getCurrentProgram. */
+    std::atomic<int> currentProgram{0};
+    /** When a host last restored a state (steady clock, milliseconds), for setCurrentProgram. */
+    std::atomic<juce::int64> lastStateRestoreMilliseconds{std::numeric_limits<juce::int64>::min() / 2};
+    /** Counts the sounds a host gave (a state or a program): an open editor shows them. */
+    std::atomic<int> hostSoundChanges{0};
+    /** The editor's zoom in percent, kept in the host state; 0 until the user chooses one. */
+    std::atomic<int> editorZoom{0};
     /** How long the last exchange held the engine lock, in microseconds. Anyone reads. */
     std::atomic<double> lastExchangeMicroseconds{0.0};
 
@@ -511,7 +543,7 @@ private:
     int latency = 0;
     // Tuning: the instance's chunks after the sound in the host state, written and read.
     void writeInstanceChunks(juce::MemoryBlock& block) const;
-    void readInstanceChunks(const void* data, int sizeInBytes, int position);
+    void readInstanceChunks(ChunkReader& in);
     InstanceTuning instanceTuning;
 
     // State (readState, message thread: the preset reader's held notifications).

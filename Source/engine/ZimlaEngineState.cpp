@@ -52,6 +52,12 @@ void ZimlaEngine::getStateInformation(juce::MemoryBlock& destData)
     // the whole sound.
     writeDataChunkInt(destData, "QUAL", outputQuality);
     writeInstanceChunks(destData);
+    // The host's program goes with the session, so that a host restoring the program it
+    // remembers beside the state finds it current already.
+    writeDataChunkInt(destData, "PROG", currentProgram.load());
+    // The editor's size is the instance's, not the sound's: only a zoom the user chose.
+    if (const int zoom = editorZoom.load(); zoom > 0)
+        writeDataChunkInt(destData, "ZOOM", zoom);
 }
 
 void ZimlaEngine::getStateInformation(juce::MemoryBlock& block, bool withIdentity, bool withVolume)
@@ -111,7 +117,16 @@ void ZimlaEngine::setStateInformation(const void* data, int sizeInBytes)
     if (int stored; in.readInt("QUAL", stored) && stored == (int)OutputQuality::clean)
         quality = stored;
     setOutputQuality(OutputQuality(quality));
-    readInstanceChunks(data, sizeInBytes, in.position());
+    readInstanceChunks(in);
+    // A session saved without its program names it by the sound, when that is a factory one.
+    if (int stored; in.readInt("PROG", stored) && stored >= 0 && stored < getNumPrograms())
+        currentProgram = stored;
+    else if (const int index = isFactoryPreset ? factoryIndexOf(presetName) : -1; index >= 0)
+        currentProgram = index;
+    if (int stored; in.readInt("ZOOM", stored) && stored >= 25 && stored <= 400)
+        editorZoom = stored;
+    lastStateRestoreMilliseconds = steadyMilliseconds();
+    ++hostSoundChanges;
 }
 
 int ZimlaEngine::readSound(const void* data, int sizeInBytes, bool keepHeldNotes)

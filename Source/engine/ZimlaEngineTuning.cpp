@@ -56,11 +56,8 @@ void ZimlaEngine::writeInstanceChunks(juce::MemoryBlock& block) const
     writeDataChunkInt(block, bendRangeTag, expression.bendRange);
 }
 
-void ZimlaEngine::readInstanceChunks(const void* data, int sizeInBytes, int position)
-{
-    ChunkReader in(data, sizeInBytes);
-    in.setCursor(in.block() + position);
-    // A state without these chunks (saved before they existed) is twelve-tone equal with MPE
+void ZimlaEngine::readInstanceChunks(ChunkReader& in)
+{    // A state without these chunks (saved before they existed) is twelve-tone equal with MPE
     // off. A tuning the reader refuses now (a damaged state) is equal temperament too.
     juce::String scale, map;
     in.readText(scaleTag, scale);

@@ -81,6 +81,11 @@ void ZimlaAudioProcessor::notifyHostOfParameter(int index, float value)
     sendParamChangeMessageToListeners(index, value);
 }
 
+void ZimlaAudioProcessor::currentProgramChanged()
+{
+    updateHostDisplay(ChangeDetails().withProgramChanged(true));
+}
+
 void ZimlaAudioProcessor::setLatencySamples(int samples)
 {
     juce::AudioProcessor::setLatencySamples(samples);

@@ -35,11 +35,11 @@ public:
     /** A processor made without the editor (tools, tests) shows the generic parameter editor. */
     juce::AudioProcessorEditor* createEditor() override;
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    /** The sound's name: hosts show it as the current program (an LV2 bundle lists it). */
-    const juce::String getProgramName(int) override { return sound.soundName(); }
+    // The factory sounds, for a host's preset browser (ZimlaEngine's programs).
+    int getNumPrograms() override { return ZimlaEngine::getNumPrograms(); }
+    int getCurrentProgram() override { return sound.getCurrentProgram(); }
+    void setCurrentProgram(int index) override { sound.setCurrentProgram(index); }
+    const juce::String getProgramName(int index) override { return ZimlaEngine::getProgramName(index); }
     void changeProgramName(int, const juce::String&) override {}
 
     /** The engine's state: the whole sound and the output quality. Message thread. */
@@ -66,6 +66,7 @@ private:
     // EngineHost: what the engine tells the host through this processor.
     void setParameterNotifyingHost(int index, float value) override;
     void notifyHostOfParameter(int index, float value) override;
+    void currentProgramChanged() override;
     void setLatencySamples(int samples) override;
     void captureParameterDefaults() override;
 

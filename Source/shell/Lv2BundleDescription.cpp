@@ -1,6 +1,7 @@
 // Mending the LV2 wrapper's description files after it writes them: what the LV2 validator
-// refuses in them, and the presets, which the wrapper lists as program numbers (Zimla has one
-// program) where hosts need the factory sounds themselves.
+// refuses in them, and the presets, which the wrapper lists as program numbers where the factory
+// sounds themselves serve hosts better: a preset that is a whole state loads the same in every
+// host, and a host's parameter values follow it.
 #include "shell/Lv2BundleDescription.h"
 
 #include "plugin/EngineAccess.h"

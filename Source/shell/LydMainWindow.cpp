@@ -10,13 +10,22 @@ void putOnDesktopWithNativeTitleBar(juce::DocumentWindow& window)
     window.setUsingNativeTitleBar(true);
     window.addToDesktop();
 }
+
+// A document window's icon is drawn in JUCE's own title bar only; the window manager (task bar,
+// window switcher, native title bar) reads it from the native window.
+void giveIconToNativeWindow(juce::Component& window, const juce::Image& icon)
+{
+    if (auto* peer = window.getPeer(); peer != nullptr && icon.isValid())
+        peer->setIcon(icon);
+}
 } // namespace
 
 //==============================================================================
 // Auxiliary windows
 
-LydStandAloneApplication::MainWindow::HiddenOnCloseWindow::HiddenOnCloseWindow(juce::Colour background)
-    : juce::DocumentWindow({}, background, maximiseButton | closeButton, false)
+LydStandAloneApplication::MainWindow::HiddenOnCloseWindow::HiddenOnCloseWindow(const juce::String& title,
+                                                                               juce::Colour background)
+    : juce::DocumentWindow(title, background, maximiseButton | closeButton, false)
 {
     putOnDesktopWithNativeTitleBar(*this);
     // Centred while still empty: the content, set later, grows from the middle of the display.
@@ -38,13 +47,33 @@ void LydStandAloneApplication::MainWindow::HiddenOnCloseWindow::closeButtonPress
     setVisible(false);
 }
 
+void LydStandAloneApplication::MainWindow::HiddenOnCloseWindow::addToDesktop(int styleFlags, void* native)
+{
+    juce::DocumentWindow::addToDesktop(styleFlags, native);
+    giveIconToNativeWindow(*this, icon);
+}
+
+void LydStandAloneApplication::MainWindow::HiddenOnCloseWindow::showFirstAt(juce::Point<int> position)
+{
+    if (!placed)
+    {
+        placed = true;
+        auto bounds = getBounds().withPosition(position);
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(bounds))
+            bounds = bounds.constrainedWithin(display->userArea);
+        setBounds(bounds);
+    }
+    setVisible(true);
+    toFront(true);
+}
+
 LydStandAloneApplication::MainWindow::AudioDeviceSelectorComponentWindow::AudioDeviceSelectorComponentWindow()
-    : HiddenOnCloseWindow(juce::Colour(0xffffa0ffu))
+    : HiddenOnCloseWindow("Audio & MIDI Settings", juce::Colours::white)
 {
 }
 
 LydStandAloneApplication::MainWindow::MidiInFilterDocumentWindow::MidiInFilterDocumentWindow()
-    : HiddenOnCloseWindow(juce::Colours::white)
+    : HiddenOnCloseWindow("MIDI-In Filter", juce::Colours::white)
 {
 }
 
@@ -52,8 +81,12 @@ LydStandAloneApplication::MainWindow::MidiInFilterDocumentWindow::MidiInFilterDo
 // Main window
 
 LydStandAloneApplication::MainWindow::MainWindow(const juce::String& title, LydStandAloneApplication& app)
-    : juce::DocumentWindow(title, juce::Colours::lightgrey, allButtons, false), application(app)
+    : juce::DocumentWindow(title, juce::Colours::lightgrey, minimiseButton | closeButton, false),
+      application(app)
 {
+    // The content decides the size (the editor's zoom): a window the user could resize would
+    // clip the editor or leave blank room, so the window manager is told its size is fixed.
+    setResizable(false, false);
     putOnDesktopWithNativeTitleBar(*this);
     audioSettingsWindow = std::make_unique<AudioDeviceSelectorComponentWindow>();
     midiInFilterWindow = std::make_unique<MidiInFilterDocumentWindow>();
@@ -64,6 +97,10 @@ LydStandAloneApplication::MainWindow::~MainWindow()
 {
     removeKeyListener(&commandKeys);
     setMenuBar(nullptr);
+    for (juce::Component* window :
+         {(juce::Component*)audioSettingsWindow.get(), (juce::Component*)midiInFilterWindow.get()})
+        if (window != nullptr)
+            window->setLookAndFeel(nullptr);
     audioSettingsWindow.reset();
     midiInFilterWindow.reset();
     clearContentComponent();
@@ -151,14 +188,46 @@ void LydStandAloneApplication::MainWindow::getCommandInfo(juce::CommandID comman
 
 bool LydStandAloneApplication::MainWindow::perform(const InvocationInfo& info)
 {
-    juce::DocumentWindow* window = nullptr;
-    if (info.commandID == commandAudioSettings)
-        window = audioSettingsWindow.get();
-    else if (info.commandID == commandMidiInFilter)
-        window = midiInFilterWindow.get();
-    if (window == nullptr)
+    // Each at its own place over the main window, so that both may be open side by side: the
+    // settings at the left, the filter at the right.
+    const auto area = getBounds().reduced(40, 0).withTrimmedTop(60);
+    if (info.commandID == commandAudioSettings && audioSettingsWindow != nullptr)
+        audioSettingsWindow->showFirstAt(area.getTopLeft());
+    else if (info.commandID == commandMidiInFilter && midiInFilterWindow != nullptr)
+        midiInFilterWindow->showFirstAt({area.getRight() - midiInFilterWindow->getWidth(), area.getY()});
+    else
         return false;
-    window->setVisible(true);
-    window->toFront(true);
     return true;
+}
+
+void LydStandAloneApplication::MainWindow::setAuxiliaryLook(std::unique_ptr<juce::LookAndFeel> look)
+{
+    for (HiddenOnCloseWindow* window :
+         {(HiddenOnCloseWindow*)audioSettingsWindow.get(), (HiddenOnCloseWindow*)midiInFilterWindow.get()})
+    {
+        window->setLookAndFeel(look.get());
+        if (look != nullptr)
+            window->setBackgroundColour(look->findColour(juce::ResizableWindow::backgroundColourId));
+    }
+    auxiliaryLook = std::move(look);
+}
+
+void LydStandAloneApplication::MainWindow::setWindowIcon(const juce::Image& image)
+{
+    windowIcon = image;
+    setIcon(image);
+    giveIconToNativeWindow(*this, image);
+    for (HiddenOnCloseWindow* window :
+         {(HiddenOnCloseWindow*)audioSettingsWindow.get(), (HiddenOnCloseWindow*)midiInFilterWindow.get()})
+    {
+        window->icon = image;
+        window->setIcon(image);
+        giveIconToNativeWindow(*window, image);
+    }
+}
+
+void LydStandAloneApplication::MainWindow::addToDesktop(int styleFlags, void* native)
+{
+    juce::DocumentWindow::addToDesktop(styleFlags, native);
+    giveIconToNativeWindow(*this, windowIcon);
 }

@@ -29,9 +29,16 @@ public:
     class HiddenOnCloseWindow : public juce::DocumentWindow
     {
     public:
-        explicit HiddenOnCloseWindow(juce::Colour background);
+        HiddenOnCloseWindow(const juce::String& title, juce::Colour background);
         bool keyPressed(const juce::KeyPress& key) override;
         void closeButtonPressed() override;
+        void addToDesktop(int styleFlags, void* nativeWindowToAttachTo = nullptr) override;
+        using juce::DocumentWindow::addToDesktop;
+        /** Shown first at a place of its own, not over the other windows: `position` is its
+            top left in the main window's bounds. */
+        void showFirstAt(juce::Point<int> position);
+        juce::Image icon; // for the window manager, on every native window made
+        bool placed = false;
     };
     /** Holds the audio and MIDI device selector. */
     class AudioDeviceSelectorComponentWindow : public HiddenOnCloseWindow
@@ -50,6 +57,13 @@ public:
     MainWindow(const juce::String& title, LydStandAloneApplication& application);
     ~MainWindow() override;
 
+    /** The look of the two auxiliary windows (their background included). */
+    void setAuxiliaryLook(std::unique_ptr<juce::LookAndFeel> look);
+    /** The icon of all three windows, in their title bars and for the window manager. */
+    void setWindowIcon(const juce::Image& image);
+    void addToDesktop(int styleFlags, void* nativeWindowToAttachTo = nullptr) override;
+    using juce::DocumentWindow::addToDesktop;
+
     /** Keys go to the content, which passes them to the synthesizer's editor. */
     bool keyPressed(const juce::KeyPress& key) override;
     /** Quits the application, exactly as "Exit" does. */
@@ -66,6 +80,8 @@ public:
     void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform(const InvocationInfo& info) override;
 
+    std::unique_ptr<juce::LookAndFeel> auxiliaryLook; // outlives the windows that use it
+    juce::Image windowIcon;
     std::unique_ptr<AudioDeviceSelectorComponentWindow> audioSettingsWindow;
     std::unique_ptr<MidiInFilterDocumentWindow> midiInFilterWindow;
     LydStandAloneApplication& application;

@@ -28,8 +28,12 @@ LydStandAloneApplication::~LydStandAloneApplication()
 
 void LydStandAloneApplication::initialise(const juce::String&)
 {
+    joinSession();
     appProperties = std::make_unique<juce::ApplicationProperties>();
-    appProperties->setStorageParameters(LydSettings::options(getApplicationName()));
+    auto options = LydSettings::options(getApplicationName());
+    if (sessionFolder != juce::File())
+        options.folderName = sessionFolder.getFullPathName(); // an absolute folder is taken as it is
+    appProperties->setStorageParameters(options);
 
     // No inputs and a stereo output; a saved device that fails gives way to the default one,
     // and with no device at all the application runs silent until one is chosen.
@@ -64,6 +68,66 @@ void LydStandAloneApplication::initialise(const juce::String&)
     deviceWatcher.startTimer(500);
     audioDeviceChanged();
     terminationWatcher.start();
+
+    if (sessionManager != nullptr)
+    {
+        openSessionState();
+        sessionManager->replyToOpen(true, "Opened " + sessionFolder.getFullPathName());
+        sessionWatcher.startTimer(500);
+    }
+}
+
+void LydStandAloneApplication::joinSession()
+{
+    const auto url = juce::SystemStats::getEnvironmentVariable("NSM_URL", {});
+    if (url.isEmpty())
+        return;
+    auto client = std::make_unique<NsmClient>(url);
+    if (!client->isConnected())
+        return;
+    client->announce(getApplicationName(), ":dirty:",
+                     juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName());
+    const auto session = client->waitForOpen(10000);
+    if (!session)
+        return;
+    const juce::File folder(session->path);
+    if (!folder.createDirectory())
+    {
+        client->replyToOpen(false, "Cannot create the folder " + session->path);
+        return;
+    }
+    sessionFolder = folder;
+    client->save = [this](juce::String& message) { return saveSession(message); };
+    sessionManager = std::move(client);
+}
+
+bool LydStandAloneApplication::saveSession(juce::String& message)
+{
+    writeSettings();
+    if (!settings()->save())
+    {
+        message = "Cannot write " + settings()->getFile().getFullPathName();
+        return false;
+    }
+    message = "Saved";
+    return true;
+}
+
+void LydStandAloneApplication::SessionWatcher::timerCallback()
+{
+    if (app.sessionManager != nullptr)
+        app.sessionManager->setDirty(app.sessionIsDirty());
+}
+
+void LydStandAloneApplication::writeSettings()
+{
+    if (auto* p = GetAudioProcessorWithMidiInFilter())
+    {
+        LydSettings::writeMidiInFilter(*settings(), doorOf(*p).midiInFilter());
+        LydSettings::writeOutputQuality(*settings(), doorOf(*p).quality());
+    }
+    const auto deviceState = deviceManager->createStateXml();
+    LydSettings::writeAudioDeviceState(*settings(), deviceState.get());
 }
 
 juce::MidiInputCallback* LydStandAloneApplication::midiReceiver() const
@@ -79,19 +143,19 @@ void LydStandAloneApplication::shutdown()
 {
     if (appProperties == nullptr)
         return; // never started
-    if (auto* p = GetAudioProcessorWithMidiInFilter())
+    // In a session, the settings are written when the manager says save, and only then.
+    if (sessionManager == nullptr)
     {
-        LydSettings::writeMidiInFilter(*settings(), doorOf(*p).midiInFilter());
-        LydSettings::writeOutputQuality(*settings(), doorOf(*p).quality());
+        writeSettings();
+        settings()->saveIfNeeded();
     }
-    const auto deviceState = deviceManager->createStateXml();
-    LydSettings::writeAudioDeviceState(*settings(), deviceState.get());
-    settings()->saveIfNeeded();
     releaseInOrder();
 }
 
 void LydStandAloneApplication::releaseInOrder()
 {
+    sessionWatcher.stopTimer();
+    sessionManager.reset();
     terminationWatcher.stop();
     if (deviceManager != nullptr)
     {

@@ -6,6 +6,7 @@
 
 #include "shell/JackMidiInput.h"
 #include "shell/MyAudioProcessorPlayer.h"
+#include "shell/NsmClient.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -60,6 +61,21 @@ public:
     /** What the synthesizer adds to the title (its tuning, say); nothing here. */
     virtual juce::String titleDetail() { return {}; }
 
+    // ---- A session manager (NSM), when NSM_URL names one ---------------------------------
+    /** The folder the session manager gave, none without one: the settings live there instead
+        of the user's settings file, and the synthesizer's layer keeps its sound there. */
+    juce::File sessionFolder;
+    std::unique_ptr<NsmClient> sessionManager;
+    /** What a session keeps, written on the manager's request: the settings here. False with
+        why. */
+    virtual bool saveSession(juce::String& message);
+    /** After start-up in a session: what the session holds beyond the settings. */
+    virtual void openSessionState() {}
+    /** Changes since the session was opened or saved, which the manager shows. */
+    virtual bool sessionIsDirty() { return false; }
+    /** Puts the values the application keeps into the settings (without writing the file). */
+    virtual void writeSettings();
+
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
     std::unique_ptr<MyAudioProcessorPlayer> player;
@@ -76,6 +92,17 @@ protected:
     void releaseInOrder();
 
 private:
+    /** Announces the application to the manager NSM_URL names and waits for the session's
+        folder; without an answer it runs on its own. */
+    void joinSession();
+    /** Tells the manager whether there are unsaved changes, twice a second. */
+    struct SessionWatcher : juce::Timer
+    {
+        explicit SessionWatcher(LydStandAloneApplication& a) : app(a) {}
+        void timerCallback() override;
+        LydStandAloneApplication& app;
+    } sessionWatcher{*this};
+
     /** Where device MIDI goes: the main content's receiver, or the player. */
     juce::MidiInputCallback* midiReceiver() const;
     /** After any change of the audio device: the title, and the JACK MIDI port opened or

@@ -8,7 +8,22 @@ MainComponent::MainComponent(juce::AudioProcessor& p) : processor(&p), editor(p.
     editor->setOpaque(true);
     addAndMakeVisible(editor.get());
     editor->setTopLeftPosition(0, 0);
-    setSize(editor->getWidth(), editor->getHeight() + getLookAndFeel().getDefaultMenuBarHeight());
+    fitToEditor();
+}
+
+void MainComponent::fitToEditor()
+{
+    if (editor == nullptr)
+        return;
+    // The editor's size as drawn, its zoom included; the window adds its menu bar's height.
+    const auto drawn = editor->getBoundsInParent();
+    setSize(drawn.getWidth(), drawn.getHeight() + heightBelowEditor());
+}
+
+void MainComponent::childBoundsChanged(juce::Component* child)
+{
+    if (child != nullptr && child == editor.get())
+        fitToEditor();
 }
 
 MainComponent::~MainComponent()

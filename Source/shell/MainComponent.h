@@ -26,6 +26,12 @@ public:
 
     void paint(juce::Graphics&) override {}
     void resized() override {}
+    /** The editor's zoom changed its size: this content, and the window, follow. */
+    void childBoundsChanged(juce::Component* child) override;
+    /** Sized to the editor as drawn, with the room below it; a window that fits its content
+        grows with it (the menu bar on top). */
+    void fitToEditor();
+    virtual int heightBelowEditor() const { return 0; }
     /** Keys that reach the window go to the editor, as if typed into it. */
     bool keyPressed(const juce::KeyPress& key) override;
 

@@ -11,9 +11,7 @@ MainComponentWithKeyboard::MainComponentWithKeyboard(juce::AudioProcessor& p,
     keyboardComponent->setMidiChannel(1);
     addAndMakeVisible(keyboardComponent.get());
 
-    const int editorWidth = editor != nullptr ? editor->getWidth() : 0;
-    const int editorHeight = editor != nullptr ? editor->getHeight() : 0;
-    setSize(editorWidth, editorHeight + getLookAndFeel().getDefaultMenuBarHeight() + keyboardHeight);
+    fitToEditor();
     juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 

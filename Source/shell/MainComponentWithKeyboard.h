@@ -20,6 +20,7 @@ public:
     ~MainComponentWithKeyboard() override;
 
     void resized() override;
+    int heightBelowEditor() const override { return keyboardHeight; }
     /** 1..16; any other value plays on channel 1. */
     void SetMidiInChanelForKeyboardCompIfAny(int channel) override;
     juce::MidiInputCallback* GetMidiInputCallbackIfAny() override;

@@ -4,13 +4,11 @@
 
 namespace
 {
-const juce::Colour background(0xff323e44u);
-
+// The colours are the window's look's: its text on its background.
 void setUpLabel(juce::Label& label)
 {
     label.setFont(juce::Font(15.0f, juce::Font::plain));
     label.setEditable(false, false, false);
-    label.setColour(juce::Label::textColourId, juce::Colours::black);
     label.setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
 }
 } // namespace
@@ -35,7 +33,8 @@ MidiInFilterComponent::MidiInFilterComponent(juce::AudioProcessor& processor) : 
     rangeToggle.addListener(this);
 
     addAndMakeVisible(rangeSlider);
-    rangeSlider.setBounds(128, 152, 240, 24);
+    // Tall enough for both thumbs, which stand above and below the track.
+    rangeSlider.setBounds(128, 146, 240, 36);
     rangeSlider.setRange(0.0, 127.0, 1.0);
     rangeSlider.addListener(this);
 
@@ -44,7 +43,7 @@ MidiInFilterComponent::MidiInFilterComponent(juce::AudioProcessor& processor) : 
     {
         setUpLabel(*label);
         addAndMakeVisible(label);
-        label->setBounds(x, 176, w, 24);
+        label->setBounds(x, 182, w, 24);
     }
 
     // The stored settings, without notifications; then the toggles' effects on the other controls.
@@ -78,7 +77,7 @@ juce::String MidiInFilterComponent::noteName(int note)
 
 void MidiInFilterComponent::paint(juce::Graphics& g)
 {
-    g.fillAll(background);
+    g.fillAll(findColour(juce::ResizableWindow::backgroundColourId));
 }
 
 void MidiInFilterComponent::buttonClicked(juce::Button* button)

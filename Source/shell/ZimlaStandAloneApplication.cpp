@@ -3,6 +3,7 @@
 
 #include "editor/ZimlaAudioProcessorEditor.h"
 #include "plugin/EngineAccess.h"
+#include "shell/AuxWindowLook.h"
 #include "shell/LydSettings.h"
 #include "shell/MainComponentWithKeyboard.h"
 #include "shell/MidiInFilterComponent.h"
@@ -52,6 +53,8 @@ void ZimlaStandAloneApplication::createLydProcessor()
     // A sound that exists nowhere any more loads nothing: the constructed defaults play.
     if (const auto address = findStartPreset(wanted))
         doorOf(*created).loadPreset(*address);
+    // The zoom the user chose; without one the editor follows the desktop's scale.
+    doorOf(*created).setEditorZoom(juce::jlimit(0, 400, settings()->getIntValue(zoomRef, 0)));
 
     // The edits a termination kept come back, still unsaved; the file has done its work.
     if (juce::MemoryBlock kept; SoundController::readSoundFile(recoveryFile(), kept))
@@ -91,10 +94,12 @@ void ZimlaStandAloneApplication::createMainWindow()
     auto window = std::make_unique<ZimlaMainWindow>(getApplicationName(), *this, *processor);
     auto* content = new MainComponentWithKeyboard(*processor, *player);
     window->setContentOwned(content, true);
-    window->setIcon(ZimlaIcon::draw(64));
+    window->setWindowIcon(ZimlaIcon::draw(64));
+    window->setAuxiliaryLook(std::make_unique<AuxWindowLook>());
     window->centreWithSize(window->getWidth(), window->getHeight());
     window->setVisible(true);
     window->setMenuBar(window.get());
+    content->fitToEditor();          // the menu bar took its height from the content: the window grows
     content->giveKeysToKeyboard(20); // a key pressed first plays a note
 
     auto* selector =
@@ -113,6 +118,10 @@ juce::File ZimlaStandAloneApplication::recoveryFile() const
 
 void ZimlaStandAloneApplication::keepUnsavedWork()
 {
+    // A session manager ends its programs with SIGTERM: what the session keeps is what it
+    // saved, so nothing is kept beside it.
+    if (sessionManager != nullptr)
+        return;
     if (processor == nullptr || appProperties == nullptr || !doorOf(*processor).isModified())
         return;
     recoveryFile().getParentDirectory().createDirectory();
@@ -121,6 +130,8 @@ void ZimlaStandAloneApplication::keepUnsavedWork()
 
 bool ZimlaStandAloneApplication::quitNeedsAnAnswerFirst()
 {
+    if (sessionManager != nullptr)
+        return false; // the session manager saves, or not
     if (quitQuestion != nullptr)
     {
         quitQuestion->toFront(true);
@@ -176,10 +187,6 @@ void ZimlaStandAloneApplication::shutdown()
     delete quitQuestion.getComponent(); // a termination while the question was open
     if (processor != nullptr && appProperties != nullptr)
     {
-        SoundController sound = doorOf(*processor);
-        settings()->setValue(programRef, sound.identity().name);
-        LydSettings::writeTuning(
-            *settings(), {sound.scaleText(), sound.keyboardMapText(), sound.mpe(), sound.mpeBendRange()});
         // The editor goes with the main window; the processor must not reach it meanwhile.
         const juce::ScopedLock callbackLock(processor->getCallbackLock());
         if (auto* editor = processor->getActiveEditor())
@@ -187,6 +194,57 @@ void ZimlaStandAloneApplication::shutdown()
     }
     LydStandAloneApplication::shutdown();
     processor.reset();
+}
+
+void ZimlaStandAloneApplication::writeSettings()
+{
+    LydStandAloneApplication::writeSettings();
+    if (processor == nullptr)
+        return;
+    SoundController sound = doorOf(*processor);
+    settings()->setValue(programRef, sound.identity().name);
+    if (const int zoom = sound.editorZoom(); zoom > 0)
+        settings()->setValue(zoomRef, zoom);
+    LydSettings::writeTuning(*settings(),
+                             {sound.scaleText(), sound.keyboardMapText(), sound.mpe(), sound.mpeBendRange()});
+}
+
+bool ZimlaStandAloneApplication::saveSession(juce::String& message)
+{
+    if (processor == nullptr)
+        return false;
+    const auto sound = doorOf(*processor).snapshot(true, true);
+    if (!SoundController::writeSoundFile(sound, sessionSoundFile()))
+    {
+        message = "Cannot write " + sessionSoundFile().getFullPathName();
+        return false;
+    }
+    if (!LydStandAloneApplication::saveSession(message))
+        return false;
+    sessionSound = sound;
+    return true;
+}
+
+void ZimlaStandAloneApplication::openSessionState()
+{
+    if (processor == nullptr)
+        return;
+    SoundController sound = doorOf(*processor);
+    // A new session starts with the sound the settings name (none yet: the start sound).
+    if (juce::MemoryBlock saved;
+        SoundController::readSoundFile(sessionSoundFile(), saved) && SoundController::holdsSound(saved))
+    {
+        sound.restore(saved);
+        sound.setModified(false);
+        if (auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(processor->getActiveEditor()))
+            editor->showSoundFromHost();
+    }
+    sessionSound = sound.snapshot(true, true);
+}
+
+bool ZimlaStandAloneApplication::sessionIsDirty()
+{
+    return processor != nullptr && doorOf(*processor).snapshot(true, true) != sessionSound;
 }
 
 //==============================================================================
@@ -225,6 +283,10 @@ void ZimlaStandAloneApplication::ZimlaMainWindow::addSpecificsItems(juce::PopupM
     tuning.addSeparator();
     tuning.addItem(menuMpe, "MPE (notes on channels 2-16)", true, door.mpe());
     menu.addSubMenu("Tuning...", tuning);
+    juce::PopupMenu zoom;
+    for (const auto command : {commandZoomIn, commandZoomOut, commandZoomReset})
+        zoom.addCommandItem(&application, command);
+    menu.addSubMenu("Zoom", zoom);
 }
 
 bool ZimlaStandAloneApplication::ZimlaMainWindow::loadTuningFile(const juce::File& file, bool keyboardMap)
@@ -258,6 +320,59 @@ void ZimlaStandAloneApplication::ZimlaMainWindow::chooseTuningFile(bool keyboard
                                    if (const auto file = chooser.getResult(); file != juce::File())
                                        loadTuningFile(file, keyboardMap);
                                });
+}
+
+void ZimlaStandAloneApplication::ZimlaMainWindow::getAllCommands(juce::Array<juce::CommandID>& commands)
+{
+    MainWindow::getAllCommands(commands);
+    commands.addArray({commandZoomIn, commandZoomOut, commandZoomReset});
+}
+
+void ZimlaStandAloneApplication::ZimlaMainWindow::getCommandInfo(juce::CommandID commandID,
+                                                                 juce::ApplicationCommandInfo& result)
+{
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    switch (commandID)
+    {
+        case commandZoomIn:
+            result.setInfo("Zoom In", "Draws the synth larger", "view", 0);
+            // Plus is a shifted key on most layouts: the key under it works too.
+            result.addDefaultKeypress('+', ctrl);
+            result.addDefaultKeypress('=', ctrl);
+            break;
+        case commandZoomOut:
+            result.setInfo("Zoom Out", "Draws the synth smaller", "view", 0);
+            result.addDefaultKeypress('-', ctrl);
+            break;
+        case commandZoomReset:
+            result.setInfo("Actual Size", "Draws the synth at 100 %", "view", 0);
+            result.addDefaultKeypress('0', ctrl);
+            break;
+        default:
+            MainWindow::getCommandInfo(commandID, result);
+    }
+}
+
+bool ZimlaStandAloneApplication::ZimlaMainWindow::perform(const InvocationInfo& info)
+{
+    auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(sound.getActiveEditor());
+    switch (info.commandID)
+    {
+        case commandZoomIn:
+            if (editor != nullptr)
+                editor->zoomIn();
+            return editor != nullptr;
+        case commandZoomOut:
+            if (editor != nullptr)
+                editor->zoomOut();
+            return editor != nullptr;
+        case commandZoomReset:
+            if (editor != nullptr)
+                editor->resetZoom();
+            return editor != nullptr;
+        default:
+            return MainWindow::perform(info);
+    }
 }
 
 void ZimlaStandAloneApplication::ZimlaMainWindow::menuItemSelected(int menuItemID, int topLevelMenuIndex)

@@ -15,6 +15,8 @@ public:
 
     /** The settings key of the sound current at quit. */
     static constexpr const char* programRef = "program";
+    /** The settings key of the editor's zoom in percent, once the user chose one. */
+    static constexpr const char* zoomRef = "zoom";
     /** The sound of a first run, and of a start after a quit with no sound loaded. */
     static constexpr const char* firstRunPreset = startSoundName;
 
@@ -35,6 +37,15 @@ public:
 
     void createLydProcessor() override;
     void createMainWindow() override;
+
+    // In a session (NSM): the sound as a document in the session's folder, beside the settings.
+    /** The session's sound document. */
+    juce::File sessionSoundFile() const { return sessionFolder.getChildFile("Zimla sound.zmv"); }
+    bool saveSession(juce::String& message) override;
+    void openSessionState() override;
+    bool sessionIsDirty() override;
+    /** The program and the zoom, besides the layer below's values. */
+    void writeSettings() override;
     juce::AudioProcessor* GetAudioProcessorWithMidiInFilter() override { return processor.get(); }
     /** The tuning, unless twelve-tone equal, and "MPE" while it is on. */
     juce::String titleDetail() override;
@@ -49,6 +60,8 @@ public:
 private:
     /** The "Save" answer: true when the sound is safe on disk and the quit may go on. */
     bool saveBeforeQuitting();
+    /** The sound as the session last opened or saved it. */
+    juce::MemoryBlock sessionSound;
 };
 
 class ZimlaStandAloneApplication::ZimlaMainWindow : public LydStandAloneApplication::MainWindow
@@ -72,6 +85,17 @@ public:
     bool loadTuningFile(const juce::File& file, bool keyboardMap);
     /** The message of the last load that was refused, as shown. */
     juce::String tuningRefusal;
+    /** Zoom In (Ctrl+Plus), Zoom Out (Ctrl+Minus), Actual Size (Ctrl+0): the editor's steps;
+        the window follows the editor's size. */
+    enum ZoomCommands
+    {
+        commandZoomIn = 20,
+        commandZoomOut = 21,
+        commandZoomReset = 22
+    };
+    void getAllCommands(juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform(const InvocationInfo& info) override;
 
     std::unique_ptr<ZmvFile> document;
 

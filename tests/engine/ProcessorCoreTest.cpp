@@ -134,6 +134,8 @@ TEST(ProcessorCore, HostParameters)
     EXPECT_EQ(p.getParameterText(1), "1.50");
     p.setParameter(42, 1.0f); // ignored
 
+    EXPECT_EQ(ZimlaEngine::getNumPrograms(), 86);
+
     ZimlaEngine unprepared; // no buffers yet: the value is still stored
     unprepared.setParameter(2, 0.3f);
     EXPECT_NEAR(unprepared.sliderValues[0], 0.3, 1e-7);

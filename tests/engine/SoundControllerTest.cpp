@@ -239,6 +239,7 @@ TEST(SoundController, TheHostHearsOfAPresetOnlyOnceTheEngineLockIsFree)
         }
         void setParameterNotifyingHost(int index, float value) override { engine.setParameter(index, value); }
         void setLatencySamples(int) override {}
+        void currentProgramChanged() override {}
         void captureParameterDefaults() override {}
 
         ZimlaEngine& engine;

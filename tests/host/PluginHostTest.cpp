@@ -1,7 +1,8 @@
 // The built VST3 and LV2 plug-ins loaded through JUCE's own hosting classes, as a host loads
 // them: an instrument with a stereo output, the parameters of the committed list, two instances
 // playing at once on two threads, a saved state that gives a new instance the same sound and the
-// parameters the host set, and the MIDI controllers reaching the synth.
+// parameters the host set, the MIDI controllers reaching the synth, and the factory sounds as
+// the host's programs.
 //
 // This program compiles JUCE itself, with hosting on, and knows Zimla only as the plug-ins do
 // from outside: the one sound it builds for the controllers is written as preset chunks here.
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -191,7 +193,8 @@ TEST_P(PluginHost, LoadsAsAnInstrumentWithTheCommittedParameters)
     // and may list them in another order.
     juce::StringArray names;
     for (auto* parameter : p->getParameters())
-        if (const auto name = parameter->getName(100); name != "Bypass" && !name.startsWith("MIDI CC "))
+        if (const auto name = parameter->getName(100);
+            name != "Bypass" && name != "Program" && !name.startsWith("MIDI CC "))
             names.add(name);
     auto committed = committedParameterNames();
     ASSERT_EQ(committed.size(), 11);
@@ -376,6 +379,103 @@ TEST(PluginHostLv2, EveryPresetOfTheBundleLoadsItsSound)
     const auto fresh = formats().create(Kind::lv2);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(play(*p, aNote, 22050), play(*fresh, aNote, 22050));
+}
+
+/** The factory sounds' names in the store's order, from their text sources. */
+juce::StringArray factorySoundNames()
+{
+    auto files =
+        juce::File(ZIMLA_FACTORY_PRESET_SOURCES).findChildFiles(juce::File::findFiles, false, "*.txt");
+    std::sort(files.begin(), files.end(),
+              [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+    juce::StringArray names;
+    for (const auto& file : files)
+        names.add(juce::StringArray::fromLines(file.loadFileAsString())[0]
+                      .fromFirstOccurrenceOf("PGNM ", false, false)
+                      .unquoted());
+    return names;
+}
+
+/** The host's number of the program of that name, -1 for none. */
+int programNamed(juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        if (p.getProgramName(i) == name)
+            return i;
+    return -1;
+}
+
+TEST_P(PluginHost, ListsTheFactorySoundsAsItsProgramsAndLoadsThem)
+{
+    const auto p = formats().create(GetParam());
+    ASSERT_NE(p, nullptr);
+    const auto expected = factorySoundNames();
+    ASSERT_EQ(expected.size(), 86);
+    ASSERT_EQ(p->getNumPrograms(), expected.size());
+    juce::StringArray names;
+    for (int i = 0; i < p->getNumPrograms(); ++i)
+        names.add(p->getProgramName(i));
+    if (GetParam() == Kind::vst3)
+        EXPECT_EQ(names, expected); // the program list, in the store's order
+    else
+    {
+        // An LV2 host lists the bundle's presets in an order of its own.
+        auto sorted = expected;
+        sorted.sort(false);
+        names.sort(false);
+        EXPECT_EQ(names, sorted);
+    }
+
+    // A program change plays the program's sound, as a new instance with that sound does.
+    const int sine = programNamed(*p, "Sin Wave");
+    ASSERT_GE(sine, 0);
+    p->setCurrentProgram(sine);
+    EXPECT_EQ(soundNameOf(GetParam(), *p), "Sin Wave");
+    EXPECT_EQ(p->getCurrentProgram(), sine);
+    const auto fresh = formats().create(GetParam());
+    ASSERT_NE(fresh, nullptr);
+    const auto startSound = play(*fresh, aNote, 22050);
+    const auto sineNote = play(*p, aNote, 22050);
+    EXPECT_GT(peakOf(sineNote), 0.02f);
+    EXPECT_NE(sineNote, startSound);
+    const auto other = formats().create(GetParam());
+    ASSERT_NE(other, nullptr);
+    other->setCurrentProgram(programNamed(*other, "Sin Wave"));
+    EXPECT_EQ(play(*other, aNote, 22050), sineNote);
+}
+
+TEST_P(PluginHost, ARestoredSessionKeepsItsSoundWhateverProgramArrivesWithIt)
+{
+    // The session: a factory sound at a volume the user set.
+    juce::MemoryBlock session;
+    std::vector<float> sessionNote;
+    {
+        const auto saved = formats().create(GetParam());
+        ASSERT_NE(saved, nullptr);
+        saved->setCurrentProgram(programNamed(*saved, "Sin Wave"));
+        parameterNamed(*saved, "volume")->setValueNotifyingHost(0.5f);
+        sessionNote = play(*saved, aNote, 22050); // a VST3 hears of the value in a block
+        saved->getStateInformation(session);
+    }
+    // The program then the state, as any format may; the state then a program the host kept
+    // beside it, as a VST3 host may. An LV2 host's program is a whole state itself.
+    for (const bool programFirst : {true, false})
+    {
+        if (!programFirst && GetParam() == Kind::lv2)
+            continue;
+        const auto p = formats().create(GetParam());
+        ASSERT_NE(p, nullptr);
+        const int other = programNamed(*p, "Growl Bass FM");
+        ASSERT_GE(other, 0);
+        if (programFirst)
+            p->setCurrentProgram(other);
+        p->setStateInformation(session.getData(), (int)session.getSize());
+        if (!programFirst)
+            p->setCurrentProgram(other);
+        EXPECT_EQ(soundNameOf(GetParam(), *p), "Sin Wave")
+            << (programFirst ? "program first" : "state first");
+        EXPECT_EQ(play(*p, aNote, 22050), sessionNote) << (programFirst ? "program first" : "state first");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PluginHost, testing::Values(Kind::vst3, Kind::lv2), formatName);

@@ -63,7 +63,7 @@ TEST(PluginInstance, ANewInstancePlaysTheStartSound)
 {
     const auto p = newPluginInstance();
     EXPECT_EQ(p->engine().presetName, startSoundName);
-    EXPECT_EQ(p->getProgramName(0), startSoundName);
+    EXPECT_EQ(p->getProgramName(p->getCurrentProgram()), startSoundName);
     p->prepareToPlay(44100.0, 512);
     const auto out = renderNotes(p->engine(), {{69, 0.0, 0.4}}, 0.5);
     EXPECT_GT(peakOf(out), 0.05f);

@@ -152,10 +152,11 @@ TEST_F(State, WriteThenReadGivesBackTheWholeSound)
     EXPECT_EQ(stateOf(q, true, true), block);
 
     // The writer appends; the host form carries both flags, then the output quality and the
-    // instance's tuning and MPE switch: two empty texts (twelve-tone equal) and two integers.
+    // instance's tuning and MPE switch (two empty texts, twelve-tone equal, and two integers),
+    // and the host's program (the zoom only once the user chose one).
     juce::MemoryBlock host("ab", 2);
     p.getStateInformation(host);
-    EXPECT_EQ(host.getSize(), block.getSize() + 2 + 8 + 2 * 9 + 2 * 8);
+    EXPECT_EQ(host.getSize(), block.getSize() + 2 + 8 + 2 * 9 + 2 * 8 + 8);
     EXPECT_EQ(std::memcmp(static_cast<const char*>(host.getData()) + 2, block.getData(), block.getSize()), 0);
 }
 
@@ -559,10 +560,12 @@ TEST_F(State, OnlyTheHostStateCarriesTheOutputQualityAndWithoutItASessionPlaysCl
     const auto document = stateOf(p, false, false);
     auto bytesOf = [](const juce::MemoryBlock& b)
     { return std::string(static_cast<const char*>(b.getData()), b.getSize()); };
-    // After the sound, before the instance's tuning and MPE chunks.
-    EXPECT_EQ(bytesOf(host).rfind("QUAL"), host.getSize() - 8 - 2 * 9 - 2 * 8);
+    // After the sound, before the instance's tuning and MPE chunks and the host's program.
+    EXPECT_EQ(bytesOf(host).rfind("QUAL"), host.getSize() - 8 - 2 * 9 - 2 * 8 - 8);
+    EXPECT_EQ(bytesOf(host).rfind("PROG"), host.getSize() - 8);
     for (const auto* block : {&preset, &document})
-        EXPECT_EQ(bytesOf(*block).find("QUAL"), std::string::npos);
+        for (const char* tag : {"QUAL", "PROG", "ZOOM"})
+            EXPECT_EQ(bytesOf(*block).find(tag), std::string::npos) << tag;
 
     const struct
     {

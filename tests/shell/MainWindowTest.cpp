@@ -1,5 +1,5 @@
 // The main window: its content, menu, commands with their key presses, the two auxiliary
-// windows, and a screenshot of it all.
+// windows with their titles, places and icon, and a screenshot of it all.
 #include "ShellTestSupport.h"
 #include "XWindowState.h"
 
@@ -84,7 +84,7 @@ TEST_F(RunningApplication, TheMenuListsTheCommandsTheDocumentItemsAndExit)
     EXPECT_EQ(items.joinIntoString(" | "),
               "1 Audio & MIDI Settings... | 2 Midi In Filter... | "
               "4 Load Synth's Settings... | 5 Save Synth's Current Settings... | 6 Scope | "
-              "0 Tuning... | -- | 3 Exit");
+              "0 Tuning... | 0 Zoom | -- | 3 Exit");
     EXPECT_EQ(window.getMenuForIndex(1, {}).getNumItems(), 0);
 
     // "Scope" works the editor's switch: it opens the window, and the menu ticks it.
@@ -168,7 +168,6 @@ TEST_F(RunningApplication, TheAuxiliaryWindowsHoldTheDeviceSelectorAndTheFilter)
     EXPECT_NE(dynamic_cast<juce::AudioDeviceSelectorComponent*>(audio.getContentComponent()), nullptr);
     EXPECT_EQ(audio.getWidth(), 500);
     EXPECT_EQ(audio.getHeight(), 450);
-    EXPECT_EQ(audio.getName(), "");
 
     auto& filter = *app.window().midiInFilterWindow;
     auto* filterContent = dynamic_cast<MidiInFilterComponent*>(filter.getContentComponent());
@@ -178,7 +177,38 @@ TEST_F(RunningApplication, TheAuxiliaryWindowsHoldTheDeviceSelectorAndTheFilter)
 
     audio.setVisible(true);
     writePng(audio.createComponentSnapshot(audio.getLocalBounds()), "app-audio-settings.png");
+    filterContent->rangeToggle.setToggleState(false, juce::sendNotificationSync); // its labels disabled
     writePng(filter.createComponentSnapshot(filter.getLocalBounds()), "app-midi-in-filter.png");
+}
+
+TEST_F(RunningApplication, TheAuxiliaryWindowsHaveTitlesPlacesOfTheirOwnAndTheIcon)
+{
+    auto& window = app.window();
+    auto& audio = *window.audioSettingsWindow;
+    auto& filter = *window.midiInFilterWindow;
+    EXPECT_EQ(audio.getName(), "Audio & MIDI Settings");
+    EXPECT_EQ(filter.getName(), "MIDI-In Filter");
+
+    // Opened one after the other, both can be seen: neither covers the other.
+    ASSERT_TRUE(pressKey(app, juce::KeyPress(',', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_TRUE(pressKey(app, juce::KeyPress('m', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FALSE(audio.getScreenBounds().intersects(filter.getScreenBounds()))
+        << audio.getScreenBounds().toString() << " and " << filter.getScreenBounds().toString();
+    EXPECT_TRUE(window.getScreenBounds().intersects(audio.getScreenBounds())) << "near the main window";
+
+    // The window manager gets the icon from each native window: width, height, pixels.
+    for (juce::Component* w :
+         {(juce::Component*)&window, (juce::Component*)&audio, (juce::Component*)&filter})
+    {
+        const auto icon = netWmIconOf(w->getWindowHandle());
+        ASSERT_GE(icon.size(), 2u) << w->getName();
+        EXPECT_EQ(icon[0], 64u);
+        EXPECT_EQ(icon[1], 64u);
+        EXPECT_EQ(icon.size(), 2u + 64u * 64u);
+        // The tile's centre is opaque.
+        EXPECT_EQ((icon[2 + 32 * 64 + 32] & 0xffffffffu) >> 24, 0xffu)
+            << w->getName(); // longs, whatever their width
+    }
 }
 
 TEST_F(RunningApplication, ADocumentThatHoldsNoSoundIsRefusedWithAMessage)
@@ -221,7 +251,7 @@ TEST_F(RunningApplication, TheTuningMenuLoadsScalesAndMapsAndTheTitleNamesTheTun
         for (juce::PopupMenu::MenuItemIterator i(menu, true); i.next();)
         {
             const auto& item = i.getItem();
-            if (item.itemID >= MainWindow::menuLoadScale)
+            if (item.itemID >= MainWindow::menuLoadScale && item.itemID <= MainWindow::menuTuningName)
                 items.add(juce::String(item.itemID) + " " + item.text + (item.isEnabled ? "" : " (off)") +
                           (item.isTicked ? " (ticked)" : ""));
         }
@@ -274,4 +304,61 @@ TEST_F(RunningApplication, TheTuningMenuLoadsScalesAndMapsAndTheTitleNamesTheTun
     EXPECT_TRUE(app.sound().scaleText().isEmpty());
     EXPECT_FALSE(app.sound().mpe());
     EXPECT_EQ(window.getName(), firstTitle);
+}
+
+TEST_F(RunningApplication, ZoomKeysScaleTheEditorAndTheWindowFollowsWithoutClipping)
+{
+    auto& window = app.window();
+    auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(app.processor->getActiveEditor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->zoom(), 100);
+    auto* content = window.getContentComponent();
+    const int keyboard = content->getHeight() - 571;
+    EXPECT_EQ(keyboard, 60);
+    // The window manager is told the size is fixed: the content decides it.
+    EXPECT_FALSE(window.isResizable());
+
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    const struct
+    {
+        juce::KeyPress key;
+        int zoom;
+    } cases[] = {{juce::KeyPress('=', ctrl, 0), 125},
+                 {juce::KeyPress('+', ctrl, 0), 150},
+                 {juce::KeyPress('-', ctrl, 0), 125},
+                 {juce::KeyPress('0', ctrl, 0), 100},
+                 {juce::KeyPress('-', ctrl, 0), 75}};
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE(pressKey(app, c.key)) << c.key.getTextDescription();
+        EXPECT_EQ(editor->zoom(), c.zoom) << c.key.getTextDescription();
+        const auto drawn = editor->getBoundsInParent();
+        EXPECT_EQ(content->getWidth(), drawn.getWidth()) << c.zoom;
+        EXPECT_EQ(content->getHeight(), drawn.getHeight() + keyboard) << c.zoom;
+        EXPECT_EQ(window.getContentComponent()->getBounds().getWidth(),
+                  window.getWidth() - window.getBorderThickness().getLeftAndRight());
+    }
+    editor->setZoom(150);
+    writePng(window.createComponentSnapshot(window.getLocalBounds()), "app-main-window-150.png");
+    editor->setZoom(100);
+}
+
+TEST(AppZoom, TheChosenZoomIsRememberedAcrossAQuit)
+{
+    TemporaryHome home;
+    {
+        TestApplication app;
+        app.initialise({});
+        auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(app.processor->getActiveEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->setZoom(200);
+        app.shutdown();
+    }
+    EXPECT_EQ(readSettings(home)->getIntValue("zoom"), 200);
+    TestApplication again;
+    again.initialise({});
+    auto* editor = dynamic_cast<ZimlaAudioProcessorEditor*>(again.processor->getActiveEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->zoom(), 200);
+    again.shutdown();
 }

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "engine/SoundController.h"
 #include "EventSchedule.h"
+#include "Progress.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -254,40 +255,6 @@ bool applySettings(SoundController& sound, const std::vector<ParameterSetting>& 
     return true;
 }
 
-/** A bar on stderr, drawn only for a person watching a terminal. */
-class ProgressBar
-{
-public:
-    ProgressBar(bool shown, juce::int64 total) : shown(shown), total(std::max<juce::int64>(1, total)) {}
-
-    void update(juce::int64 done)
-    {
-        const int percent = (int)(100 * done / total);
-        if (!shown || percent == drawn)
-            return;
-        drawn = percent;
-        const int width = 40, filled = width * percent / 100;
-        std::fprintf(stderr, "\rrendering [%s%s] %3d%%", std::string((size_t)filled, '#').c_str(),
-                     std::string((size_t)(width - filled), '.').c_str(), percent);
-        if (percent == 100)
-            std::fprintf(stderr, "\n");
-        std::fflush(stderr);
-    }
-    /** Before a message: the bar's line ends, and the bar is drawn anew on the next line. */
-    void interrupt()
-    {
-        if (!shown || drawn < 0 || drawn == 100)
-            return;
-        std::fprintf(stderr, "\n");
-        drawn = -1;
-    }
-
-private:
-    bool shown;
-    juce::int64 total;
-    int drawn = -1;
-};
-
 struct OutputStats
 {
     double peak = 0.0, sumOfSquares = 0.0;
@@ -387,7 +354,7 @@ int render(int argc, char** argv, int first)
     juce::AudioBuffer<float> buffer(channels, o.block);
     juce::MidiBuffer midi;
     OutputStats stats;
-    ProgressBar progress(isatty(STDERR_FILENO) && seconds > 1.0, total);
+    ProgressBar progress(isatty(STDERR_FILENO), total, o.rate);
     std::clock_t cpu = 0;
     size_t next = 0;
     // A voice silenced for a non-number: each slot is named once, with the first voice it hit.
