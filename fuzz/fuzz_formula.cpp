@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                              : which < 12 ? FormulaSlot{FormulaSlot::vco, which - 2}
                                           : FormulaSlot{FormulaSlot::y, which - 11};
     if (!sound.slotExists(slot))
-        sound.setFormula({FormulaSlot::waveform},
-                         juce::String("sin(") + (slot.kind == FormulaSlot::vco ? "VCO" : "Y") +
-                             juce::String(slot.number) + ")");
+        sound.setFormula({FormulaSlot::waveform}, juce::String("sin(") +
+                                                      (slot.kind == FormulaSlot::vco ? "VCO" : "Y") +
+                                                      juce::String(slot.number) + ")");
     if (!sound.slotExists(slot))
         return 0;
     // Formula texts reach the engine as valid text (the editor, and the preset reader, which

@@ -24,6 +24,7 @@
 #include "common/PerVoice.h"
 #include "common/RandomGenerator.h"
 #include "common/RelaxedAtomic.h"
+#include "common/ScalaTuning.h"
 #include "common/SoundTypes.h"
 #include "common/SyncEvent.h"
 #include "common/TimedMidiSource.h"
@@ -35,7 +36,6 @@
 #include "engine/scope/SignalProbe.h"
 #include "engine/sound/CurveSet.h"
 #include "engine/sound/SoundProgram.h"
-#include "common/ScalaTuning.h"
 #include "engine/voices/VoicePool.h"
 
 #include <array>
@@ -151,7 +151,6 @@ public:
     const InstanceTuning& tuning() const { return instanceTuning; }
     /** MPE on or off, and a member channel's bend range in semitones. No lock. */
     void setMpe(bool on, int bendRange = MpeExpression::defaultBendRange);
-
 
     // ---- Host parameters (Parameters) ------------------------------------------------------
     // 0 "volume", 1 "portamento", 2..10 "X1".."X9". Any thread, no lock. Hosts reach them

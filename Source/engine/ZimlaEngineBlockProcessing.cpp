@@ -124,8 +124,7 @@ void ZimlaEngine::handleMidiEvent(const juce::uint8* data, int size, int hostPos
         append(aftertouchEvents, q, d2 / 127.0);
 }
 
-void ZimlaEngine::fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b,
-                                               bool& uniform)
+void ZimlaEngine::fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b, bool& uniform)
 {
     if (events.size() >= 2)
     {

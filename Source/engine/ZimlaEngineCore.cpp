@@ -3,13 +3,12 @@
 #include "engine/VoiceThread.h"
 #include "engine/ZimlaEngine.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 const double ZimlaEngine::hfDamping[6] = {273638.78173917165, 254990.75097311515, 218965.52192038094,
-                                                  168018.1544064069,  105620.6273327648,  36025.229052734285};
+                                          168018.1544064069,  105620.6273327648,  36025.229052734285};
 
 ZimlaEngine::ZimlaEngine()
 {

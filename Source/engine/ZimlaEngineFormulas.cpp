@@ -109,7 +109,7 @@ void ZimlaEngine::adoptProgram(std::unique_ptr<SoundProgram> next)
 }
 
 void ZimlaEngine::adoptProgram(std::unique_ptr<SoundProgram> next, CurveSet curves,
-                                       const std::function<void()>& alsoUnderLock)
+                               const std::function<void()>& alsoUnderLock)
 {
     next->allocate(blockSize);
     buildWaveTables(curves);

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-void ZimlaEngine::timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice,
-                                          int first, int end)
+void ZimlaEngine::timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first,
+                                  int end)
 {
     if (cleanBlock)
     {
@@ -46,8 +46,8 @@ void ZimlaEngine::timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int no
     n.hfRing[voice] = k;
 }
 
-void ZimlaEngine::timesFuncHFClean(double (*state)[2][3], dataAnal* nodes, int node, int voice,
-                                           int first, int end)
+void ZimlaEngine::timesFuncHFClean(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first,
+                                   int end)
 {
     dataAnal& n = nodes[node];
     const double* in[2] = {nodes[n.operand1].outputs[voice], nodes[n.operand2].outputs[voice]};

@@ -45,8 +45,8 @@ void ZimlaEngine::processReplacing(int v)
     events.clear();
 }
 
-void ZimlaEngine::initElapsedTimeForEnv(bool& restart, int from, int to, double* primary,
-                                                double* second, double* third)
+void ZimlaEngine::initElapsedTimeForEnv(bool& restart, int from, int to, double* primary, double* second,
+                                        double* third)
 {
     auto run = [this, from, to](double* b, bool startAtZero)
     {
@@ -93,8 +93,7 @@ const double* ZimlaEngine::envelopeLogTime(int v, int base, const double* time, 
     return logTime;
 }
 
-void ZimlaEngine::renderEnvelopes(int v, int from, int to, bool released,
-                                          const double* const timeBase[2])
+void ZimlaEngine::renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2])
 {
     const voiceState& state = voices.voiceStates[v];
     envelopeTimeReady[v][0] = envelopeTimeReady[v][1] = false;

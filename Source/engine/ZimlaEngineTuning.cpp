@@ -16,8 +16,7 @@ constexpr const char* mpeTag = "MPEM";
 constexpr const char* bendRangeTag = "MPEB";
 } // namespace
 
-bool ZimlaEngine::setTuning(const std::string& scaleText, const std::string& mapText,
-                                    std::string& error)
+bool ZimlaEngine::setTuning(const std::string& scaleText, const std::string& mapText, std::string& error)
 {
     InstanceTuning next = instanceTuning;
     if (!next.set(scaleText, mapText, error))
@@ -57,7 +56,7 @@ void ZimlaEngine::writeInstanceChunks(juce::MemoryBlock& block) const
 }
 
 void ZimlaEngine::readInstanceChunks(ChunkReader& in)
-{    // A state without these chunks (saved before they existed) is twelve-tone equal with MPE
+{ // A state without these chunks (saved before they existed) is twelve-tone equal with MPE
     // off. A tuning the reader refuses now (a damaged state) is equal temperament too.
     juce::String scale, map;
     in.readText(scaleTag, scale);

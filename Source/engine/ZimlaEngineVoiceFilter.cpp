@@ -160,7 +160,7 @@ bool ZimlaEngine::classicFilterCoefficients(int v, int from, int to)
 }
 
 void ZimlaEngine::classicFilterAndGain(int v, int from, int to, const double* wave, int type,
-                                               bool steadyCoefficients)
+                                       bool steadyCoefficients)
 {
     const double rate = internalRate;
     const double* omega2 = filterOmega2[v].data();

@@ -180,7 +180,7 @@ double ZimlaEngine::wavForm(double x, int k, double& phase, int& level)
 }
 
 void ZimlaEngine::wavFormRange(const double* x, double* out, int first, int end, int k, double& phase,
-                                       int& level)
+                               int& level)
 {
     const CFuncDrawer* curve = waveCurves[k].get();
     // The drawing state is read once per range: a range is a few milliseconds at most.

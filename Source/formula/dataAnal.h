@@ -17,8 +17,7 @@ struct dataAnal;
 
 /** Computes samples [first, end) of node `node` of `nodes` for `voice`. Audio or voice thread,
     no allocation, no lock. */
-using Evaluator = void (*)(ZimlaEngine* processor, int node, dataAnal* nodes, int voice, int first,
-                           int end);
+using Evaluator = void (*)(ZimlaEngine* processor, int node, dataAnal* nodes, int voice, int first, int end);
 
 /** Prepares a node's buffers for blocks of `length` samples (0 means the processor's blockSize).
     Message or audio-setup thread, engine lock held. */
@@ -102,8 +101,7 @@ inline void fillUniform(dataAnal& n, int voice, int first, int end, double value
 /** Body of a stateless one-operand node: one value when the operand holds one over the range,
     otherwise a plain loop over restrict-qualified pointers that the compiler can vectorise. */
 template <typename Op>
-inline void unaryNodeLoop(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end,
-                          Op op)
+inline void unaryNodeLoop(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end, Op op)
 {
     dataAnal& n = nodes[node];
     n.evaluator1(p, n.operand1, nodes, voice, first, end);
@@ -124,8 +122,7 @@ inline void unaryNodeLoop(ZimlaEngine* p, int node, dataAnal* nodes, int voice, 
 
 /** Body of a stateless two-operand node, as unaryNodeLoop. */
 template <typename Op>
-inline void binaryNodeLoop(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end,
-                           Op op)
+inline void binaryNodeLoop(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end, Op op)
 {
     dataAnal& n = nodes[node];
     n.evaluator1(p, n.operand1, nodes, voice, first, end);

@@ -3,8 +3,8 @@
 // looks outside the block, whatever lengths the block claims.
 #pragma once
 
-#include <juce_core/juce_core.h>
 #include "common/JucePoint.h"
+#include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <vector>

@@ -5,7 +5,6 @@
 #include "shell/LydMainWindow.h"
 #include "shell/LydSettings.h"
 #include "shell/MainComponent.h"
-#include "plugin/EngineAccess.h"
 
 #include <csignal>
 

@@ -3,7 +3,6 @@
 
 #include "editor/ZimlaAudioProcessorEditor.h"
 #include "plugin/EngineAccess.h"
-#include "plugin/EngineAccess.h"
 
 ZimlaStandAloneApplication::ZimlaMainWindow::ZmvFile::ZmvFile(juce::AudioProcessor& p)
     : juce::FileBasedDocument("zmv", "*.zmv", "Load synth's settings...", "Save synth's current settings"),

@@ -99,8 +99,7 @@ TEST(ProcessorCore, FixedTables)
     for (int n = 1; n < 128; ++n)
         EXPECT_NEAR(p.noteFrequency[n] / p.noteFrequency[n - 1], std::pow(2.0, 1.0 / 12.0), 1e-6);
     for (int k = 1; k <= 6; ++k)
-        EXPECT_NEAR(ZimlaEngine::hfDamping[k - 1], 2 * 138000 * std::cos((2 * k - 1) * M_PI / 24),
-                    1e-6);
+        EXPECT_NEAR(ZimlaEngine::hfDamping[k - 1], 2 * 138000 * std::cos((2 * k - 1) * M_PI / 24), 1e-6);
     EXPECT_EQ(ZimlaEngine::hfOmega2, 138000.0 * 138000.0);
 }
 

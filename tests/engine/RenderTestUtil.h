@@ -13,8 +13,8 @@ struct HostNote
     int velocity = 100;
 };
 
-inline std::vector<float> renderNotes(ZimlaEngine& p, const std::vector<HostNote>& notes,
-                                      double seconds, double rate = 44100.0, int block = 512)
+inline std::vector<float> renderNotes(ZimlaEngine& p, const std::vector<HostNote>& notes, double seconds,
+                                      double rate = 44100.0, int block = 512)
 {
     const int total = (int)(seconds * rate);
     std::vector<float> out;

@@ -8,8 +8,7 @@
 
 struct CompiledFormula
 {
-    CompiledFormula(ZimlaEngine& p, const char* text, int length = 0)
-        : anal(std::make_unique<Anal>(text, &p))
+    CompiledFormula(ZimlaEngine& p, const char* text, int length = 0) : anal(std::make_unique<Anal>(text, &p))
     {
         allocate(p, length);
     }

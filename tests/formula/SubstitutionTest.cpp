@@ -78,7 +78,8 @@ TEST(Substitution, PatternsExistWhileCalled)
     ASSERT_TRUE(p.setFormula(p.sound().waveform(), -1, "0.5"));
     EXPECT_EQ(p.sound().pattern(true), "");
 
-    p.sound().setPatternText(false, "x + 1"); // written while nothing calls h: the next compilation empties it
+    p.sound().setPatternText(false,
+                             "x + 1"); // written while nothing calls h: the next compilation empties it
     ASSERT_TRUE(p.setFormula(p.sound().frequency(), -1, "100"));
     EXPECT_EQ(p.sound().pattern(false), "");
 

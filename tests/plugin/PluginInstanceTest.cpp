@@ -48,7 +48,8 @@ struct HostListener : juce::AudioProcessorListener
     {
         changes.emplace_back(index, value);
         bool free = false;
-        std::thread([&] { free = processor.engine().tryEnter() && (processor.engine().exit(), true); }).join();
+        std::thread([&] { free = processor.engine().tryEnter() && (processor.engine().exit(), true); })
+            .join();
         notifiedWhileLocked = notifiedWhileLocked || !free;
     }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -202,7 +203,8 @@ TEST(PluginInstance, PrepareAndReleaseInAnyOrderWithChangingRatesAndBlocks)
         }
         p->prepareToPlay(step.rate, step.block);
         // Hosts may send blocks shorter or longer than announced.
-        const auto out = renderNotes(p->engine(), {{69, 0.0, 0.2}}, 0.25, step.rate, std::max(1, step.block * 3 / 2));
+        const auto out =
+            renderNotes(p->engine(), {{69, 0.0, 0.2}}, 0.25, step.rate, std::max(1, step.block * 3 / 2));
         EXPECT_TRUE(allFinite(out)) << step.rate << " Hz, " << step.block;
         EXPECT_GT(peakOf(out), 0.01f) << step.rate << " Hz, " << step.block;
     }

@@ -79,8 +79,8 @@ void expectSameSound(ZimlaEngine& a, ZimlaEngine& b)
         if (a.sound().y(k))
             EXPECT_EQ(a.sound().y(k)->text, b.sound().y(k)->text);
         EXPECT_EQ(a.sliderValues[k], b.sliderValues[k]);
-        for (auto kind : {&ZimlaEngine::waveCurves, &ZimlaEngine::gCurves,
-                          &ZimlaEngine::envCurves, &ZimlaEngine::relCurves})
+        for (auto kind : {&ZimlaEngine::waveCurves, &ZimlaEngine::gCurves, &ZimlaEngine::envCurves,
+                          &ZimlaEngine::relCurves})
         {
             const auto& ca = (a.*kind)[k];
             const auto& cb = (b.*kind)[k];
