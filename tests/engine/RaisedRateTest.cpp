@@ -28,15 +28,6 @@ void setCleanSound(ZimlaEngine& p, const SoundText& s)
         ASSERT_TRUE(p.setFormula(p.sound().slotFor(s.slot), s.slot, s.slotText)) << s.slotText;
     p.setOutputQuality(OutputQuality::clean);
 }
-
-void loadFactoryPreset(ZimlaEngine& p, const juce::String& name)
-{
-    juce::String found;
-    int category = 0;
-    for (int i = 0; i < factoryPresetCount; ++i)
-        if (readPresetNameAndCategory(true, i, found, category) && found == name)
-            p.load(true, i);
-}
 } // namespace
 
 TEST(RaisedRate, FormulasThatBendAudioRateSignalsNeedIt)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/ZimlaEngine.h"
+#include "presets/PresetStores.h"
 
 #include <vector>
 
@@ -13,8 +14,17 @@ struct HostNote
     int velocity = 100;
 };
 
-inline std::vector<float> renderNotes(ZimlaEngine& p, const std::vector<HostNote>& notes, double seconds,
-                                      double rate = 44100.0, int block = 512)
+/** A MIDI message at a time in seconds. */
+struct TimedMessage
+{
+    double time;
+    juce::MidiMessage message;
+};
+
+/** Plays the messages at their times, in their order where they share a sample, and collects
+    `seconds` of the left channel. */
+inline std::vector<float> renderMessages(ZimlaEngine& p, const std::vector<TimedMessage>& messages,
+                                         double seconds, double rate = 44100.0, int block = 512)
 {
     const int total = (int)(seconds * rate);
     std::vector<float> out;
@@ -27,18 +37,39 @@ inline std::vector<float> renderNotes(ZimlaEngine& p, const std::vector<HostNote
         buffer.setSize(2, n, false, false, true);
         buffer.clear();
         midi.clear();
-        for (const auto& h : notes)
-        {
-            const int on = (int)(h.start * rate), off = (int)(h.end * rate);
-            if (on >= start && on < start + n)
-                midi.addEvent(juce::MidiMessage::noteOn(1, h.note, (juce::uint8)h.velocity), on - start);
-            if (off >= start && off < start + n)
-                midi.addEvent(juce::MidiMessage::noteOff(1, h.note), off - start);
-        }
+        for (const auto& m : messages)
+            if (const int at = (int)(m.time * rate); at >= start && at < start + n)
+                midi.addEvent(m.message, at - start);
         p.processBlock(buffer, midi);
         out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
     }
     return out;
+}
+
+inline std::vector<float> renderNotes(ZimlaEngine& p, const std::vector<HostNote>& notes, double seconds,
+                                      double rate = 44100.0, int block = 512)
+{
+    std::vector<TimedMessage> messages;
+    for (const auto& h : notes)
+    {
+        messages.push_back({h.start, juce::MidiMessage::noteOn(1, h.note, (juce::uint8)h.velocity)});
+        messages.push_back({h.end, juce::MidiMessage::noteOff(1, h.note)});
+    }
+    return renderMessages(p, messages, seconds, rate, block);
+}
+
+/** Loads the factory preset of that name; false when there is none. */
+inline bool loadFactoryPreset(ZimlaEngine& p, const juce::String& name)
+{
+    juce::String found;
+    int category = 0;
+    for (int i = 0; i < factoryPresetCount; ++i)
+        if (readPresetNameAndCategory(true, i, found, category) && found == name)
+        {
+            p.load(true, i);
+            return true;
+        }
+    return false;
 }
 
 /** Sets up a sound from its three main formulas, played through the classic output stage,

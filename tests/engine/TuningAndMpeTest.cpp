@@ -24,43 +24,10 @@ std::string equalScale(int n)
     return text + "2/1\n";
 }
 
-void loadFactoryPreset(ZimlaEngine& p, const juce::String& name)
+std::vector<float> renderAtRate(ZimlaEngine& p, const std::vector<TimedMessage>& messages, double seconds,
+                                int block = 512)
 {
-    juce::String found;
-    int category = 0;
-    for (int i = 0; i < factoryPresetCount; ++i)
-        if (readPresetNameAndCategory(true, i, found, category) && found == name)
-            p.load(true, i);
-    ASSERT_EQ(p.presetName, name);
-}
-
-/** A MIDI message at a time in seconds. */
-struct TimedMessage
-{
-    double time;
-    juce::MidiMessage message;
-};
-
-std::vector<float> renderMessages(ZimlaEngine& p, std::vector<TimedMessage> messages, double seconds,
-                                  int block = 512)
-{
-    const int total = (int)(seconds * rate);
-    std::vector<float> out;
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < total; start += block)
-    {
-        const int n = std::min(block, total - start);
-        buffer.setSize(2, n, false, false, true);
-        buffer.clear();
-        midi.clear();
-        for (const auto& m : messages)
-            if (const int at = (int)(m.time * rate); at >= start && at < start + n)
-                midi.addEvent(m.message, at - start);
-        p.processBlock(buffer, midi);
-        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
-    }
-    return out;
+    return renderMessages(p, messages, seconds, rate, block);
 }
 
 /** Phase of the Hann-windowed DFT of x[from, from + n) at `hz`. */
@@ -126,7 +93,7 @@ TEST(Tuning, SinWaveIn19EqualPlaysTheScalesFrequencies)
     {
         ZimlaEngine p;
         p.prepareToPlay(rate, 512);
-        loadFactoryPreset(p, "Sin Wave");
+        ASSERT_TRUE(loadFactoryPreset(p, "Sin Wave"));
         std::string error;
         ASSERT_TRUE(p.setTuning(equalScale(19), "", error)) << error;
         const auto out = renderNotes(p, {{note, 0.0, 1.0}}, 0.5);
@@ -141,7 +108,7 @@ TEST(Tuning, TwelveToneEqualScaleRendersAsEqualTemperamentBitForBit)
     {
         ZimlaEngine p;
         p.prepareToPlay(rate, 512);
-        loadFactoryPreset(p, "Space Invaders Lead");
+        EXPECT_TRUE(loadFactoryPreset(p, "Space Invaders Lead"));
         std::string error;
         EXPECT_TRUE(p.setTuning(scl, "", error)) << error;
         return renderNotes(p, {{48, 0.0, 0.3}, {61, 0.1, 0.5}, {75, 0.2, 0.6}, {100, 0.3, 0.7}}, 0.8);
@@ -230,7 +197,7 @@ std::vector<float> twoMemberNotes(ZimlaEngine& p, const char* wave, std::vector<
     std::vector<TimedMessage> messages = {{0.0, juce::MidiMessage::noteOn(2, 60, (juce::uint8)100)},
                                           {0.0, juce::MidiMessage::noteOn(3, 67, (juce::uint8)100)}};
     messages.insert(messages.end(), during.begin(), during.end());
-    return renderMessages(p, messages, 0.6);
+    return renderAtRate(p, messages, 0.6);
 }
 
 const double c4 = 261.62556530059862, g4 = c4 * std::exp2(7.0 / 12.0);
@@ -268,10 +235,10 @@ TEST(Mpe, InTheLineModesTheLineNoteFollowsItsChannel)
             p.setMpe(true);
             p.prepareToPlay(rate, 512);
             setSound(p, "sin(VCO1) * 0.4", 4, "0", "0", mode);
-            return renderMessages(p,
-                                  {{0.0, juce::MidiMessage::noteOn(2, 60, (juce::uint8)100)},
-                                   {0.05, bend(bentChannel, 8192 + 2048)}},
-                                  0.4);
+            return renderAtRate(p,
+                                {{0.0, juce::MidiMessage::noteOn(2, 60, (juce::uint8)100)},
+                                 {0.05, bend(bentChannel, 8192 + 2048)}},
+                                0.4);
         };
         const int from = (int)(0.1 * rate);
         const double bent = c4 * std::pow(1.1225, 24.0 * 2048 / 8191.0);
@@ -337,7 +304,7 @@ TEST(Mpe, OffTheSameStreamPlaysAsWithoutChannels)
         }
         p.prepareToPlay(rate, 512);
         setSound(p, wave);
-        return renderMessages(p, m, 0.5, 256);
+        return renderAtRate(p, m, 0.5, 256);
     };
     const auto plain = render(false, false);
     EXPECT_GT(zimla_measure::rms(plain, 0, plain.size()), 0.01);

@@ -1,6 +1,7 @@
 // The factory sounds as a host's programs: the list, a program change that loads a sound as
 // the browser does, and a restored session that keeps its sound whatever program change
 // arrives with it.
+#include "plugin/PluginTestSupport.h"
 #include "plugin/ZimlaAudioProcessorWithEditor.h"
 #include "presets/PresetStores.h"
 
@@ -8,15 +9,6 @@
 
 namespace
 {
-std::unique_ptr<ZimlaAudioProcessor> newPluginInstance()
-{
-    std::unique_ptr<juce::AudioProcessor> created(createPluginFilter());
-    auto* zimla = dynamic_cast<ZimlaAudioProcessor*>(created.get());
-    EXPECT_NE(zimla, nullptr);
-    created.release();
-    return std::unique_ptr<ZimlaAudioProcessor>(zimla);
-}
-
 juce::MemoryBlock stateOf(ZimlaAudioProcessor& p)
 {
     juce::MemoryBlock block;

@@ -3,6 +3,7 @@
 // a host set, and the lifecycle calls hosts make in any order, on any threads, stay safe.
 #include "engine/RenderTestUtil.h"
 #include "plugin/EngineAccess.h"
+#include "plugin/PluginTestSupport.h"
 #include "plugin/ZimlaAudioProcessorWithEditor.h"
 #include "plugin/ZimlaHostParameter.h"
 #include "presets/PresetStores.h"
@@ -15,15 +16,6 @@
 
 namespace
 {
-std::unique_ptr<ZimlaAudioProcessor> newPluginInstance()
-{
-    std::unique_ptr<juce::AudioProcessor> created(createPluginFilter());
-    auto* zimla = dynamic_cast<ZimlaAudioProcessor*>(created.get());
-    EXPECT_NE(zimla, nullptr);
-    created.release();
-    return std::unique_ptr<ZimlaAudioProcessor>(zimla);
-}
-
 float peakOf(const std::vector<float>& samples)
 {
     float peak = 0.0f;
