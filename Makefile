@@ -29,12 +29,16 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The application; without a sound card it starts silent and says so in its title.
-run: build
+# The application and the plug-ins, which share its compiled code, then the application; the
+# tests, the bench and the fuzz targets are left for `make test`. Without a sound card the
+# application starts silent and says so in its title.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target Zimla_Standalone Zimla_VST3 Zimla_LV2
 	./$(APP)
 
 # A short phrase of the start sound rendered offline to demo.wav, with its stats.
-demo: build
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zimla-cli
 	./$(BUILD)/tools/zimla-cli render --factory "Space Invaders Lead" \
 		--notes "60:0-0.8,64:0.4-1.2,67:0.8-1.6:90,72:1.2-2.4" --out demo.wav --stats -
 	@echo "Wrote demo.wav"
