@@ -59,8 +59,11 @@ struct NsmClient::Osc
     static int onOpen(const char*, const char*, lo_arg** argv, int, lo_message, void* data)
     {
         auto& self = *static_cast<Osc*>(data);
-        Session session{juce::String::fromUTF8(&argv[0]->s), juce::String::fromUTF8(&argv[1]->s),
-                        juce::String::fromUTF8(&argv[2]->s)};
+        // liblo's arguments sit in the message unaligned: a string argument is read from its
+        // address, not through the union's member.
+        const auto text = [argv](int i)
+        { return juce::String::fromUTF8(reinterpret_cast<const char*>(argv[i])); };
+        Session session{text(0), text(1), text(2)};
         {
             const std::lock_guard<std::mutex> lock(self.mutex);
             if (!self.firstOpen)

@@ -106,7 +106,8 @@ TEST(EditorZoom, StepsTheMenuAndTheHostState)
     // The title's menu: a ticked item per step; choosing one zooms.
     editor.setZoom(125);
     int items = 0;
-    for (juce::PopupMenu::MenuItemIterator it(editor.zoomMenu()); it.next();)
+    const juce::PopupMenu menu = editor.zoomMenu(); // the iterator refers to it
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
     {
         const auto& item = it.getItem();
         if (item.isSectionHeader)

@@ -5,6 +5,8 @@
 
 #include <lo/lo.h>
 
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 using namespace shell_test;
@@ -72,6 +74,14 @@ public:
     }
 
 private:
+    /** An int argument, which liblo leaves unaligned in the message. */
+    static int32_t intArgument(const lo_arg* argument)
+    {
+        int32_t value = 0;
+        std::memcpy(&value, argument, sizeof value);
+        return value;
+    }
+
     static int onMessage(const char* messagePath, const char* types, lo_arg** argv, int argc,
                          lo_message message, void* data)
     {
@@ -79,8 +89,8 @@ private:
         const std::lock_guard<std::mutex> lock(self.mutex);
         Received r{messagePath, {}};
         for (int i = 0; i < argc; ++i)
-            r.arguments.add(types[i] == 's'   ? juce::String::fromUTF8(&argv[i]->s)
-                            : types[i] == 'i' ? juce::String(argv[i]->i)
+            r.arguments.add(types[i] == 's'   ? juce::String::fromUTF8(reinterpret_cast<const char*>(argv[i]))
+                            : types[i] == 'i' ? juce::String(intArgument(argv[i]))
                                               : juce::String("?"));
         self.received.push_back(r);
         if (r.path == "/nsm/server/announce")
