@@ -3,6 +3,8 @@
 // saturation signal, clipping and volume, and the conversion back to the host rate.
 #include "engine/ZimlaEngine.h"
 
+#include "common/ControllerSteps.h"
+
 #include "common/PhaseWrap.h"
 
 #include <cmath>
@@ -126,22 +128,7 @@ void ZimlaEngine::handleMidiEvent(const juce::uint8* data, int size, int hostPos
 
 void ZimlaEngine::fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b, bool& uniform)
 {
-    if (events.size() >= 2)
-    {
-        for (size_t k = 0; k < events.size(); ++k)
-        {
-            const int from = std::clamp(events[k].first, 0, blockSize);
-            const int to = k + 1 < events.size() ? std::clamp(events[k + 1].first, 0, blockSize) : blockSize;
-            if (to > from)
-                std::fill(b.data() + from, b.data() + to, events[k].second);
-        }
-        uniform = false;
-    }
-    else if (!(uniform && b[0] == events[0].second))
-    {
-        std::fill(b.begin(), b.end(), events[0].second);
-        uniform = true;
-    }
+    fillControllerSteps(events, b.data(), b.size(), blockSize, uniform);
 }
 
 void ZimlaEngine::catchUpSliderBuffers()

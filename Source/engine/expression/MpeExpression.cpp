@@ -1,5 +1,7 @@
 #include "engine/expression/MpeExpression.h"
 
+#include "common/ControllerSteps.h"
+
 #include <algorithm>
 
 namespace
@@ -23,22 +25,7 @@ void MpeExpression::LaneData::fill(int blockSize)
 {
     if (values.empty() || events.empty())
         return;
-    if (events.size() >= 2)
-    {
-        for (size_t k = 0; k < events.size(); ++k)
-        {
-            const int from = std::clamp(events[k].first, 0, blockSize);
-            const int to = k + 1 < events.size() ? std::clamp(events[k + 1].first, 0, blockSize) : blockSize;
-            if (to > from)
-                std::fill(values.data() + from, values.data() + to, events[k].second);
-        }
-        uniform = false;
-    }
-    else if (!(uniform && values[0] == events[0].second))
-    {
-        std::fill(values.begin(), values.end(), events[0].second);
-        uniform = true;
-    }
+    fillControllerSteps(events, values.data(), values.size(), blockSize, uniform);
 }
 
 void MpeExpression::LaneData::keepLast()
