@@ -21,7 +21,7 @@ void BM_FactoryPreset(benchmark::State& state)
     p.load(true, index);
     {
         const juce::ScopedLock engineLock(p);
-        p.multiThread = state.range(1) != 0;
+        p.settings().multiThread = state.range(1) != 0;
     }
     juce::AudioBuffer<float> buffer(2, hostBlock);
     juce::MidiBuffer midi;
@@ -35,9 +35,9 @@ void BM_FactoryPreset(benchmark::State& state)
     for (auto _ : state)
         p.processBlock(buffer, midi);
 
-    state.SetLabel(p.presetName.toStdString());
+    state.SetLabel(p.document().presetName.toStdString());
     // A monophonic sound renders its one line voice on the audio thread, threads or not.
-    state.counters["one_line_voice"] = p.voices.mode() == monophonicMode ? 1.0 : 0.0;
+    state.counters["one_line_voice"] = p.voicePool().mode() == monophonicMode ? 1.0 : 0.0;
 }
 } // namespace
 

@@ -48,7 +48,7 @@ static void alternateEdits(benchmark::State& state, bool reportLockHold)
         other = !other;
         p.setFormula(p.sound().waveform(), -1, other ? otherWaveform : waveform);
         if (reportLockHold)
-            state.SetIterationTime(p.lastExchangeMicroseconds.load() * 1.0e-6);
+            state.SetIterationTime(p.counters().lastExchangeMicroseconds.load() * 1.0e-6);
     }
 }
 

@@ -17,12 +17,12 @@ struct Fixture
         p.prepareToPlay(44100.0, 512); // 1024 internal samples per block
         for (int i = 0; i < p.blockSize; ++i)
         {
-            p.frequencyBuffer[0][(size_t)i] = 440.0 + 0.01 * i;
-            p.pitchBendBuffer[(size_t)i] = 0.1;
-            p.vcoPhase[0][0][(size_t)i] = std::fmod(0.005 * i, 1.0);
-            p.vcoPhase[0][1][(size_t)i] = std::fmod(0.0071 * i, 1.0);
+            p.buffers().frequencyBuffer[0][(size_t)i] = 440.0 + 0.01 * i;
+            p.buffers().pitchBendBuffer[(size_t)i] = 0.1;
+            p.buffers().vcoPhase[0][0][(size_t)i] = std::fmod(0.005 * i, 1.0);
+            p.buffers().vcoPhase[0][1][(size_t)i] = std::fmod(0.0071 * i, 1.0);
         }
-        std::fill(p.sliderBuffers[0].begin(), p.sliderBuffers[0].end(), 0.3);
+        std::fill(p.buffers().sliderBuffers[0].begin(), p.buffers().sliderBuffers[0].end(), 0.3);
     }
 
     std::unique_ptr<Anal> compile(const char* text)
@@ -50,25 +50,25 @@ const char* const formulas[] = {
 // already smooth here, which is what the smoother settles to).
 void loop0(Fixture& f, int n)
 {
-    const double *a = f.p.vcoPhase[0][0].data(), *b = f.p.vcoPhase[0][1].data();
+    const double *a = f.p.buffers().vcoPhase[0][0].data(), *b = f.p.buffers().vcoPhase[0][1].data();
     for (int i = 0; i < n; ++i)
         f.out[(size_t)i] = std::sin(a[i] * twoPi) * 0.5 + std::sin(b[i] * twoPi) * 0.25;
 }
 void loop1(Fixture& f, int n)
 {
-    const double *fr = f.p.frequencyBuffer[0].data(), *pb = f.p.pitchBendBuffer.data();
+    const double *fr = f.p.buffers().frequencyBuffer[0].data(), *pb = f.p.buffers().pitchBendBuffer.data();
     for (int i = 0; i < n; ++i)
         f.out[(size_t)i] = fr[i] * std::pow(1.1225, pb[i]) * 0.999;
 }
 void loop2(Fixture& f, int n)
 {
-    const double* x = f.p.sliderBuffers[0].data();
+    const double* x = f.p.buffers().sliderBuffers[0].data();
     for (int i = 0; i < n; ++i)
         f.out[(size_t)i] = (x[i] + 0.2) * 20000;
 }
 void loop3(Fixture& f, int n)
 {
-    const double *a = f.p.vcoPhase[0][0].data(), *b = f.p.vcoPhase[0][1].data();
+    const double *a = f.p.buffers().vcoPhase[0][0].data(), *b = f.p.buffers().vcoPhase[0][1].data();
     for (int i = 0; i < n; ++i)
         f.out[(size_t)i] = std::max(std::sin(a[i] * twoPi), 0.0) * std::sin(b[i] * 3 * twoPi);
 }

@@ -47,7 +47,7 @@ static void BM_FactoryPresetLoadUnderLock(benchmark::State& state)
             auto start = std::chrono::steady_clock::now();
             p.setStateInformation(blocks[i].bytes, blocks[i].size);
             micros[i].push_back(since(start));
-            lockMicros[i].push_back(p.lastExchangeMicroseconds.load());
+            lockMicros[i].push_back(p.counters().lastExchangeMicroseconds.load());
 
             state.PauseTiming();
             start = std::chrono::steady_clock::now();

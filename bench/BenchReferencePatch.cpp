@@ -28,7 +28,7 @@ void setPoints(CFuncDrawer& c, std::initializer_list<juce::Point<int>> points)
 void referenceSound(ZimlaEngine& p)
 {
     p.SetGobhonic(1);
-    p.filterType = 0;
+    p.settings().filterType = 0;
     p.setFormula(p.sound().vco(0), 0, "f");
     p.setFormula(p.sound().vco(1), 1, "f * 0.999");
     p.setFormula(p.sound().vco(2), 2, "f * 1.001");
@@ -36,10 +36,10 @@ void referenceSound(ZimlaEngine& p)
                  "(WAVE1(VCO1) + WAVE1(VCO2) + WAVE1(VCO3)) * ENV1 * (1 + 0.3 * sin(t1 * 8))");
     p.setFormula(p.sound().frequency(), -1, "(0.16 + ENV1) * 20000");
     p.setFormula(p.sound().resonance(), -1, "0.3");
-    setPoints(*p.waveCurves[0], {{0, 200}, {224, 0}});
+    setPoints(*p.curves().waveCurves[0], {{0, 200}, {224, 0}});
     // Attack in about 25 ms, decay to a sustain level in about 130 ms.
-    setPoints(*p.envCurves[0], {{0, 94}, {20, 0}, {50, 40}, {172, 40}});
-    p.updateWaveForm(p.waveCurves[0].get());
+    setPoints(*p.curves().envCurves[0], {{0, 94}, {20, 0}, {50, 40}, {172, 40}});
+    p.updateWaveForm(p.curves().waveCurves[0].get());
 }
 
 struct ReferenceEngine
@@ -50,7 +50,7 @@ struct ReferenceEngine
         p.prepareToPlay(44100.0, hostBlock);
         referenceSound(p);
         p.setOutputQuality(OutputQuality::classic); // the stage the native loop copies
-        p.multiThread = threaded;
+        p.settings().multiThread = threaded;
         if (withNotes)
             for (int n = 0; n < keys; ++n)
                 midi.addEvent(juce::MidiMessage::noteOn(1, firstKey + 3 * n, (juce::uint8)100), 0);
@@ -73,7 +73,7 @@ struct ReferenceLoop
     {
         ZimlaEngine& p = engine.p;
         for (int v = 0; v < keys; ++v)
-            voices[v].frequency = p.noteFrequency[firstKey + 3 * v];
+            voices[v].frequency = p.noteFrequencyOf(firstKey + 3 * v);
         for (int b = 0; b < warmBlocks; ++b)
             block();
     }
@@ -86,7 +86,7 @@ struct ReferenceLoop
         size_t level = 0;
         while (level < levels.size() && frequency > levels[level].step)
             ++level;
-        return engine.p.waveTables[0][level].data();
+        return engine.p.curves().waveTables[0][level].data();
     }
 
     static double readWave(const double* table, double phase)
@@ -102,7 +102,7 @@ struct ReferenceLoop
         const int n = 2 * hostBlock;
         const double rate = p.internalRate, period = 1.0 / rate;
         const float r2 = p.internalRate * p.internalRate;
-        const CFuncDrawer& env = *p.envCurves[0];
+        const CFuncDrawer& env = *p.curves().envCurves[0];
         const double twoPi = 6.283185307179586;
         std::fill(mix.begin(), mix.end(), 0.0);
         for (int v = 0; v < keys; ++v)

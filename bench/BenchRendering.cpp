@@ -24,13 +24,14 @@ struct HandWritten
         const int n = p.blockSize;
         const double rate = p.internalRate, period = 1.0 / rate;
         const float r2 = p.internalRate * p.internalRate;
-        const double x1 = p.sliderValues[0], x2 = p.sliderValues[1];
-        const CFuncDrawer &env2 = *p.envCurves[1], &env3 = *p.envCurves[2], &env5 = *p.envCurves[4];
+        const double x1 = p.settings().sliderValues[0], x2 = p.settings().sliderValues[1];
+        const CFuncDrawer &env2 = *p.curves().envCurves[1], &env3 = *p.curves().envCurves[2],
+                          &env5 = *p.curves().envCurves[4];
         std::fill(mix.begin(), mix.end(), 0.0);
         for (int v = 0; v < 8; ++v)
         {
             Voice& s = voices[v];
-            const double f = p.noteFrequency[60 + 3 * v] * std::pow(1.1225, 0.0);
+            const double f = p.noteFrequencyOf(60 + 3 * v) * std::pow(1.1225, 0.0);
             for (int i = 0; i < n; ++i)
             {
                 s.time += period;

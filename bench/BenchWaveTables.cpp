@@ -17,8 +17,8 @@ struct WaveSetup
     WaveSetup()
     {
         processor.prepareToPlay(44100.0, 512);
-        processor.waveCurves[0] = CFuncDrawer::makeWave(1);
-        auto* curve = processor.waveCurves[0].get();
+        processor.curves().waveCurves[0] = CFuncDrawer::makeWave(1);
+        auto* curve = processor.curves().waveCurves[0].get();
         CFuncDrawer::Points::iterator where = curve->points.begin();
         // A saw with a corner: plenty of harmonics for the levels to cut.
         for (juce::Point<int> p : {juce::Point<int>(60, 30), {200, 190}, {200, 10}})
@@ -60,7 +60,7 @@ BENCHMARK(BM_WavForm);
 static void BM_PlainTableRead(benchmark::State& state)
 {
     auto& s = setup();
-    const double* table = s.processor.waveTables[0][2].data();
+    const double* table = s.processor.curves().waveTables[0][2].data();
     constexpr int n = LYDAudioProcessor::waveTableSize;
     for (auto _ : state)
     {
@@ -82,11 +82,11 @@ BENCHMARK(BM_PlainTableRead);
 static void BM_RebuildOneWave(benchmark::State& state)
 {
     auto& s = setup();
-    auto* curve = s.processor.waveCurves[0].get();
+    auto* curve = s.processor.curves().waveCurves[0].get();
     for (auto _ : state)
     {
         s.processor.updateWaveForm(curve);
-        benchmark::DoNotOptimize(s.processor.waveTables[0][1][7]);
+        benchmark::DoNotOptimize(s.processor.curves().waveTables[0][1][7]);
     }
 }
 BENCHMARK(BM_RebuildOneWave)->Unit(benchmark::kMicrosecond);

@@ -67,28 +67,29 @@ void SoundController::setHostState(const juce::MemoryBlock& state)
 SoundSettings SoundController::settings() const
 {
     SoundSettings s;
-    s.filterType = FilterType(p.filterType.load());
-    s.voiceMode = p.voices.mode();
-    s.portamento = p.portamento;
-    s.sustainPedalMono = p.sustainPedalMono != 0;
-    s.retrigger = p.retrigger != 0;
-    s.releasePortamento = p.releasePortamento != 0;
-    s.chordSensitivity = p.polySens;
-    s.volume = p.volume;
+    s.filterType = FilterType(p.settings().filterType.load());
+    s.voiceMode = p.voicePool().mode();
+    s.portamento = p.settings().portamento;
+    s.sustainPedalMono = p.settings().sustainPedalMono != 0;
+    s.retrigger = p.settings().retrigger != 0;
+    s.releasePortamento = p.settings().releasePortamento != 0;
+    s.chordSensitivity = p.settings().polySens;
+    s.volume = p.settings().volume;
     for (int k = 0; k < slotCount; ++k)
-        s.sliders[(size_t)k] = p.sliderValues[k];
-    s.multithreading = p.multiThread;
+        s.sliders[(size_t)k] = p.settings().sliderValues[k];
+    s.multithreading = p.settings().multiThread;
     return s;
 }
 
 SoundIdentity SoundController::identity() const
 {
-    return {p.presetName, p.presetCategory, p.isFactoryPreset, p.helpText};
+    return {p.document().presetName, p.document().presetCategory, p.document().isFactoryPreset,
+            p.document().helpText};
 }
 
 OutputQuality SoundController::quality() const
 {
-    return OutputQuality(p.outputQuality.load());
+    return OutputQuality(p.settings().outputQuality.load());
 }
 
 void SoundController::setQuality(OutputQuality quality)
@@ -138,12 +139,12 @@ juce::String SoundController::keyboardMapText() const
 
 bool SoundController::mpe() const
 {
-    return p.expression.on;
+    return p.noteExpression().on;
 }
 
 int SoundController::mpeBendRange() const
 {
-    return p.expression.bendRange;
+    return p.noteExpression().bendRange;
 }
 
 void SoundController::setMpe(bool on, int bendRange)
@@ -153,7 +154,7 @@ void SoundController::setMpe(bool on, int bendRange)
 
 void SoundController::setFilterType(FilterType type)
 {
-    p.filterType = type;
+    p.settings().filterType = type;
 }
 
 void SoundController::setLineSwitch(LineSwitch which, bool on)
@@ -161,20 +162,20 @@ void SoundController::setLineSwitch(LineSwitch which, bool on)
     switch (which)
     {
         case LineSwitch::sustainPedalMono:
-            p.sustainPedalMono = on ? 1 : 0;
+            p.settings().sustainPedalMono = on ? 1 : 0;
             break;
         case LineSwitch::retrigger:
-            p.retrigger = on ? 1 : 0;
+            p.settings().retrigger = on ? 1 : 0;
             break;
         case LineSwitch::releasePortamento:
-            p.releasePortamento = on ? 1 : 0;
+            p.settings().releasePortamento = on ? 1 : 0;
             break;
     }
 }
 
 void SoundController::setChordSensitivity(double sensitivity)
 {
-    p.polySens = sensitivity;
+    p.settings().polySens = sensitivity;
     p.updateChordSamples();
 }
 
@@ -186,7 +187,7 @@ void SoundController::setVoiceMode(VoiceMode mode)
 void SoundController::setMultithreading(bool on)
 {
     const juce::ScopedLock engineLock(p);
-    p.multiThread = on;
+    p.settings().multiThread = on;
 }
 
 void SoundController::setHostParameter(HostParameter index, float value)
@@ -196,39 +197,39 @@ void SoundController::setHostParameter(HostParameter index, float value)
 
 void SoundController::setHelpLine(const juce::String& text)
 {
-    p.helpText = text;
+    p.document().helpText = text;
 }
 
 void SoundController::setIdentity(const juce::String& name, int category, bool factory)
 {
-    p.presetName = name;
-    p.presetCategory = category;
-    p.isFactoryPreset = factory;
+    p.document().presetName = name;
+    p.document().presetCategory = category;
+    p.document().isFactoryPreset = factory;
 }
 
 bool SoundController::isModified() const
 {
-    return p.presetModified;
+    return p.document().presetModified;
 }
 
 void SoundController::setModified(bool modified)
 {
-    p.presetModified = modified;
+    p.document().presetModified = modified;
 }
 
 int SoundController::hostSoundChanges() const
 {
-    return p.hostSoundChanges.load();
+    return p.hostSession().hostSoundChanges.load();
 }
 
 int SoundController::editorZoom() const
 {
-    return p.editorZoom.load();
+    return p.hostSession().editorZoom.load();
 }
 
 void SoundController::setEditorZoom(int percent)
 {
-    p.editorZoom = percent;
+    p.hostSession().editorZoom = percent;
 }
 
 //==============================================================================
@@ -305,13 +306,13 @@ bool SoundController::setFormula(FormulaSlot slot, const juce::String& text, For
     // The slot is back at its last good text. The compiler is asked once more about the typed
     // one, now to say where it fails; that answer stands only when the refusal was the
     // compiler's (the order and type rules of the slots come before or after it).
-    FormulaRefusal refusal{p.pendingMessage};
+    FormulaRefusal refusal{p.document().pendingMessage};
     const ParseRefusal parse = describeRefusal(text, p.sound().pattern(true), p.sound().pattern(false), &p);
-    if (parse.compilerMessage.isNotEmpty() && parse.compilerMessage == p.pendingMessage)
+    if (parse.compilerMessage.isNotEmpty() && parse.compilerMessage == p.document().pendingMessage)
         refusal = {parse.message, parse.position, parse.length};
     refusal.message = fieldName(slot) + ": " + refusal.message;
     *why = refusal;
-    p.pendingMessage.clear();
+    p.document().pendingMessage.clear();
     return false;
 }
 
@@ -345,12 +346,12 @@ SymbolsInUse SoundController::symbolsInUse() const
 
 juce::String SoundController::takeCompileMessage()
 {
-    return std::exchange(p.pendingMessage, juce::String());
+    return std::exchange(p.document().pendingMessage, juce::String());
 }
 
 bool SoundController::takeSaturation()
 {
-    return p.saturationSignal.exchange(false, std::memory_order_relaxed);
+    return p.counters().saturationSignal.exchange(false, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -358,37 +359,37 @@ bool SoundController::takeSaturation()
 
 void SoundController::setProbe(ProbePoint point)
 {
-    p.probe.setPoint(point);
+    p.signalProbe().setPoint(point);
 }
 
 ProbePoint SoundController::probePoint() const
 {
-    return p.probe.point();
+    return p.signalProbe().point();
 }
 
 int SoundController::readProbe(SignalProbe::Frame* dest, int max)
 {
-    return p.probe.read(dest, max);
+    return p.signalProbe().read(dest, max);
 }
 
 void SoundController::discardProbe()
 {
-    p.probe.discard();
+    p.signalProbe().discard();
 }
 
 ProbedVoice SoundController::probedVoice() const
 {
-    return p.probe.probedVoice();
+    return p.signalProbe().probedVoice();
 }
 
 BlockLoad SoundController::blockLoad() const
 {
-    return p.probe.load();
+    return p.signalProbe().load();
 }
 
 bool SoundController::takeGuardTrip(GuardTrip& trip)
 {
-    return p.guard.take(trip);
+    return p.healthGuard().take(trip);
 }
 
 std::vector<SignalProbe::Frame> SoundController::renderProbeOffline(ProbePoint point, int note,
@@ -400,11 +401,11 @@ std::vector<SignalProbe::Frame> SoundController::renderProbeOffline(ProbePoint p
     door.restore(snapshot(false, true));
     std::string unused; // the tuning was read once already: it reads again
     copy.setTuning(p.tuning().scale(), p.tuning().keyboardMap(), unused);
-    copy.multiThread = false;
+    copy.settings().multiThread = false;
     const double rate = p.hostSampleRate > 0.0 ? p.hostSampleRate : 44100.0;
     constexpr int block = 512;
     copy.prepareToPlay(rate, block);
-    copy.probe.setPoint(point);
+    copy.signalProbe().setPoint(point);
 
     const int total = (int)(seconds * rate);
     std::vector<SignalProbe::Frame> frames;
@@ -418,7 +419,7 @@ std::vector<SignalProbe::Frame> SoundController::renderProbeOffline(ProbePoint p
         if (start == 0)
             midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8)100), 0);
         copy.processBlock(buffer, midi);
-        for (int got; (got = copy.probe.read(chunk.data(), (int)chunk.size())) > 0;)
+        for (int got; (got = copy.signalProbe().read(chunk.data(), (int)chunk.size())) > 0;)
             frames.insert(frames.end(), chunk.begin(), chunk.begin() + got);
     }
     copy.releaseResources();
@@ -435,13 +436,13 @@ CFuncDrawer* SoundController::curve(CurveFamily family, int k0) const
     switch (family)
     {
         case CurveFamily::wave:
-            return p.waveCurves[k0].get();
+            return p.curves().waveCurves[k0].get();
         case CurveFamily::transfer:
-            return p.gCurves[k0].get();
+            return p.curves().gCurves[k0].get();
         case CurveFamily::envelope:
-            return p.envCurves[k0].get();
+            return p.curves().envCurves[k0].get();
         case CurveFamily::release:
-            return p.relCurves[k0].get();
+            return p.curves().relCurves[k0].get();
     }
     return nullptr;
 }
@@ -552,7 +553,7 @@ MidiInFilterSettings SoundController::midiInFilter() const
 void SoundController::setTimedMidiSource(TimedMidiSource* source)
 {
     const juce::ScopedLock engineLock(p);
-    p.timedMidiSource = source;
+    p.setTimedMidiSource(source);
 }
 
 void SoundController::setMidiInFilter(const MidiInFilterSettings& filter)
@@ -578,11 +579,11 @@ EngineFacts SoundController::facts() const
 {
     return {p.internalRate,
             p.blockSize,
-            p.chordSamples,
+            p.settings().chordSamples,
             p.waveLevels,
-            p.saturatedSamples.load(),
-            p.nonFiniteSamples.load(),
-            p.clippedSamples.load()};
+            p.counters().saturatedSamples.load(),
+            p.counters().nonFiniteSamples.load(),
+            p.counters().clippedSamples.load()};
 }
 
 void SoundController::setRunAtHostRate(bool on)

@@ -32,6 +32,14 @@
 #include "engine/CleanOutputStage.h"
 #include "engine/expression/MpeExpression.h"
 #include "engine/LYDAudioProcessor.h"
+#include "engine/parts/BlockTiming.h"
+#include "engine/parts/EngineBuffers.h"
+#include "engine/parts/EngineSettings.h"
+#include "engine/parts/HostSession.h"
+#include "engine/parts/OutputCounters.h"
+#include "engine/parts/SoundCurves.h"
+#include "engine/parts/SoundDocument.h"
+#include "engine/parts/VoiceRenderState.h"
 #include "engine/scope/HealthGuard.h"
 #include "engine/scope/SignalProbe.h"
 #include "engine/sound/CurveSet.h"
@@ -75,7 +83,19 @@ struct HostTransport
 
 class ChunkReader;
 
-class ZimlaEngine : public LYDAudioProcessor, public juce::CriticalSection
+class ZimlaEngine : public LYDAudioProcessor,
+                    public juce::CriticalSection,
+                    // The parts of its state (engine/parts/): private, reached through settings(),
+                    // buffers() and the other accessors below; the engine's own code names their
+                    // fields directly.
+                    private EngineSettings,
+                    private SoundDocument,
+                    private SoundCurves,
+                    private EngineBuffers,
+                    private VoiceRenderState,
+                    private BlockTiming,
+                    private HostSession,
+                    private OutputCounters
 {
 public:
     ZimlaEngine();
@@ -333,89 +353,68 @@ public:
     class VoiceThread;
 
     //==============================================================================
-    // State, by the thread that writes it
+    // The engine's parts: its state, grouped by what it is and who writes it (engine/parts/)
     //==============================================================================
 
-    // ---- Message thread without a lock (the controller, host automation); the audio thread
-    // reads them at its next block, so they are relaxed atomics ----------------------------
+    using Buffer = EngineBuffers::Buffer;
+    using SegmentUniformity = VoiceRenderState::SegmentUniformity;
 
-    RelaxedAtomic<int> filterType = filterLowPass12; // a FilterType
-    RelaxedAtomic<double> portamento = 0.0;          // 0..1
-    RelaxedAtomic<int> sustainPedalMono = 0;         // 0/1
-    RelaxedAtomic<int> retrigger = 0;                // 0/1
-    RelaxedAtomic<int> releasePortamento = 0;        // 0/1
-    RelaxedAtomic<double> polySens = 0.5;            // chord sensitivity of the Doradirar mode
-    RelaxedAtomic<int> chordSamples = 0;             // polySens as internal samples
-    RelaxedAtomic<double> volume = 1.0;
-    RelaxedAtomic<double> sliderValues[numSlots] = {};
-    RelaxedAtomic<int> outputQuality = (int)OutputQuality::clean; // an OutputQuality
+    /** The sound's settings; the controller writes them on the message thread. */
+    EngineSettings& settings() { return *this; }
+    const EngineSettings& settings() const { return *this; }
+    /** The sound as a document: name, category, origin, help, edited, refusal. Message thread. */
+    SoundDocument& document() { return *this; }
+    const SoundDocument& document() const { return *this; }
+    /** The curves and wave tables: write them with the engine lock held. */
+    SoundCurves& curves() { return *this; }
+    const SoundCurves& curves() const { return *this; }
+    /** The per-block buffers the formulas' leaves point into. */
+    EngineBuffers& buffers() { return *this; }
+    const EngineBuffers& buffers() const { return *this; }
+    /** What the renderers keep across blocks; read it while no block renders. */
+    const VoiceRenderState& renderState() const { return *this; }
+    /** The segment's uniform inputs and the random generator of voice v, for the leaves of the
+        formulas that the voice's renderer evaluates. */
+    const SegmentUniformity& segmentUniformity(int v) const { return segmentUniform[v]; }
+    RandomGenerator& randomOfVoice(int v) { return voiceRandom[v]; }
+    const BlockTiming& timing() const { return *this; }
+    HostSession& hostSession() { return *this; }
+    const HostSession& hostSession() const { return *this; }
+    OutputCounters& counters() { return *this; }
+    const OutputCounters& counters() const { return *this; }
 
+    /** The voices as the notes see them. Audio thread, or the engine lock held. */
+    VoicePool& voicePool() { return voices; }
+    const VoicePool& voicePool() const { return voices; }
+    /** Per-note bend, pressure and slide. */
+    MpeExpression& noteExpression() { return expression; }
+    SignalProbe& signalProbe() { return probe; }
+    HealthGuard& healthGuard() { return guard; }
+    /** The frequency of each key in the instance's tuning. */
+    float noteFrequencyOf(int key) const { return noteFrequency[key]; }
+    /** Asked for timed MIDI at the start of every block; null for none. Engine lock held. */
+    void setTimedMidiSource(TimedMidiSource* source) { timedMidiSource = source; }
+
+    static constexpr double hfOmega2 = 1.9044e10; // 138 000^2 rad^2/s^2
+    static const double hfDamping[6];             // 2 * 138 000 * cos((2k - 1) pi / 24), k = 1..6
+    static constexpr double limit2 = 0.9;         // stability bound of a two-pole section
+    static constexpr double fadeSeconds = VoiceRenderState::fadeSeconds;
+
+    /** Tests set the renderers' and the block's state up directly (tests/engine). */
+    friend struct EngineTestAccess;
+
+private:
     // ---- Message thread with the engine lock held (formula edits, preset loads, switches) --
 
-    bool multiThread = false;
     /** The program playing, and the one before it, which sounding voices fade out of (kept
         until the next exchange destroys it on the message thread). */
     std::unique_ptr<SoundProgram> program, fadingProgram;
-    std::unique_ptr<CFuncDrawer> waveCurves[numSlots], gCurves[numSlots], envCurves[numSlots],
-        relCurves[numSlots];
-
-    /** Wave tables: for each wave, waveLevels.size() + 1 tables of waveTableSize doubles.
-        Rebuilt under the lock, or while the wave's curve is marked as being edited. */
-    std::vector<std::vector<double>> waveTables[numSlots];
-    /** Pointers into waveTables, in the shape the table builder takes. */
-    std::vector<double*> waveTablePointers[numSlots];
-
-    // ---- Message thread only; the audio thread never reads them ---------------------------
-
-    juce::String presetName;
-    int presetCategory = 0;
-    bool isFactoryPreset = true;
-    juce::String helpText;
-    bool presetModified = false;
-    /** Why the last edit was refused; the controller hands it over once. */
-    juce::String pendingMessage;
-    /** See programBeingCompiled. */
+    /** See programBeingCompiled; a program records itself here while it compiles. */
     const SoundProgram* compilingProgram = nullptr;
-    /** See getCurrentProgram. */
-    std::atomic<int> currentProgram{0};
-    /** When a host last restored a state (steady clock, milliseconds), for setCurrentProgram. */
-    std::atomic<juce::int64> lastStateRestoreMilliseconds{std::numeric_limits<juce::int64>::min() / 2};
-    /** Counts the sounds a host gave (a state or a program): an open editor shows them. */
-    std::atomic<int> hostSoundChanges{0};
-    /** The editor's zoom in percent, kept in the host state; 0 until the user chooses one. */
-    std::atomic<int> editorZoom{0};
-    /** How long the last exchange held the engine lock, in microseconds. Anyone reads. */
-    std::atomic<double> lastExchangeMicroseconds{0.0};
+    friend const SoundProgram*& compilingProgramOf(ZimlaEngine& engine);
 
-    // ---- prepareToPlay and releaseResources, not while rendering --------------------------
-
-    double rampStep = 0.001;
-    /** Samples each noise value lasts: 1, or 2 at the raised rate (formula/Vocabulary). */
-    int noiseHold = 1;
-    /** Largest host block announced to prepareToPlay; longer blocks are played in pieces. */
-    int maxHostBlock = 0;
-
-    // Buffers: blockSize doubles each, allocated by prepareToPlay, freed by releaseResources,
-    // written while rendering. Leaves of compiled formulas point into them.
-    using Buffer = SampleBuffer;
-    Buffer voiceOutput[voiceCount];
-    Buffer mixBuffer;
-    Buffer vcoPhase[voiceCount][numSlots];
-    Buffer envOutput[voiceCount][numSlots];
-    Buffer sliderBuffers[numSlots]; // only ever filled whole, under the engine lock
-    Buffer frequencyBuffer[voiceCount];
-    Buffer keyTrackBuffer[voiceCount];
-    Buffer velocityBuffer[voiceCount];
-    Buffer noteTime[voiceCount];
-    Buffer releaseTime[voiceCount];
-    Buffer phraseTime, keyTime;
-    Buffer absoluteTime;
-    Buffer barPhase;
-    Buffer pitchBendBuffer, modWheelBuffer, aftertouchBuffer;
-    Buffer filterOmega2[voiceCount], filterDamping[voiceCount], filterDamping1[voiceCount];
-    Buffer heldY[voiceCount][numSlots]; // see yOutput
-
-    // Voice threads and their events, started by prepareToPlay, stopped by releaseResources.
+    // ---- Voice threads and their events, started by prepareToPlay, stopped by
+    // releaseResources -------------------------------------------------------------------------
     std::unique_ptr<VoiceThread> voiceThreads[voiceCount];
     SyncEvent startEvents[voiceCount], doneEvents[voiceCount];
     std::atomic<bool> stopThreads{false};
@@ -441,85 +440,21 @@ public:
 
     // ---- Audio thread, inside processBlock (and SetGobhonic under the engine lock) --------
 
-    int sampleCount = 0;
-    int previousSampleCount = 0;
-    /** Where the last block wrote its last sample, which the next block continues from. Set
-        under the engine lock (the counts above are set before the block takes it), so that
-        the message thread may read it there. */
-    int lastWrittenSample = -1;
-    bool transportWasPlaying = false;
-    /** Asked for its events at the start of every block; set under the engine lock. */
-    TimedMidiSource* timedMidiSource = nullptr;
-    bool oddSampleCarry = false;
-    double carriedSample = 0.0;
-
-    // Controller events of the current block: (position, value).
-    std::vector<std::pair<int, double>> pitchBendEvents, modWheelEvents, aftertouchEvents;
-    bool pitchBendUniform = false, modWheelUniform = false, aftertouchUniform = false;
-
     /** The voices as the notes see them, and what it reads of the engine (refreshVoiceInputs). */
     VoicePool::Inputs voiceInputs;
     VoicePool voices{voiceInputs};
     /** Per-note bend, pressure and slide with MPE on; the slide always. */
     MpeExpression expression;
-
     /** Draws what the audio thread draws (oscillator start phases, polyphonic note values). */
     RandomGenerator engineRandom;
-
     /** The clean output stage, and the quality the current block renders in (the voice
         renderers read cleanBlock; it is written before they start). */
     CleanOutputStage cleanStage;
     int appliedQuality = -1;
     bool cleanBlock = false;
-
-    /** Set when a block saturated; the controller takes it by an exchange. Never blocks. */
-    std::atomic<bool> saturationSignal{false};
-    /** Counters for tools and tests: mixed samples beyond +-0.85 before clipping, and those
-        that were NaN or infinite. Anyone reads. */
-    std::atomic<juce::uint64> saturatedSamples{0}, nonFiniteSamples{0};
-    /** Mixed samples beyond +-1, which the output stage had to clip. Anyone reads. */
-    std::atomic<juce::uint64> clippedSamples{0};
-
     /** The scope's tap and the formula health guard (engine/scope; Scope). */
     SignalProbe probe;
     HealthGuard guard;
-
-    // ---- The renderer of each voice (audio thread, or that voice's thread) ----------------
-
-    // Render state that persists across blocks.
-    PerVoice<double[3]> filterX, filterY, filterS;
-    PerVoice<int> filterRing;
-    PerVoice<double> voiceGain;
-    PerVoice<bool[numSlots]> envelopeHold;
-    PerVoice<double[numSlots]> releaseLevel;
-    Buffer envelopeTimeScratch[voiceCount][2]; // log time axes of a segment, per time base
-    PerVoice<bool[2]> envelopeTimeReady;
-    PerVoice<bool> velocityFilledWholeBlock;
-    /** Which inputs of the formulas hold one value over the segment a voice is rendering, so
-        that formulas reading them compute one value for it. Set while the renderer computes a
-        segment and cleared after it: a formula evaluated by anyone else sees none of them. */
-    struct SegmentUniformity
-    {
-        bool frequency = false, keyTrack = false, velocity = false;
-        /** The slider and controller buffers are as the block filled them. */
-        bool blockSignals = false;
-        bool envelope[numSlots] = {};
-        bool y[numSlots] = {};
-    };
-    PerVoice<SegmentUniformity> segmentUniform;
-
-    /** How long sounding voices fade from the old program's waveform to the new one's after
-        an exchange that changed the sound: a step would click, and a raised cosine over 10 ms
-        keeps the change below 100 Hz; short enough to sound immediate and to keep the double
-        computation brief. fadeLeft counts each voice's remaining samples. */
-    static constexpr double fadeSeconds = 0.010;
-    PerVoice<int> fadeLeft;
-    int fadeLength = 1;
-    Buffer fadeWave[voiceCount];
-
-    /** One generator per voice for what its renderer draws (noise, note values applied on a
-        voice thread), so that threaded rendering draws what serial rendering draws. */
-    PerVoice<RandomGenerator> voiceRandom;
 
     // ---- Fixed tables, built by the constructor --------------------------------------------
 
@@ -533,11 +468,7 @@ public:
         all.fill(true);
         return all;
     }
-    static constexpr double hfOmega2 = 1.9044e10; // 138 000^2 rad^2/s^2
-    static const double hfDamping[6];             // 2 * 138 000 * cos((2k - 1) pi / 24), k = 1..6
-    static constexpr double limit2 = 0.9;         // stability bound of a two-pole section
 
-private:
     EngineHost* host = nullptr;
     int latency = 0;
     // Tuning: the instance's chunks after the sound in the host state, written and read.

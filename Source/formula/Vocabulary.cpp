@@ -38,33 +38,33 @@ void none(ZimlaEngine*, int, dataAnal*, int, int, int) {}
 
 void frequencyLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
-    nodes[node].uniform[voice] = p->segmentUniform[voice].frequency;
+    nodes[node].uniform[voice] = p->segmentUniformity(voice).frequency;
 }
 
 void velocityLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
-    nodes[node].uniform[voice] = p->segmentUniform[voice].velocity;
+    nodes[node].uniform[voice] = p->segmentUniformity(voice).velocity;
 }
 
 void keyTrackLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
-    nodes[node].uniform[voice] = p->segmentUniform[voice].keyTrack;
+    nodes[node].uniform[voice] = p->segmentUniformity(voice).keyTrack;
 }
 
 void envelopeLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
-    nodes[node].uniform[voice] = p->segmentUniform[voice].envelope[nodes[node].symbolIndex];
+    nodes[node].uniform[voice] = p->segmentUniformity(voice).envelope[nodes[node].symbolIndex];
 }
 
 void yLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
-    nodes[node].uniform[voice] = p->segmentUniform[voice].y[nodes[node].symbolIndex];
+    nodes[node].uniform[voice] = p->segmentUniformity(voice).y[nodes[node].symbolIndex];
 }
 
 /** Slider buffers are only ever filled whole. */
 void sliderLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
-    nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals;
+    nodes[node].uniform[voice] = p->segmentUniformity(voice).blockSignals;
 }
 
 /** With MPE on, a voice reads bend, pressure and slide from the lane of the channel its note
@@ -72,11 +72,11 @@ void sliderLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
     the shared buffer its allocator gave it, as ever. */
 bool readsNoteLane(ZimlaEngine* p, dataAnal& n, int voice, MpeExpression::Signal signal)
 {
-    if (signal != MpeExpression::slide && !p->expression.perNote())
+    if (signal != MpeExpression::slide && !p->noteExpression().perNote())
         return false;
-    const auto lane = p->expression.lane(signal, p->voices.voiceStates[voice].note);
+    const auto lane = p->noteExpression().lane(signal, p->voicePool().voiceStates[voice].note);
     n.outputs[voice] = const_cast<double*>(lane.values);
-    n.uniform[voice] = p->segmentUniform[voice].blockSignals && lane.uniform;
+    n.uniform[voice] = p->segmentUniformity(voice).blockSignals && lane.uniform;
     return true;
 }
 
@@ -84,21 +84,21 @@ void pitchBendLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, in
 {
     if (readsNoteLane(p, nodes[node], voice, MpeExpression::bend))
         return;
-    nodes[node].outputs[voice] = bufferOrNull(p->pitchBendBuffer);
-    nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals && p->pitchBendUniform;
+    nodes[node].outputs[voice] = bufferOrNull(p->buffers().pitchBendBuffer);
+    nodes[node].uniform[voice] = p->segmentUniformity(voice).blockSignals && p->buffers().pitchBendUniform;
 }
 
 void modWheelLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
-    nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals && p->modWheelUniform;
+    nodes[node].uniform[voice] = p->segmentUniformity(voice).blockSignals && p->buffers().modWheelUniform;
 }
 
 void aftertouchLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 {
     if (readsNoteLane(p, nodes[node], voice, MpeExpression::pressure))
         return;
-    nodes[node].outputs[voice] = bufferOrNull(p->aftertouchBuffer);
-    nodes[node].uniform[voice] = p->segmentUniform[voice].blockSignals && p->aftertouchUniform;
+    nodes[node].outputs[voice] = bufferOrNull(p->buffers().aftertouchBuffer);
+    nodes[node].uniform[voice] = p->segmentUniformity(voice).blockSignals && p->buffers().aftertouchUniform;
 }
 
 void slideLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
@@ -161,58 +161,58 @@ void fAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     node->deleteBuffers();
     for (int v = 0; v < voiceCount; ++v)
-        node->outputs[v] = bufferOrNull(p->frequencyBuffer[v]);
+        node->outputs[v] = bufferOrNull(p->buffers().frequencyBuffer[v]);
 }
 
 void vAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     node->deleteBuffers();
     for (int v = 0; v < voiceCount; ++v)
-        node->outputs[v] = bufferOrNull(p->velocityBuffer[v]);
+        node->outputs[v] = bufferOrNull(p->buffers().velocityBuffer[v]);
 }
 
 void ktrAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     node->deleteBuffers();
     for (int v = 0; v < voiceCount; ++v)
-        node->outputs[v] = bufferOrNull(p->keyTrackBuffer[v]);
+        node->outputs[v] = bufferOrNull(p->buffers().keyTrackBuffer[v]);
 }
 
 void tOneAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
-    pointAllVoicesAt(node, p->absoluteTime);
+    pointAllVoicesAt(node, p->buffers().absoluteTime);
 }
 void lfoAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
-    pointAllVoicesAt(node, p->barPhase);
+    pointAllVoicesAt(node, p->buffers().barPhase);
 }
 void aftAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
-    pointAllVoicesAt(node, p->aftertouchBuffer);
+    pointAllVoicesAt(node, p->buffers().aftertouchBuffer);
 }
 void mdwAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
-    pointAllVoicesAt(node, p->modWheelBuffer);
+    pointAllVoicesAt(node, p->buffers().modWheelBuffer);
 }
 void ptbAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
-    pointAllVoicesAt(node, p->pitchBendBuffer);
+    pointAllVoicesAt(node, p->buffers().pitchBendBuffer);
 }
 /** The slide's lanes are the expression layer's; the leaf points each voice at its lane. */
 void sldAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     node->deleteBuffers();
     for (int v = 0; v < voiceCount; ++v)
-        node->outputs[v] = const_cast<double*>(p->expression.sharedSlide());
+        node->outputs[v] = const_cast<double*>(p->noteExpression().sharedSlide());
 }
 
 /** Which timer a voice reads: in monophonic rendering the key and phrase timers, otherwise
     the voice's own note time. The renderer decides which rendering a voice gets. */
 const ZimlaEngine::Buffer* timerSource(ZimlaEngine* p, int voice, bool sinceKey)
 {
-    if (p->voices.rendersMonophonically(voice))
-        return sinceKey ? &p->keyTime : &p->phraseTime;
-    return &p->noteTime[voice];
+    if (p->voicePool().rendersMonophonically(voice))
+        return sinceKey ? &p->buffers().keyTime : &p->buffers().phraseTime;
+    return &p->buffers().noteTime[voice];
 }
 
 void tZeroAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
@@ -229,9 +229,9 @@ void noiseAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, 
 {
     dataAnal& n = nodes[node];
     double* out = n.ownBuffers[voice];
-    RandomGenerator& random = p->voiceRandom[voice];
+    RandomGenerator& random = p->randomOfVoice(voice);
     auto draw = [&random] { return (random.next() % 201 - 100) * 0.01; };
-    const int hold = p->noiseHold;
+    const int hold = p->timing().noiseHold;
     if (hold <= 1)
     {
         for (int i = first; i < end; ++i)
@@ -263,7 +263,7 @@ void vcoAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
     node->deleteBuffers();
     for (int v = 0; v < voiceCount; ++v)
-        node->outputs[v] = bufferOrNull(p->vcoPhase[v][node->symbolIndex]);
+        node->outputs[v] = bufferOrNull(p->buffers().vcoPhase[v][node->symbolIndex]);
 }
 
 void envAllocate(ZimlaEngine* p, dataAnal* node, int)
@@ -272,7 +272,7 @@ void envAllocate(ZimlaEngine* p, dataAnal* node, int)
     // new program is being given its buffers beside the playing one.
     node->deleteBuffers();
     for (int v = 0; v < voiceCount; ++v)
-        node->outputs[v] = bufferOrNull(p->envOutput[v][node->symbolIndex]);
+        node->outputs[v] = bufferOrNull(p->buffers().envOutput[v][node->symbolIndex]);
 }
 
 void exprAllocate(ZimlaEngine* p, dataAnal* node, int)
@@ -287,13 +287,13 @@ void exprAllocate(ZimlaEngine* p, dataAnal* node, int)
 
 void sldrAllocate(ZimlaEngine* p, dataAnal* node, int)
 {
-    pointAllVoicesAt(node, p->sliderBuffers[node->symbolIndex]);
+    pointAllVoicesAt(node, p->buffers().sliderBuffers[node->symbolIndex]);
 }
 
 void rdmAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
-    fillUniform(n, voice, first, end, p->voices.voiceStates[voice].random[n.symbolIndex]);
+    fillUniform(n, voice, first, end, p->voicePool().voiceStates[voice].random[n.symbolIndex]);
 }
 
 int getHighFreqAndS1(ZimlaEngine*, int)
@@ -337,7 +337,7 @@ void AAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int 
     n.evaluator1(p, n.operand1, nodes, voice, first, end);
     const double* in = nodes[n.operand1].outputs[voice];
     double* out = n.ownBuffers[voice];
-    const CFuncDrawer* curve = p->gCurves[n.symbolIndex].get();
+    const CFuncDrawer* curve = p->curves().gCurves[n.symbolIndex].get();
     for (int i = first; i < end; ++i)
         out[i] = curve != nullptr ? curve->func(in[i]) : 0.0;
 }

@@ -135,7 +135,7 @@ void smooth_operator(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int f
         prev = out[first - 1];
     else
     {
-        const int last = std::min(p->previousSampleCount, p->blockSize) - 1;
+        const int last = std::min(p->timing().previousSampleCount, p->blockSize) - 1;
         if (last >= 0)
             prev = out[last];
     }
@@ -150,7 +150,7 @@ void smooth_operator(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int f
     // The usual case: the input moves by less than the limit at every sample, so the output
     // is the input. Checked first without a dependency from sample to sample, so that the
     // compiler can vectorise it; the comparisons are those of the loop below.
-    const double step = p->rampStep;
+    const double step = p->timing().rampStep;
     auto within = [step](double x, double before)
     {
         const double lim = step * (std::abs(x) + std::abs(before) + 1.0);

@@ -92,21 +92,21 @@ TEST(BlockProcessing, PitchBendModWheelAndAftertouchBecomeSignals)
     for (const auto& b : bends)
     {
         play(p, {{10, juce::MidiMessage::pitchWheel(1, b.value)}}, 64, 64);
-        EXPECT_EQ(p.pitchBendBuffer[20], b.bend) << b.value;
-        EXPECT_EQ(p.pitchBendBuffer[127], b.bend);
+        EXPECT_EQ(p.buffers().pitchBendBuffer[20], b.bend) << b.value;
+        EXPECT_EQ(p.buffers().pitchBendBuffer[127], b.bend);
     }
     play(p,
          {{0, juce::MidiMessage::controllerEvent(1, 1, 127)},
           {5, juce::MidiMessage::aftertouchChange(1, 60, 64)}},
          64, 64);
-    EXPECT_EQ(p.modWheelBuffer[0], 1.0);
-    EXPECT_NEAR(p.aftertouchBuffer[20], 64.0 / 127.0, 1e-12);
-    EXPECT_EQ(p.aftertouchBuffer[9], 0.0);
+    EXPECT_EQ(p.buffers().modWheelBuffer[0], 1.0);
+    EXPECT_NEAR(p.buffers().aftertouchBuffer[20], 64.0 / 127.0, 1e-12);
+    EXPECT_EQ(p.buffers().aftertouchBuffer[9], 0.0);
 
     // Unused symbols leave their signals alone.
     setSound(p, "0.1");
     play(p, {{3, juce::MidiMessage::pitchWheel(1, 0)}}, 64, 64);
-    EXPECT_EQ(p.pitchBendBuffer[100], -0.5);
+    EXPECT_EQ(p.buffers().pitchBendBuffer[100], -0.5);
 }
 
 TEST(BlockProcessing, AllNotesOffAndPedal)
@@ -120,17 +120,17 @@ TEST(BlockProcessing, AllNotesOffAndPedal)
           {10, juce::MidiMessage::controllerEvent(1, 64, 100)},
           {20, juce::MidiMessage::noteOff(1, 60)}},
          64, 64);
-    EXPECT_EQ(p.voices.voiceStates[0].state, 2); // sustained by the pedal
-    EXPECT_EQ(p.voices.voiceStates[1].state, 1);
+    EXPECT_EQ(p.voicePool().voiceStates[0].state, 2); // sustained by the pedal
+    EXPECT_EQ(p.voicePool().voiceStates[1].state, 1);
     play(p, {{5, juce::MidiMessage::controllerEvent(1, 123, 0)}}, 64, 64);
-    EXPECT_EQ(p.voices.voiceStates[1].state, 2); // all-notes-off acts as note-offs: the pedal holds them
+    EXPECT_EQ(p.voicePool().voiceStates[1].state, 2); // all-notes-off acts as note-offs: the pedal holds them
     play(p,
          {{5, juce::MidiMessage::controllerEvent(1, 64, 0)},
           {6, juce::MidiMessage::controllerEvent(1, 64, 0)}},
          64, 64);
-    EXPECT_EQ(p.voices.voiceStates[0].state, 3);
-    EXPECT_EQ(p.voices.voiceStates[1].state, 3);
-    EXPECT_FALSE(p.voices.sustainPedalDown);
+    EXPECT_EQ(p.voicePool().voiceStates[0].state, 3);
+    EXPECT_EQ(p.voicePool().voiceStates[1].state, 3);
+    EXPECT_FALSE(p.voicePool().sustainPedalDown);
 }
 
 TEST(BlockProcessing, TransportChangesResetControllersOnce)
@@ -142,17 +142,17 @@ TEST(BlockProcessing, TransportChangesResetControllersOnce)
     play(p,
          {{3, juce::MidiMessage::pitchWheel(1, 16383)}, {4, juce::MidiMessage::controllerEvent(1, 1, 127)}},
          64, 64);
-    EXPECT_EQ(p.pitchBendBuffer[100], 1.0);
+    EXPECT_EQ(p.buffers().pitchBendBuffer[100], 1.0);
 
     head.playing = true;
     head.ppq = 1.5;
     play(p, {{3, juce::MidiMessage::pitchWheel(1, 16383)}}, 64, 64, head);
-    EXPECT_EQ(p.pitchBendBuffer[127], 0.0); // the reset came after the block's own events
-    EXPECT_EQ(p.modWheelBuffer[127], 0.0);
-    EXPECT_NEAR(p.barPhase[0], 4 * 1.5 / (4.0 * 3), 1e-12); // 1.5 quarters into a 3/4 bar
+    EXPECT_EQ(p.buffers().pitchBendBuffer[127], 0.0); // the reset came after the block's own events
+    EXPECT_EQ(p.buffers().modWheelBuffer[127], 0.0);
+    EXPECT_NEAR(p.buffers().barPhase[0], 4 * 1.5 / (4.0 * 3), 1e-12); // 1.5 quarters into a 3/4 bar
 
     play(p, {{3, juce::MidiMessage::pitchWheel(1, 16383)}}, 64, 64, head); // still playing: no reset
-    EXPECT_EQ(p.pitchBendBuffer[127], 1.0);
+    EXPECT_EQ(p.buffers().pitchBendBuffer[127], 1.0);
 }
 
 TEST(BlockProcessing, RateConversionAndOddBlocksAtHighRates)
@@ -185,7 +185,7 @@ TEST(BlockProcessing, RateConversionAndOddBlocksAtHighRates)
     for (int c : counts)
     {
         play(p, {}, 3, 3);
-        EXPECT_EQ(p.sampleCount, c);
+        EXPECT_EQ(p.timing().sampleCount, c);
     }
 }
 
@@ -269,7 +269,7 @@ TEST(BlockProcessing, ThreadedRenderingEqualsSerialRendering)
             p.prepareToPlay(44100, 256);
             p.setRandomSeed(11);
             richSound(p, mode);
-            p.multiThread = threaded == 1;
+            p.settings().multiThread = threaded == 1;
             const Script script = denseScript(7, 40000);
             std::vector<float> out;
             for (int part = 0; part < 8; ++part)
@@ -277,7 +277,7 @@ TEST(BlockProcessing, ThreadedRenderingEqualsSerialRendering)
                 if (threaded == 2)
                 {
                     const juce::ScopedLock engineLock(p);
-                    p.multiThread = !p.multiThread;
+                    p.settings().multiThread = !p.settings().multiThread;
                 }
                 Script slice;
                 for (const auto& e : script)
@@ -339,12 +339,12 @@ TEST(BlockProcessing, EveryVoiceEndsIdleAndNothingAllocatesWhilePlayingProbedOrN
             ZimlaEngine p;
             p.prepareToPlay(44100, 128);
             richSound(p, mode);
-            p.multiThread = threaded;
+            p.settings().multiThread = threaded;
             // The threaded runs play with the scope open, each mode probing another signal.
             if (threaded)
-                p.probe.setPoint(mode == 0   ? ProbePoint{ProbePoint::waveform, 1}
-                                 : mode == 1 ? ProbePoint{ProbePoint::filter, 1}
-                                             : ProbePoint{ProbePoint::vcoPhase, 2});
+                p.signalProbe().setPoint(mode == 0   ? ProbePoint{ProbePoint::waveform, 1}
+                                         : mode == 1 ? ProbePoint{ProbePoint::filter, 1}
+                                                     : ProbePoint{ProbePoint::vcoPhase, 2});
             play(p, denseScript(1, 3000), 3000, 128); // warm-up
 
             Script script = denseScript(2, 60000);
@@ -354,7 +354,7 @@ TEST(BlockProcessing, EveryVoiceEndsIdleAndNothingAllocatesWhilePlayingProbedOrN
             const CountedRun run = playCountingAllocations(p, script, 60000 + 44100 * 4);
             EXPECT_EQ(run.allocations, 0u);
             for (int v = 0; v < 8; ++v)
-                EXPECT_EQ(p.voices.voiceStates[v].state, 0) << "voice " << v;
+                EXPECT_EQ(p.voicePool().voiceStates[v].state, 0) << "voice " << v;
         }
 }
 
@@ -374,9 +374,9 @@ TEST(BlockProcessing, AtTheRaisedRateThreadedEqualsSerialAndNothingAllocates)
         p.setFormula(p.sound().waveform(), -1,
                      "sin(VCO1 + sin(VCO2) * ENV1) * vel + max(0, noise) * 0.05 * mdw");
         ASSERT_EQ(p.internalRate, 176400.0f);
-        p.multiThread = threaded;
-        p.probe.setPoint({ProbePoint::output, 1}); // the scope open changes no sample
-        play(p, denseScript(1, 3000), 3000, 128);  // warm-up
+        p.settings().multiThread = threaded;
+        p.signalProbe().setPoint({ProbePoint::output, 1}); // the scope open changes no sample
+        play(p, denseScript(1, 3000), 3000, 128);          // warm-up
 
         const CountedRun run = playCountingAllocations(p, denseScript(4, 30000), 30000);
         const std::vector<float>& out = run.left;
@@ -421,7 +421,7 @@ TEST(BlockProcessing, EditsUnderTheEngineLockWhileRendering)
         if (i % 7 == 0)
             p.SetGobhonic(i % 3);
         if (i % 5 == 0)
-            p.multiThread = !p.multiThread;
+            p.settings().multiThread = !p.settings().multiThread;
     }
     done = true;
     audio.join();

@@ -272,8 +272,8 @@ TEST(CleanOutputStage, TheMixLosesItsDcAndIsLimitedSoftly)
         float peak = 0.0f;
         for (const float s : out)
             peak = std::max(peak, std::abs(s));
-        EXPECT_TRUE(loud.saturationSignal.load());
-        EXPECT_GT(loud.clippedSamples.load(), 0u);
+        EXPECT_TRUE(loud.counters().saturationSignal.load());
+        EXPECT_GT(loud.counters().clippedSamples.load(), 0u);
         if (c.fullScale)
             EXPECT_EQ(peak, 1.0f);
         else

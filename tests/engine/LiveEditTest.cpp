@@ -186,17 +186,17 @@ TEST(LiveEdit, OscillatorKeepsItsPhaseWhenItsFrequencyChanges)
                {
                    if (b == 1)
                        for (int v = 0; v < voiceCount; ++v)
-                           if (patch.engine.voices.voiceStates[v].state == 1 && voice < 0)
+                           if (patch.engine.voicePool().voiceStates[v].state == 1 && voice < 0)
                                voice = v;
                    if (b == commitBlock)
                    {
-                       const auto& phase = patch.engine.vcoPhase[voice][0];
-                       lastPhase = phase[(size_t)patch.engine.sampleCount - 1];
+                       const auto& phase = patch.engine.buffers().vcoPhase[voice][0];
+                       lastPhase = phase[(size_t)patch.engine.timing().sampleCount - 1];
                        patch.door.setFormula({FormulaSlot::vco, 1}, "f * 1.002");
                    }
                    if (b == commitBlock + 1)
                    {
-                       const auto& phase = patch.engine.vcoPhase[voice][0];
+                       const auto& phase = patch.engine.buffers().vcoPhase[voice][0];
                        firstPhase = phase[0];
                        firstStep = phase[1] - phase[0];
                    }
@@ -252,10 +252,11 @@ TEST(LiveEdit, LoadsRestoresAndCurveEditsExchangeWhileAnotherThreadRenders)
         {
             SCOPED_TRACE(step.what);
             const int before = patch.rendered.load();
-            patch.engine.lastExchangeMicroseconds.store(-1.0);
+            patch.engine.counters().lastExchangeMicroseconds.store(-1.0);
             step.act();
             if (std::string(step.what) != "curve edit")
-                EXPECT_GE(patch.engine.lastExchangeMicroseconds.load(), 0.0) << "went through the exchange";
+                EXPECT_GE(patch.engine.counters().lastExchangeMicroseconds.load(), 0.0)
+                    << "went through the exchange";
             while (patch.rendered.load() < before + 4 * block)
                 std::this_thread::yield();
         }

@@ -242,7 +242,7 @@ std::vector<int> firstVoiceAfterEachStep(const std::vector<HeldNoteStep>& steps)
             midi.addEvent(m, 0);
         audio.clear();
         p.processBlock(audio, midi);
-        states.push_back(p.voices.voiceStates[0].state);
+        states.push_back(p.voicePool().voiceStates[0].state);
     }
     return states;
 }

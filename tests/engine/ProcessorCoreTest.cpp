@@ -34,9 +34,9 @@ TEST(ProcessorCore, RateBandsGiveInternalRateBlockAndWaveLevels)
         EXPECT_EQ(p.internalRate, c.internalRate);
         EXPECT_DOUBLE_EQ(p.samplePeriod, 1.0 / c.internalRate);
         EXPECT_EQ(p.blockSize, c.blockSize);
-        EXPECT_EQ(p.sampleCount, c.blockSize);
-        EXPECT_EQ(p.previousSampleCount, c.blockSize);
-        EXPECT_EQ(p.mixBuffer.size(), (size_t)c.blockSize);
+        EXPECT_EQ(p.timing().sampleCount, c.blockSize);
+        EXPECT_EQ(p.timing().previousSampleCount, c.blockSize);
+        EXPECT_EQ(p.buffers().mixBuffer.size(), (size_t)c.blockSize);
         // Every rate in a band has the same counts: 33 * 2/11 is exactly 6, which a truncated
         // division can make 5 at some rates (88 000 and 176 000 among them).
         std::vector<int> h;
@@ -48,7 +48,7 @@ TEST(ProcessorCore, RateBandsGiveInternalRateBlockAndWaveLevels)
         for (size_t j = 0; j + 1 < p.waveLevels.size(); ++j)
             EXPECT_LE(p.waveLevels[j].harmonics * p.waveLevels[j + 1].step, ceiling * (1 + 1e-9));
         EXPECT_GT(p.waveLevels.back().step, 0.5 * c.internalRate * 2.0 / 13.0);
-        for (auto& tables : p.waveTables)
+        for (auto& tables : p.curves().waveTables)
             EXPECT_EQ(tables.size(), p.waveLevels.size() + 1);
     }
 }
@@ -66,38 +66,38 @@ TEST(ProcessorCore, WaveLevelStepsAt44100)
 TEST(ProcessorCore, BuffersStartWithTheirInitialContents)
 {
     ZimlaEngine p;
-    p.sliderValues[3] = 0.7;
+    p.settings().sliderValues[3] = 0.7;
     p.prepareToPlay(44100, 64);
     for (int v = 0; v < voiceCount; ++v)
     {
-        EXPECT_EQ(p.frequencyBuffer[v][5], 440.0);
-        EXPECT_EQ(p.velocityBuffer[v][5], 0.0);
+        EXPECT_EQ(p.buffers().frequencyBuffer[v][5], 440.0);
+        EXPECT_EQ(p.buffers().velocityBuffer[v][5], 0.0);
         for (int k = 0; k < ZimlaEngine::numSlots; ++k)
         {
-            const double phase = p.vcoPhase[v][k][0];
+            const double phase = p.buffers().vcoPhase[v][k][0];
             EXPECT_GE(phase, 0.0);
             EXPECT_LT(phase, 1.0);
             EXPECT_NEAR(phase * 1000.0, std::round(phase * 1000.0), 1e-9); // steps of 0.001
-            EXPECT_EQ(p.vcoPhase[v][k][127], phase);
+            EXPECT_EQ(p.buffers().vcoPhase[v][k][127], phase);
         }
     }
-    EXPECT_EQ(p.sliderBuffers[3][100], 0.7);
-    EXPECT_EQ(p.rampStep, 0.001);
-    EXPECT_EQ(p.chordSamples, (int)(0.5 * 0.07 * 88200.0f));
+    EXPECT_EQ(p.buffers().sliderBuffers[3][100], 0.7);
+    EXPECT_EQ(p.timing().rampStep, 0.001);
+    EXPECT_EQ(p.settings().chordSamples, (int)(0.5 * 0.07 * 88200.0f));
 
     p.releaseResources();
     EXPECT_FALSE(p.isPrepared());
-    EXPECT_TRUE(p.frequencyBuffer[0].empty());
+    EXPECT_TRUE(p.buffers().frequencyBuffer[0].empty());
 }
 
 TEST(ProcessorCore, FixedTables)
 {
     ZimlaEngine p;
-    EXPECT_EQ(p.noteFrequency[69], 440.0f);
-    EXPECT_NEAR(p.noteFrequency[60], 261.6256, 1e-3);
-    EXPECT_NEAR(p.noteFrequency[0], 8.1758, 1e-4);
+    EXPECT_EQ(p.noteFrequencyOf(69), 440.0f);
+    EXPECT_NEAR(p.noteFrequencyOf(60), 261.6256, 1e-3);
+    EXPECT_NEAR(p.noteFrequencyOf(0), 8.1758, 1e-4);
     for (int n = 1; n < 128; ++n)
-        EXPECT_NEAR(p.noteFrequency[n] / p.noteFrequency[n - 1], std::pow(2.0, 1.0 / 12.0), 1e-6);
+        EXPECT_NEAR(p.noteFrequencyOf(n) / p.noteFrequencyOf(n - 1), std::pow(2.0, 1.0 / 12.0), 1e-6);
     for (int k = 1; k <= 6; ++k)
         EXPECT_NEAR(ZimlaEngine::hfDamping[k - 1], 2 * 138000 * std::cos((2 * k - 1) * M_PI / 24), 1e-6);
     EXPECT_EQ(ZimlaEngine::hfOmega2, 138000.0 * 138000.0);
@@ -116,19 +116,19 @@ TEST(ProcessorCore, HostParameters)
     EXPECT_EQ(p.getParameter(11), 0.0f);
 
     p.setParameter(5, 0.25f);
-    EXPECT_EQ(p.sliderValues[3], 0.25);
-    EXPECT_EQ(p.sliderBuffers[3][0], 0.25);
-    EXPECT_EQ(p.sliderBuffers[3][255], 0.25);
+    EXPECT_EQ(p.settings().sliderValues[3], 0.25);
+    EXPECT_EQ(p.buffers().sliderBuffers[3][0], 0.25);
+    EXPECT_EQ(p.buffers().sliderBuffers[3][255], 0.25);
     EXPECT_EQ(p.getParameterText(5), "0.25");
 
-    p.sliderBuffers[3][7] = 0.9; // an identical value changes nothing
+    p.buffers().sliderBuffers[3][7] = 0.9; // an identical value changes nothing
     p.setParameter(5, 0.25f);
-    EXPECT_EQ(p.sliderBuffers[3][7], 0.9);
+    EXPECT_EQ(p.buffers().sliderBuffers[3][7], 0.9);
 
     p.setParameter(0, 0.5f);
     p.setParameter(1, 1.5f); // not clamped
-    EXPECT_EQ(p.volume, 0.5);
-    EXPECT_EQ(p.portamento, 1.5);
+    EXPECT_EQ(p.settings().volume, 0.5);
+    EXPECT_EQ(p.settings().portamento, 1.5);
     EXPECT_EQ(p.getParameterText(0), "0.50");
     EXPECT_EQ(p.getParameterText(1), "1.50");
     p.setParameter(42, 1.0f); // ignored
@@ -137,23 +137,23 @@ TEST(ProcessorCore, HostParameters)
 
     ZimlaEngine unprepared; // no buffers yet: the value is still stored
     unprepared.setParameter(2, 0.3f);
-    EXPECT_NEAR(unprepared.sliderValues[0], 0.3, 1e-7);
+    EXPECT_NEAR(unprepared.settings().sliderValues[0], 0.3, 1e-7);
 }
 
 TEST(ProcessorCore, PreparingAgainRebuildsAndKeepsControllerValues)
 {
     ZimlaEngine p;
     p.prepareToPlay(44100, 512);
-    p.pitchBendEvents.push_back({12, -0.5});
-    p.modWheelEvents.push_back({3, 0.75});
+    p.buffers().pitchBendEvents.push_back({12, -0.5});
+    p.buffers().modWheelEvents.push_back({3, 0.75});
     p.prepareToPlay(48000, 256);
     EXPECT_EQ(p.blockSize, 512);
-    EXPECT_EQ(p.mixBuffer.size(), 512u);
-    ASSERT_EQ(p.pitchBendEvents.size(), 1u);
-    EXPECT_EQ(p.pitchBendEvents[0], std::make_pair(0, -0.5));
-    EXPECT_EQ(p.modWheelEvents[0], std::make_pair(0, 0.75));
-    EXPECT_EQ(p.aftertouchEvents[0], std::make_pair(0, 0.0));
-    EXPECT_GE(p.pitchBendEvents.capacity(), 512u);
+    EXPECT_EQ(p.buffers().mixBuffer.size(), 512u);
+    ASSERT_EQ(p.buffers().pitchBendEvents.size(), 1u);
+    EXPECT_EQ(p.buffers().pitchBendEvents[0], std::make_pair(0, -0.5));
+    EXPECT_EQ(p.buffers().modWheelEvents[0], std::make_pair(0, 0.75));
+    EXPECT_EQ(p.buffers().aftertouchEvents[0], std::make_pair(0, 0.0));
+    EXPECT_GE(p.buffers().pitchBendEvents.capacity(), 512u);
 }
 
 TEST(ProcessorCore, FixedSlotsExistFromConstruction)
@@ -170,7 +170,7 @@ TEST(ProcessorCore, FixedSlotsExistFromConstruction)
     {
         EXPECT_EQ(p.sound().vco(k), nullptr);
         EXPECT_EQ(p.sound().y(k), nullptr);
-        EXPECT_EQ(p.waveCurves[k], nullptr);
+        EXPECT_EQ(p.curves().waveCurves[k], nullptr);
     }
 }
 

@@ -23,7 +23,7 @@ struct SoundText
 void setCleanSound(ZimlaEngine& p, const SoundText& s)
 {
     setSound(p, s.wave, filterLowPass12, s.freq);
-    ASSERT_EQ(p.sound().waveform()->text, juce::String(s.wave)) << p.pendingMessage;
+    ASSERT_EQ(p.sound().waveform()->text, juce::String(s.wave)) << p.document().pendingMessage;
     if (s.slotText != nullptr)
         ASSERT_TRUE(p.setFormula(p.sound().slotFor(s.slot), s.slot, s.slotText)) << s.slotText;
     p.setOutputQuality(OutputQuality::clean);
@@ -86,9 +86,9 @@ TEST(RaisedRate, CleanModeFollowsTheNeedAndClassicNeverSwitches)
         auto expectRate = [&](bool raised)
         {
             EXPECT_EQ(p.internalRate, (float)(raised ? c.raisedRate : c.usualRate));
-            EXPECT_EQ(p.getLatencySamples(), p.outputQuality == (int)OutputQuality::classic ? 0
-                                             : raised                                       ? c.raisedLatency
-                                                                                            : c.usualLatency);
+            EXPECT_EQ(p.getLatencySamples(), p.settings().outputQuality == (int)OutputQuality::classic ? 0
+                                             : raised ? c.raisedLatency
+                                                      : c.usualLatency);
             EXPECT_FALSE(renderNotes(p, {{81, 0.0, 0.05}}, 0.05, c.hostRate).empty());
         };
         expectRate(false);
@@ -118,7 +118,7 @@ TEST(RaisedRate, CleanModeFollowsTheNeedAndClassicNeverSwitches)
     for (const auto& [name, raised] : {std::pair{"Space Invaders Lead", false}, std::pair{"FM Lead", true}})
     {
         loadFactoryPreset(p, name);
-        EXPECT_EQ(p.presetName, name);
+        EXPECT_EQ(p.document().presetName, name);
         EXPECT_EQ(p.internalRate, raised ? 176400.0f : 88200.0f) << name;
     }
 }

@@ -79,7 +79,7 @@ inline void setSound(ZimlaEngine& p, const char* wave, int filterType = 4, const
 {
     p.setOutputQuality(OutputQuality::classic);
     p.SetGobhonic(mode);
-    p.filterType = filterType;
+    p.settings().filterType = filterType;
     p.setFormula(p.sound().waveform(), -1, wave);
     p.setFormula(p.sound().frequency(), -1, freq);
     p.setFormula(p.sound().resonance(), -1, reso);

@@ -1,5 +1,6 @@
 // Voice rendering: levels, release fade, fade-in, envelopes, oscillator phases and filters,
 // checked on rendered samples.
+#include "engine/EngineTestAccess.h"
 #include "engine/RenderTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,8 @@ TEST(Rendering, ConstantWaveformLevelAndReleaseFade)
     for (double t : {0.3, 1.5, 2.7})
         EXPECT_NEAR(out[(size_t)((1.0 + t) * 44100)], 0.025 * (1.0 - t / 3.0), 2e-5) << t;
     EXPECT_EQ(out[(size_t)(4.01 * 44100)], 0.0f);
-    EXPECT_EQ(p.voices.voiceStates[0].state, 0);
-    EXPECT_EQ(p.voiceGain[0], 1.0);
+    EXPECT_EQ(p.voicePool().voiceStates[0].state, 0);
+    EXPECT_EQ(p.renderState().voiceGain[0], 1.0);
 }
 
 TEST(Rendering, RestruckReleasingVoiceFadesInFromItsGain)
@@ -65,28 +66,29 @@ TEST(Rendering, EnvelopeHoldsItsLevelUntilTheNewAttackReachesIt)
     p.prepareToPlay(44100, 64);
     setSound(p, "ENV1");
     // ENV1 rises from 0 at the start to 1 at the end of its span (30 s).
-    auto& env = *p.envCurves[0];
+    auto& env = *p.curves().envCurves[0];
     env.points = {{0, 94}, {172, 0}};
     auto first = env.points.begin();
     env.updateValues(first, first + 1);
-    p.voices.voiceStates[0].state = 1;
-    p.voices.voiceStates[0].frequency = 440;
-    std::fill(p.envOutput[0][0].begin(), p.envOutput[0][0].end(), 0.8); // the old note stood at 0.8
-    p.voices.requests.restartNoteTime[0] = true;
-    p.sampleCount = p.blockSize;
-    p.previousSampleCount = p.blockSize;
+    p.voicePool().voiceStates[0].state = 1;
+    p.voicePool().voiceStates[0].frequency = 440;
+    std::fill(p.buffers().envOutput[0][0].begin(), p.buffers().envOutput[0][0].end(),
+              0.8); // the old note stood at 0.8
+    p.voicePool().requests.restartNoteTime[0] = true;
+    EngineTestAccess::timing(p).sampleCount = p.blockSize;
+    EngineTestAccess::timing(p).previousSampleCount = p.blockSize;
     p.processReplacing(0);
-    const double* out = p.envOutput[0][0].data();
+    const double* out = p.buffers().envOutput[0][0].data();
     EXPECT_EQ(out[0], 0.8);
     EXPECT_EQ(out[p.blockSize - 1], 0.8);
-    EXPECT_TRUE(p.envelopeHold[0][0]);
-    EXPECT_EQ(p.releaseLevel[0][0], 0.8);
+    EXPECT_TRUE(p.renderState().envelopeHold[0][0]);
+    EXPECT_EQ(p.renderState().releaseLevel[0][0], 0.8);
 
     // Once the curve passes 0.8 it is followed again.
-    for (int block = 0; block < 200000 && p.envelopeHold[0][0]; ++block)
+    for (int block = 0; block < 200000 && p.renderState().envelopeHold[0][0]; ++block)
         p.processReplacing(0);
-    EXPECT_FALSE(p.envelopeHold[0][0]);
-    EXPECT_GE(p.envOutput[0][0][(size_t)p.blockSize - 1], 0.8);
+    EXPECT_FALSE(p.renderState().envelopeHold[0][0]);
+    EXPECT_GE(p.buffers().envOutput[0][0][(size_t)p.blockSize - 1], 0.8);
 }
 
 TEST(Rendering, ReleaseCurveScalesTheLevelAtRelease)
@@ -94,18 +96,18 @@ TEST(Rendering, ReleaseCurveScalesTheLevelAtRelease)
     ZimlaEngine p;
     p.prepareToPlay(44100, 512);
     setSound(p, "ENV2");
-    auto& rel = *p.relCurves[1];
+    auto& rel = *p.curves().relCurves[1];
     rel.points = {{0, 0}, {37, 0}}; // flat at 1 for the whole release
     rel.updateValues(rel.points.begin(), rel.points.begin() + 1);
     // ENV2 is flat at 1; a release level of 0.6 scales the release curve.
     auto out = renderNotes(p, {{60, 0.0, 0.5}}, 0.45);
-    p.releaseLevel[0][1] = 0.6;
-    p.voices.voiceStates[0].state = 3;
-    p.voices.requests.restartReleaseTime[0] = true;
+    EngineTestAccess::renderState(p).releaseLevel[0][1] = 0.6;
+    p.voicePool().voiceStates[0].state = 3;
+    p.voicePool().requests.restartReleaseTime[0] = true;
     p.processReplacing(0);
-    EXPECT_NEAR(p.envOutput[0][1][10], 0.6, 1e-12);
+    EXPECT_NEAR(p.buffers().envOutput[0][1][10], 0.6, 1e-12);
     // Beyond the curve's two seconds it holds its last value.
-    p.releaseTime[0][5] = 2.5;
+    p.buffers().releaseTime[0][5] = 2.5;
     EXPECT_EQ(rel.func(std::log(15.5555556 * 2.5 + 1.0)), 1.0);
 }
 
@@ -124,9 +126,11 @@ TEST(Rendering, FrequencyAndResonanceAreClamped)
     {
         setSound(p, "0", 0, c.freq, c.reso);
         renderNotes(p, {{60, 0.0, 1.0}}, 0.02);
-        EXPECT_NEAR(p.filterOmega2[0][10], 39.476089 * c.f * c.f, 1e-6 * c.f * c.f) << c.freq;
-        EXPECT_NEAR(p.filterDamping[0][10], (1 - c.u) * 8.885503812390157 * c.f, 1e-9 * c.f) << c.reso;
-        EXPECT_NEAR(p.filterDamping1[0][10], (1 - std::min(c.u, 0.9)) * 8.885503812390157 * c.f, 1e-9 * c.f);
+        EXPECT_NEAR(p.buffers().filterOmega2[0][10], 39.476089 * c.f * c.f, 1e-6 * c.f * c.f) << c.freq;
+        EXPECT_NEAR(p.buffers().filterDamping[0][10], (1 - c.u) * 8.885503812390157 * c.f, 1e-9 * c.f)
+            << c.reso;
+        EXPECT_NEAR(p.buffers().filterDamping1[0][10], (1 - std::min(c.u, 0.9)) * 8.885503812390157 * c.f,
+                    1e-9 * c.f);
     }
 }
 
@@ -156,10 +160,10 @@ TEST(Rendering, ConstantVcoIntegratesItsPhase)
     setSound(p, "sin(VCO1)");
     for (const char* text : {"100", "100 + X1 * 0"}) // held per range, then per sample
     {
-        ASSERT_TRUE(p.setFormula(p.sound().vco(0), 0, text)) << p.pendingMessage;
+        ASSERT_TRUE(p.setFormula(p.sound().vco(0), 0, text)) << p.document().pendingMessage;
         renderNotes(p, {{60, 0.0, 1.0}}, 0.05);
-        const double* phase = p.vcoPhase[0][0].data();
-        for (int i = 1; i < p.sampleCount; ++i)
+        const double* phase = p.buffers().vcoPhase[0][0].data();
+        for (int i = 1; i < p.timing().sampleCount; ++i)
         {
             double step = phase[i] - phase[i - 1];
             if (step < 0)
@@ -196,21 +200,21 @@ TEST(Rendering, EventsSplitTheBlockAndEventsAtZeroComeFirst)
     setSound(p, "f / 1000");
     // Two note events at 0 (the second wins before any sample) and a release at 10.
     voiceState a, b;
-    p.voices.setVoiceState(a, 57, 100, 0, 0);
-    p.voices.setVoiceState(b, 69, 100, 0, 0);
+    p.voicePool().setVoiceState(a, 57, 100, 0, 0);
+    p.voicePool().setVoiceState(b, 69, 100, 0, 0);
     voiceState release = b;
     release.position = 10;
     release.state = 3;
     for (const auto& e : {a, b, release})
-        p.voices.pendingEvents[0].push_back(e);
-    p.sampleCount = p.previousSampleCount = p.blockSize;
+        p.voicePool().pendingEvents[0].push_back(e);
+    EngineTestAccess::timing(p).sampleCount = EngineTestAccess::timing(p).previousSampleCount = p.blockSize;
     p.processReplacing(0);
-    EXPECT_TRUE(p.voices.pendingEvents[0].empty());
-    EXPECT_NEAR(p.voiceOutput[0][0], 0.44 * 0.05, 1e-12); // note 69 from the first sample
-    EXPECT_NEAR(p.voiceOutput[0][9], 0.44 * 0.05, 1e-12);
-    EXPECT_EQ(p.releaseTime[0][10], 0.0); // the release starts at 10
-    EXPECT_NEAR(p.releaseTime[0][11], p.samplePeriod, 1e-15);
-    EXPECT_EQ(p.voices.voiceStates[0].state, 3);
+    EXPECT_TRUE(p.voicePool().pendingEvents[0].empty());
+    EXPECT_NEAR(p.buffers().voiceOutput[0][0], 0.44 * 0.05, 1e-12); // note 69 from the first sample
+    EXPECT_NEAR(p.buffers().voiceOutput[0][9], 0.44 * 0.05, 1e-12);
+    EXPECT_EQ(p.buffers().releaseTime[0][10], 0.0); // the release starts at 10
+    EXPECT_NEAR(p.buffers().releaseTime[0][11], p.samplePeriod, 1e-15);
+    EXPECT_EQ(p.voicePool().voiceStates[0].state, 3);
 }
 
 TEST(Rendering, ASingleSymbolYSlotIsHeldAsTheSameSymbolInALongerFormula)
@@ -229,9 +233,9 @@ TEST(Rendering, ASingleSymbolYSlotIsHeldAsTheSameSymbolInALongerFormula)
                 p.prepareToPlay(44100, block);
                 p.setRandomSeed(5);
                 setSound(p, "sin(Y1 * 3) * 0.5", 4, "0", "0", 0);
-                p.portamento = 0.5;
+                p.settings().portamento = 0.5;
                 ASSERT_TRUE(p.setFormula(p.sound().y(0), 9, longer ? std::string(symbol) + " * 1" : symbol))
-                    << p.pendingMessage;
+                    << p.document().pendingMessage;
                 ASSERT_TRUE(p.sound().y(0)->allSameTime);
                 outs[longer] = renderNotes(p, {{60, 0.0, 0.3}, {72, 0.1, 0.3}}, 0.3, 44100, block);
             }
@@ -259,8 +263,8 @@ TEST(Rendering, MonophonicLineGlidesForThePortamentoTime)
         ZimlaEngine p;
         p.prepareToPlay(44100, 512);
         p.SetGobhonic(monophonicMode);
-        p.portamento = row.portamento;
-        p.releasePortamento = row.releasePortamento ? 1 : 0;
+        p.settings().portamento = row.portamento;
+        p.settings().releasePortamento = row.releasePortamento ? 1 : 0;
         juce::AudioBuffer<float> audio(2, 512);
         auto play = [&](std::vector<std::pair<int, juce::MidiMessage>> events)
         {
@@ -273,16 +277,16 @@ TEST(Rendering, MonophonicLineGlidesForThePortamentoTime)
         play({});
         play({{0, juce::MidiMessage::noteOn(1, 64, (juce::uint8)100)},
               {441, juce::MidiMessage::noteOff(1, 60)}});
-        const double target = p.noteFrequency[64];
+        const double target = p.noteFrequencyOf(64);
         int reached = -1;
         for (int block = 0; block < 40 && reached < 0; ++block)
         {
             if (block > 0)
                 play({});
-            const auto& f = p.frequencyBuffer[0];
-            for (int i = 0; i < p.sampleCount && reached < 0; ++i)
+            const auto& f = p.buffers().frequencyBuffer[0];
+            for (int i = 0; i < p.timing().sampleCount && reached < 0; ++i)
                 if (f[(size_t)i] == target)
-                    reached = block * p.sampleCount + i;
+                    reached = block * p.timing().sampleCount + i;
         }
         ASSERT_GE(reached, 0);
         EXPECT_GE(reached / (double)p.internalRate, row.from);

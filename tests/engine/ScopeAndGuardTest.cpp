@@ -18,8 +18,8 @@ namespace
 void yOfVco(ZimlaEngine& p, const char* vco1 = "f")
 {
     setSound(p, "sin(Y1) * 0.3");
-    ASSERT_TRUE(p.setFormula(p.sound().y(0), mainSlotNumber, "VCO1 * 2")) << p.pendingMessage;
-    ASSERT_TRUE(p.setFormula(p.sound().vco(0), vcoSlotNumber(0), vco1)) << p.pendingMessage;
+    ASSERT_TRUE(p.setFormula(p.sound().y(0), mainSlotNumber, "VCO1 * 2")) << p.document().pendingMessage;
+    ASSERT_TRUE(p.setFormula(p.sound().vco(0), vcoSlotNumber(0), vco1)) << p.document().pendingMessage;
 }
 
 void playBlock(ZimlaEngine& p, juce::MidiBuffer midi, int n = 256)
@@ -46,21 +46,21 @@ TEST(ScopeTap, ProbeStreamIsTheProbedVoicesSlotSampleForSample)
 
     playBlock(p, {}); // a whole block of the sounding chord
     const int got = door.readProbe(frames.data(), (int)frames.size());
-    ASSERT_EQ(got, p.sampleCount);
+    ASSERT_EQ(got, p.timing().sampleCount);
     const ProbedVoice probed = door.probedVoice();
     ASSERT_EQ(probed.note, 67); // the last one started
     const int v = probed.voice;
-    ASSERT_EQ(p.voices.voiceStates[v].note, 67);
+    ASSERT_EQ(p.voicePool().voiceStates[v].note, 67);
 
     const double* y1 = p.yOutput(p.sound(), 0, v);
-    const double* phase = p.vcoPhase[v][0].data();
+    const double* phase = p.buffers().vcoPhase[v][0].data();
     for (int i = 0; i < got; ++i)
     {
         SCOPED_TRACE(i);
         ASSERT_EQ(frames[(size_t)i].value, (float)y1[i]);
         ASSERT_EQ(frames[(size_t)i].value, (float)(2.0 * phase[i])); // the formula, by hand
         ASSERT_EQ(frames[(size_t)i].phase, (float)phase[i]);
-        ASSERT_EQ(frames[(size_t)i].output, (float)p.mixBuffer[(size_t)i]);
+        ASSERT_EQ(frames[(size_t)i].output, (float)p.buffers().mixBuffer[(size_t)i]);
     }
 
     // Closed, the audio thread copies nothing more.
@@ -74,7 +74,7 @@ TEST(ScopeTap, EveryProbePointCopiesItsSignal)
     ZimlaEngine p;
     p.prepareToPlay(44100, 256);
     yOfVco(p);
-    p.filterType = filterOff;
+    p.settings().filterType = filterOff;
     SoundController door(p);
     juce::MidiBuffer note;
     note.addEvent(juce::MidiMessage::noteOn(1, 69, (juce::uint8)100), 0);
@@ -88,10 +88,10 @@ TEST(ScopeTap, EveryProbePointCopiesItsSignal)
         ProbePoint point;
         std::function<double(int)> expected;
     } cases[] = {
-        {{ProbePoint::vcoPhase, 1}, [&](int i) { return p.vcoPhase[v][0][(size_t)i]; }},
+        {{ProbePoint::vcoPhase, 1}, [&](int i) { return p.buffers().vcoPhase[v][0][(size_t)i]; }},
         {{ProbePoint::waveform, 1}, [&](int i) { return p.sound().waveform()->anal->root()->outputs[v][i]; }},
-        {{ProbePoint::filter, 1}, [&](int i) { return p.voiceOutput[v][(size_t)i] * 20.0; }},
-        {{ProbePoint::output, 1}, [&](int i) { return p.mixBuffer[(size_t)i]; }},
+        {{ProbePoint::filter, 1}, [&](int i) { return p.buffers().voiceOutput[v][(size_t)i] * 20.0; }},
+        {{ProbePoint::output, 1}, [&](int i) { return p.buffers().mixBuffer[(size_t)i]; }},
         {{ProbePoint::vcoPhase, 5}, [&](int) { return 0.0; }}, // absent: silence
     };
     for (const auto& c : cases)
@@ -102,7 +102,7 @@ TEST(ScopeTap, EveryProbePointCopiesItsSignal)
         door.discardProbe();
         playBlock(p, {});
         const int got = door.readProbe(frames.data(), (int)frames.size());
-        ASSERT_EQ(got, p.sampleCount);
+        ASSERT_EQ(got, p.timing().sampleCount);
         EXPECT_EQ(door.probedVoice().voice, v);
         for (int i = 0; i < got; ++i)
             ASSERT_FLOAT_EQ(frames[(size_t)i].value, (float)c.expected(i)) << i;
@@ -134,14 +134,14 @@ TEST(ScopeTap, OfflinePlotIsTheSlotAsAnEngineComputesIt)
             midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
         playBlock(q, midi, 512);
         int v = 0;
-        while (v < voiceCount && q.voices.voiceStates[v].state == voiceIdle)
+        while (v < voiceCount && q.voicePool().voiceStates[v].state == voiceIdle)
             ++v;
         ASSERT_LT(v, voiceCount);
-        for (int i = 0; i < q.sampleCount && at < frames.size(); ++i, ++at)
+        for (int i = 0; i < q.timing().sampleCount && at < frames.size(); ++i, ++at)
         {
             SCOPED_TRACE(at);
             ASSERT_EQ(frames[at].value, (float)q.yOutput(q.sound(), 0, v)[i]);
-            ASSERT_EQ(frames[at].phase, (float)q.vcoPhase[v][0][i]);
+            ASSERT_EQ(frames[at].phase, (float)q.buffers().vcoPhase[v][0][i]);
         }
     }
 
@@ -160,7 +160,7 @@ TEST(ScopeTap, OpensProbesAndClosesWhileARenderRuns)
     ZimlaEngine p;
     p.prepareToPlay(44100, 128);
     yOfVco(p);
-    p.multiThread = true;
+    p.settings().multiThread = true;
     SoundController door(p);
     std::atomic<bool> done{false};
     std::thread audio(
@@ -213,15 +213,15 @@ TEST(HealthGuard, AVoiceThatProducesANonNumberIsSilencedAndNamed)
         p.prepareToPlay(44100, 256);
         setSound(p, "sin(VCO1) * 0.2 * (1 + 0.01 * Y1)");
         ASSERT_TRUE(p.setFormula(p.sound().y(0), ySlotNumber(0), "log(2 - t0 * f / 200)"))
-            << p.pendingMessage;
-        p.multiThread = threaded;
+            << p.document().pendingMessage;
+        p.settings().multiThread = threaded;
         SoundController door(p);
 
         const auto out = renderNotes(p, {{48, 0.0, 9.0}, {55, 0.0, 9.0}, {84, 0.0, 9.0}}, 0.8);
         for (size_t i = 0; i < out.size(); ++i)
             ASSERT_TRUE(std::isfinite(out[i]) && std::abs(out[i]) < 0.9f) << "sample " << i;
-        EXPECT_EQ(p.nonFiniteSamples.load(), 0u);
-        EXPECT_EQ(p.saturatedSamples.load(), 0u);
+        EXPECT_EQ(p.counters().nonFiniteSamples.load(), 0u);
+        EXPECT_EQ(p.counters().saturatedSamples.load(), 0u);
 
         GuardTrip trip;
         ASSERT_TRUE(door.takeGuardTrip(trip));
@@ -233,15 +233,15 @@ TEST(HealthGuard, AVoiceThatProducesANonNumberIsSilencedAndNamed)
         EXPECT_FALSE(door.takeGuardTrip(trip)); // one report for the one fault
 
         // The faulty voice faded out and was let go; the others play on.
-        EXPECT_EQ(p.voices.voiceStates[trip.voice].state, voiceIdle);
+        EXPECT_EQ(p.voicePool().voiceStates[trip.voice].state, voiceIdle);
         int sounding = 0;
         for (int v = 0; v < voiceCount; ++v)
-            if (p.voices.voiceStates[v].state == voiceHeld)
+            if (p.voicePool().voiceStates[v].state == voiceHeld)
             {
                 ++sounding;
                 double energy = 0.0;
-                for (int i = 0; i < p.sampleCount; ++i)
-                    energy += p.voiceOutput[v][(size_t)i] * p.voiceOutput[v][(size_t)i];
+                for (int i = 0; i < p.timing().sampleCount; ++i)
+                    energy += p.buffers().voiceOutput[v][(size_t)i] * p.buffers().voiceOutput[v][(size_t)i];
                 EXPECT_GT(energy, 0.0) << "voice " << v;
             }
         EXPECT_EQ(sounding, 2);
@@ -274,9 +274,10 @@ TEST(HealthGuard, NamesTheFirstSlotInComputingOrder)
         ZimlaEngine p;
         p.prepareToPlay(44100, 256);
         setSound(p, "Y1 + Y2");
-        ASSERT_TRUE(p.setFormula(p.sound().y(1), ySlotNumber(1), c.y2)) << p.pendingMessage;
-        ASSERT_TRUE(p.setFormula(p.sound().y(0), ySlotNumber(0), c.y1)) << p.pendingMessage;
-        ASSERT_TRUE(p.setFormula(p.sound().waveform(), mainSlotNumber, c.wave)) << p.pendingMessage;
+        ASSERT_TRUE(p.setFormula(p.sound().y(1), ySlotNumber(1), c.y2)) << p.document().pendingMessage;
+        ASSERT_TRUE(p.setFormula(p.sound().y(0), ySlotNumber(0), c.y1)) << p.document().pendingMessage;
+        ASSERT_TRUE(p.setFormula(p.sound().waveform(), mainSlotNumber, c.wave))
+            << p.document().pendingMessage;
         SoundController door(p);
         renderNotes(p, {{60, 0.0, 1.0}}, 0.05);
         GuardTrip trip;

@@ -154,25 +154,25 @@ TEST(Tuning, TuningAndMpeTravelWithTheHostStateButNotWithAPreset)
     b.setStateInformation(state.getData(), (int)state.getSize());
     EXPECT_EQ(b.tuning().scale(), scl);
     EXPECT_EQ(b.tuning().keyboardMap(), kbm);
-    EXPECT_TRUE(b.expression.on);
-    EXPECT_EQ(b.expression.bendRange, 24);
-    EXPECT_NEAR(b.noteFrequency[69], 432.0, 1e-3);
+    EXPECT_TRUE(b.noteExpression().on);
+    EXPECT_EQ(b.noteExpression().bendRange, 24);
+    EXPECT_NEAR(b.noteFrequencyOf(69), 432.0, 1e-3);
 
     // A preset (the sound alone) leaves the instance's tuning and switch as they are.
     juce::MemoryBlock preset;
     a.getStateInformation(preset, true, true);
     b.readSound(preset.getData(), (int)preset.getSize());
     EXPECT_EQ(b.tuning().scale(), scl);
-    EXPECT_TRUE(b.expression.on);
+    EXPECT_TRUE(b.noteExpression().on);
 
     // A host state from before the tuning existed: equal temperament and MPE off.
     ZimlaEngine fresh;
     b.setStateInformation(preset.getData(), (int)preset.getSize());
     EXPECT_TRUE(b.tuning().isEqualTemperament());
-    EXPECT_FALSE(b.expression.on);
-    EXPECT_EQ(b.expression.bendRange, MpeExpression::defaultBendRange);
+    EXPECT_FALSE(b.noteExpression().on);
+    EXPECT_EQ(b.noteExpression().bendRange, MpeExpression::defaultBendRange);
     for (int k = 0; k < 128; ++k)
-        ASSERT_EQ(b.noteFrequency[k], fresh.noteFrequency[k]) << k;
+        ASSERT_EQ(b.noteFrequencyOf(k), fresh.noteFrequencyOf(k)) << k;
 
     // A damaged scale in a state is equal temperament, not a crash.
     ZimlaEngine c;
@@ -337,7 +337,7 @@ TEST(Mpe, DenseExpressionOnEveryChannelAllocatesNothing)
     p.setMpe(true);
     p.prepareToPlay(rate, 256);
     setSound(p, "sin(VCO1) * (aft + sld) + sin(VCO2) * ptb * 0.01");
-    ASSERT_TRUE(p.setFormula(p.sound().slotFor(1), 1, "f * 1.5 ^ ptb")) << p.pendingMessage;
+    ASSERT_TRUE(p.setFormula(p.sound().slotFor(1), 1, "f * 1.5 ^ ptb")) << p.document().pendingMessage;
     juce::AudioBuffer<float> buffer(2, 256);
     juce::MidiBuffer midi;
     midi.ensureSize(1 << 16);

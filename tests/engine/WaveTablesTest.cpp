@@ -111,7 +111,8 @@ TEST(WaveTables, LevelsFor44100AreTheExpectedSteps)
         EXPECT_NEAR(p.processor.waveLevels[j].step, steps[j], 0.01) << j;
     }
     for (int k = 0; k < ZimlaEngine::numSlots; ++k)
-        EXPECT_EQ(p.processor.waveTables[k].size(), harmonics.size() + 1) << "tables exist without a curve";
+        EXPECT_EQ(p.processor.curves().waveTables[k].size(), harmonics.size() + 1)
+            << "tables exist without a curve";
 }
 
 TEST(WaveTables, EachLevelKeepsExactlyItsHarmonicsOfTableZero)
@@ -121,14 +122,14 @@ TEST(WaveTables, EachLevelKeepsExactlyItsHarmonicsOfTableZero)
         SCOPED_TRACE(k);
         Prepared p;
         auto& processor = p.processor;
-        processor.waveCurves[k - 1] = squareWave(k);
+        processor.curves().waveCurves[k - 1] = squareWave(k);
         // Offset the square so it has a clear constant component to keep or drop.
-        auto* curve = processor.waveCurves[k - 1].get();
+        auto* curve = processor.curves().waveCurves[k - 1].get();
         CFuncDrawer::Points::iterator where = curve->points.begin();
         curve->insertAndUpdate(where, {40, 0});
         processor.updateWaveForm(curve);
 
-        const auto& tables = processor.waveTables[k - 1];
+        const auto& tables = processor.curves().waveTables[k - 1];
         for (int i = 0; i < tableSize; ++i)
             ASSERT_EQ(tables[0][(size_t)i], curve->func(i / (double)tableSize)) << i;
 
@@ -172,10 +173,10 @@ TEST(WaveTables, FlatCurveGivesItsValueEverywhere)
 {
     Prepared p;
     auto& processor = p.processor;
-    processor.waveCurves[2] = std::make_unique<CFuncDrawer>(juce::Point<int>(225, 201), -1.0, 0.0, 1.0, 0.37,
-                                                            0.0, 0.0, nullptr, false);
-    processor.updateWaveForm(processor.waveCurves[2].get());
-    for (const auto& table : processor.waveTables[2])
+    processor.curves().waveCurves[2] = std::make_unique<CFuncDrawer>(juce::Point<int>(225, 201), -1.0, 0.0,
+                                                                     1.0, 0.37, 0.0, 0.0, nullptr, false);
+    processor.updateWaveForm(processor.curves().waveCurves[2].get());
+    for (const auto& table : processor.curves().waveTables[2])
         for (double v : table)
             ASSERT_NEAR(v, 0.37, 1e-12);
     double phase = 0.0;
@@ -188,9 +189,9 @@ TEST(WaveTables, PhaseSpeedChoosesTheLevel)
 {
     Prepared p;
     auto& processor = p.processor;
-    processor.waveCurves[0] = squareWave(1);
-    processor.updateWaveForm(processor.waveCurves[0].get());
-    const auto& tables = processor.waveTables[0];
+    processor.curves().waveCurves[0] = squareWave(1);
+    processor.updateWaveForm(processor.curves().waveCurves[0].get());
+    const auto& tables = processor.curves().waveTables[0];
 
     // 0.001 per sample at 88 200 Hz is 88.2 Hz: above the step of 67.1 Hz, below 151.14 Hz.
     double phase = 0.0;
@@ -230,9 +231,9 @@ TEST(WaveTables, PhaseWrapsAroundTheTable)
 {
     Prepared p;
     auto& processor = p.processor;
-    processor.waveCurves[0] = squareWave(1);
-    processor.updateWaveForm(processor.waveCurves[0].get());
-    const auto& tables = processor.waveTables[0];
+    processor.curves().waveCurves[0] = squareWave(1);
+    processor.updateWaveForm(processor.curves().waveCurves[0].get());
+    const auto& tables = processor.curves().waveTables[0];
 
     auto read = [&](double x, double previous, int startLevel, int* levelOut = nullptr)
     {
@@ -264,8 +265,8 @@ TEST(WaveTables, EditedCurveIsReadDirectlyUntilItsTablesAreRebuilt)
 {
     Prepared p;
     auto& processor = p.processor;
-    processor.waveCurves[0] = CFuncDrawer::makeWave(1);
-    auto* curve = processor.waveCurves[0].get();
+    processor.curves().waveCurves[0] = CFuncDrawer::makeWave(1);
+    auto* curve = processor.curves().waveCurves[0].get();
     processor.updateWaveForm(curve);
 
     // The editor draws: the tables still hold the flat wave, the curve already the new shape.
@@ -281,36 +282,37 @@ TEST(WaveTables, EditedCurveIsReadDirectlyUntilItsTablesAreRebuilt)
     // Released: rebuilt beside and exchanged, the flag cleared, the tables used again.
     processor.updateWaveForm(curve);
     EXPECT_FALSE(curve->isBeingEdited.load());
-    ASSERT_EQ(processor.waveTablePointers[0].size(), processor.waveTables[0].size());
-    for (size_t j = 0; j < processor.waveTables[0].size(); ++j)
-        EXPECT_EQ(processor.waveTablePointers[0][j], processor.waveTables[0][j].data()) << j;
+    ASSERT_EQ(processor.curves().waveTablePointers[0].size(), processor.curves().waveTables[0].size());
+    for (size_t j = 0; j < processor.curves().waveTables[0].size(); ++j)
+        EXPECT_EQ(processor.curves().waveTablePointers[0][j], processor.curves().waveTables[0][j].data())
+            << j;
     phase = 0.5;
     level = 0;
-    EXPECT_EQ(processor.wavForm(0.5, 0, phase, level), processor.waveTables[0][0][1024]);
-    EXPECT_DOUBLE_EQ(processor.waveTables[0][0][1024], curve->func(0.5));
+    EXPECT_EQ(processor.wavForm(0.5, 0, phase, level), processor.curves().waveTables[0][0][1024]);
+    EXPECT_DOUBLE_EQ(processor.curves().waveTables[0][0][1024], curve->func(0.5));
 }
 
 TEST(WaveTables, OnlyTheProcessorsOwnWaveCurvesAreRebuilt)
 {
     Prepared p;
     auto& processor = p.processor;
-    processor.gCurves[0] = squareWave(1); // a curve, but not a wave of this processor
-    processor.gCurves[0]->isBeingEdited = true;
-    processor.updateWaveForm(processor.gCurves[0].get());
+    processor.curves().gCurves[0] = squareWave(1); // a curve, but not a wave of this processor
+    processor.curves().gCurves[0]->isBeingEdited = true;
+    processor.updateWaveForm(processor.curves().gCurves[0].get());
     processor.updateWaveForm(nullptr);
-    for (const auto& tables : processor.waveTables)
+    for (const auto& tables : processor.curves().waveTables)
         for (const auto& table : tables)
             for (double v : table)
                 ASSERT_EQ(v, 0.0);
-    EXPECT_TRUE(processor.gCurves[0]->isBeingEdited.load());
+    EXPECT_TRUE(processor.curves().gCurves[0]->isBeingEdited.load());
 }
 
 TEST(WaveTables, NothingIsBuiltOrReadBeforeTheFirstPrepare)
 {
     ZimlaEngine processor;
-    processor.waveCurves[0] = squareWave(1);
-    processor.updateWaveForm(processor.waveCurves[0].get());
-    EXPECT_TRUE(processor.waveTables[0].empty());
+    processor.curves().waveCurves[0] = squareWave(1);
+    processor.updateWaveForm(processor.curves().waveCurves[0].get());
+    EXPECT_TRUE(processor.curves().waveTables[0].empty());
     double phase = 0.0;
     int level = 0;
     EXPECT_EQ(processor.wavForm(0.25, 0, phase, level), 0.0);
@@ -322,10 +324,10 @@ TEST(WaveTables, ReadingAllocatesNothing)
         GTEST_SKIP() << "another allocation counter is linked in";
     Prepared p;
     auto& processor = p.processor;
-    processor.waveCurves[0] = squareWave(1);
-    processor.updateWaveForm(processor.waveCurves[0].get());
-    processor.waveCurves[1] = squareWave(2);
-    processor.waveCurves[1]->isBeingEdited = true;
+    processor.curves().waveCurves[0] = squareWave(1);
+    processor.updateWaveForm(processor.curves().waveCurves[0].get());
+    processor.curves().waveCurves[1] = squareWave(2);
+    processor.curves().waveCurves[1]->isBeingEdited = true;
 
     double phase[2] = {}, sum = 0.0;
     int level[2] = {};

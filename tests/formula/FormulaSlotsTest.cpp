@@ -35,14 +35,15 @@ TEST_F(Slots, OrderRuleRefusesLowerOrEqualNumbers)
     EXPECT_EQ(p.sound().y(2)->text, "1");
 
     EXPECT_FALSE(ySlot(3, "Y2 * 2"));
-    EXPECT_EQ(p.pendingMessage, "Please, no \"Yj\" or \"VCOj\" in \"Yi\" or \"VCOi freq\" if j <= i");
+    EXPECT_EQ(p.document().pendingMessage,
+              "Please, no \"Yj\" or \"VCOj\" in \"Yi\" or \"VCOi freq\" if j <= i");
     EXPECT_EQ(p.sound().y(2)->text, "1");
     EXPECT_EQ(p.sound().y(1), nullptr);
     EXPECT_FALSE(ySlot(3, "Y3"));
     EXPECT_FALSE(ySlot(3, "VCO + 1")); // an occurrence without a digit counts as below
 
     EXPECT_TRUE(ySlot(3, "Y4 * 2"));
-    EXPECT_EQ(p.pendingMessage, "");
+    EXPECT_EQ(p.document().pendingMessage, "");
     ASSERT_NE(p.sound().y(3), nullptr);
     EXPECT_EQ(p.sound().y(3)->text, "1");
     EXPECT_EQ(p.sound().y(2)->savedText, "Y4 * 2");
@@ -63,18 +64,18 @@ TEST_F(Slots, VcoSlotsAndCurvesFollowTheirUse)
     EXPECT_TRUE(p.sound().vco(0)->anal->typeFlags & Positive || p.sound().vco(0)->anal->typeFlags & Valid);
 
     ASSERT_TRUE(wvfm("WAVE1(VCO1) * ENV2"));
-    ASSERT_NE(p.waveCurves[0], nullptr);
-    EXPECT_EQ(p.waveCurves[0]->func(0.3), 0.0);
-    ASSERT_NE(p.envCurves[1], nullptr);
-    ASSERT_NE(p.relCurves[1], nullptr);
-    EXPECT_EQ(p.envCurves[0], nullptr);
+    ASSERT_NE(p.curves().waveCurves[0], nullptr);
+    EXPECT_EQ(p.curves().waveCurves[0]->func(0.3), 0.0);
+    ASSERT_NE(p.curves().envCurves[1], nullptr);
+    ASSERT_NE(p.curves().relCurves[1], nullptr);
+    EXPECT_EQ(p.curves().envCurves[0], nullptr);
 
     ASSERT_TRUE(wvfm("G4(0.5) + X3 + mdw"));
     EXPECT_EQ(p.sound().vco(0), nullptr);
-    EXPECT_EQ(p.waveCurves[0], nullptr);
-    EXPECT_EQ(p.envCurves[1], nullptr);
-    EXPECT_EQ(p.relCurves[1], nullptr);
-    EXPECT_NE(p.gCurves[3], nullptr);
+    EXPECT_EQ(p.curves().waveCurves[0], nullptr);
+    EXPECT_EQ(p.curves().envCurves[1], nullptr);
+    EXPECT_EQ(p.curves().relCurves[1], nullptr);
+    EXPECT_NE(p.curves().gCurves[3], nullptr);
     EXPECT_TRUE(p.sound().usesSymbol(2)); // X3
     EXPECT_TRUE(p.sound().usesSymbol(SoundProgram::usedModWheel));
     EXPECT_FALSE(p.sound().usesSymbol(SoundProgram::usedVelocity));
@@ -101,7 +102,7 @@ TEST_F(Slots, TypeRulesRefuseAndKeepTheLastGoodText)
     {
         SCOPED_TRACE(c.text);
         EXPECT_FALSE(c.inWaveform ? wvfm(c.text) : freq(c.text));
-        EXPECT_EQ(p.pendingMessage, c.message);
+        EXPECT_EQ(p.document().pendingMessage, c.message);
         EXPECT_EQ(p.sound().waveform()->text, "sin(VCO1) * 0.5");
         EXPECT_EQ(p.sound().frequency()->text, "2000");
         EXPECT_NE(p.sound().waveform()->anal->typeFlags, 0);
@@ -111,7 +112,7 @@ TEST_F(Slots, TypeRulesRefuseAndKeepTheLastGoodText)
 
     // S1 plus anything is S1: a VCO frequency cannot be a phase.
     EXPECT_FALSE(vcoSlot(1, "VCO2 + 0.5"));
-    EXPECT_EQ(p.pendingMessage, "syntax error : VCO's frequencies can not be a S1 valued number.");
+    EXPECT_EQ(p.document().pendingMessage, "syntax error : VCO's frequencies can not be a S1 valued number.");
     EXPECT_EQ(p.sound().vco(0)->text, "f * 1.1225 ^ ptb");
     EXPECT_EQ(p.sound().vco(1), nullptr);
 }
@@ -124,7 +125,7 @@ TEST_F(Slots, ChangedYRecompilesItsDependentsOrRefuses)
     ASSERT_TRUE(ySlot(5, "2"));
 
     EXPECT_FALSE(ySlot(5, "0")); // Y1 would divide by a value that is not positive
-    EXPECT_EQ(p.pendingMessage, "type not compatible");
+    EXPECT_EQ(p.document().pendingMessage, "type not compatible");
     EXPECT_EQ(p.sound().y(4)->text, "2");
     EXPECT_EQ(p.sound().y(0)->text, "1 / Y5");
     EXPECT_NE(p.sound().y(0)->anal->typeFlags, 0);
@@ -152,19 +153,21 @@ TEST_F(Slots, SlotsThatReadLowerOnesAsPresetsMayHaveThem)
     // Editing Y2 rechecks Y3, which the order rule alone would refuse, and WVFM through it.
     EXPECT_TRUE(ySlot(2, "5"));
     EXPECT_FALSE(ySlot(2, "0")); // 1 / Y3 would divide by 0
-    EXPECT_EQ(p.pendingMessage, "type not compatible");
+    EXPECT_EQ(p.document().pendingMessage, "type not compatible");
     EXPECT_EQ(p.sound().y(1)->text, "5");
     EXPECT_EQ(p.sound().y(2)->text, "Y2 * 2");
 
     // Y3 can still be edited: the lower slot it read stays allowed, a new one is refused.
     EXPECT_TRUE(ySlot(3, "Y2 * 3"));
     EXPECT_FALSE(ySlot(3, "Y2 * 3 + Y1"));
-    EXPECT_EQ(p.pendingMessage, "Please, no \"Yj\" or \"VCOj\" in \"Yi\" or \"VCOi freq\" if j <= i");
+    EXPECT_EQ(p.document().pendingMessage,
+              "Please, no \"Yj\" or \"VCOj\" in \"Yi\" or \"VCOi freq\" if j <= i");
     EXPECT_TRUE(p.changeSubstitutePattern(true, "x + 1")); // every slot compiles again
 
     // Y2 may read Y3 by the order rule, but here that closes a loop.
     EXPECT_FALSE(ySlot(2, "Y3 + 1"));
-    EXPECT_EQ(p.pendingMessage, "Please, no \"Y2\" that reads itself, directly or through other slots");
+    EXPECT_EQ(p.document().pendingMessage,
+              "Please, no \"Y2\" that reads itself, directly or through other slots");
     EXPECT_EQ(p.sound().y(1)->text, "5");
     ASSERT_TRUE(wvfm("Y3 + Y2"));
     p.sound().y(1)->text = "sin(VCO2) + Y1";
@@ -187,7 +190,7 @@ TEST_F(Slots, HeldSlots)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text);
-        ASSERT_TRUE(ySlot(1, c.text)) << p.pendingMessage;
+        ASSERT_TRUE(ySlot(1, c.text)) << p.document().pendingMessage;
         EXPECT_EQ(p.sound().y(0)->allSameTime, c.held);
     }
 

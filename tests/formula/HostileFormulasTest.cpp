@@ -48,7 +48,7 @@ TEST(HostileFormulas, EveryTextCompilesOrGivesAMessageAndRendersBounded)
             ++compiled;
         else
         {
-            EXPECT_FALSE(p.pendingMessage.isEmpty()) << text;
+            EXPECT_FALSE(p.document().pendingMessage.isEmpty()) << text;
             if (p.sound().slotFor(slotIndex) == slot || slotIndex < 0)
                 EXPECT_EQ(slot->text, before) << text;
         }

@@ -1,5 +1,6 @@
 // Node buffers, smoothing insertion and behaviour, range splitting and the high-frequency
 // product.
+#include "engine/EngineTestAccess.h"
 #include "formula/CompiledFormula.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,10 @@ void fillSignals(ZimlaEngine& p)
     for (int v = 0; v < voiceCount; ++v)
         for (int i = 0; i < p.blockSize; ++i)
         {
-            p.frequencyBuffer[v][(size_t)i] = 100.0 + 3.0 * i + v;
-            p.velocityBuffer[v][(size_t)i] = i < 7 ? 0.2 : (i < 13 ? 0.9 : 0.5); // jumps
-            p.vcoPhase[v][0][(size_t)i] = std::fmod(0.013 * i, 1.0);
-            p.vcoPhase[v][1][(size_t)i] = std::fmod(0.031 * i + 0.2, 1.0);
+            p.buffers().frequencyBuffer[v][(size_t)i] = 100.0 + 3.0 * i + v;
+            p.buffers().velocityBuffer[v][(size_t)i] = i < 7 ? 0.2 : (i < 13 ? 0.9 : 0.5); // jumps
+            p.buffers().vcoPhase[v][0][(size_t)i] = std::fmod(0.013 * i, 1.0);
+            p.buffers().vcoPhase[v][1][(size_t)i] = std::fmod(0.031 * i + 0.2, 1.0);
         }
 }
 } // namespace
@@ -44,7 +45,7 @@ TEST(Nodes, AllocationGivesOwnBuffersAndNumbersShareOne)
         EXPECT_EQ(two.outputs[0][i], 2.0);
 
     // A leaf reads the engine's buffer in place.
-    EXPECT_EQ(sum.anal->nodes[0].outputs[3], prepared.p.frequencyBuffer[3].data());
+    EXPECT_EQ(sum.anal->nodes[0].outputs[3], prepared.p.buffers().frequencyBuffer[3].data());
     EXPECT_EQ(sum.anal->nodes[0].ownBuffers[0], nullptr);
 
     dataAnal bare;
@@ -82,7 +83,7 @@ TEST(Nodes, SmootherLimitsItsSlewRelativeToTheLevel)
 {
     PreparedProcessor prepared;
     auto& p = prepared.p;
-    std::fill(p.velocityBuffer[0].begin(), p.velocityBuffer[0].end(), 1.0);
+    std::fill(p.buffers().velocityBuffer[0].begin(), p.buffers().velocityBuffer[0].end(), 1.0);
     CompiledFormula f(p, "vel");
     f.eval(0, 0, 3);
     const double first = 0.001 * (1.0 + 1.0 + 0.0);
@@ -99,15 +100,15 @@ TEST(Nodes, SmootherKeepsANaNUntilReallocated)
 {
     PreparedProcessor prepared;
     auto& p = prepared.p;
-    std::fill(p.velocityBuffer[0].begin(), p.velocityBuffer[0].end(), 0.5);
-    p.velocityBuffer[0][5] = NAN;
+    std::fill(p.buffers().velocityBuffer[0].begin(), p.buffers().velocityBuffer[0].end(), 0.5);
+    p.buffers().velocityBuffer[0][5] = NAN;
     CompiledFormula f(p, "vel");
     f.eval(0, 0, p.blockSize);
     EXPECT_FALSE(std::isnan(f.out()[4]));
     EXPECT_TRUE(std::isnan(f.out()[5]));
     EXPECT_TRUE(std::isnan(f.out()[p.blockSize - 1]));
 
-    p.velocityBuffer[0][5] = 0.5;
+    p.buffers().velocityBuffer[0][5] = 0.5;
     f.eval(0, 0, 10); // the next block continues from the NaN
     EXPECT_TRUE(std::isnan(f.out()[0]));
 
@@ -139,13 +140,13 @@ TEST(Nodes, UniformOperandsGiveOneValueAndTheSameSamples)
     for (int v = 0; v < voiceCount; ++v)
         for (int i = 0; i < p.blockSize; ++i)
         {
-            p.frequencyBuffer[v][(size_t)i] = 220.0 + v;
-            p.velocityBuffer[v][(size_t)i] = 0.7;
-            p.keyTrackBuffer[v][(size_t)i] = 0.3;
-            p.vcoPhase[v][0][(size_t)i] = std::fmod(0.013 * i, 1.0);
+            p.buffers().frequencyBuffer[v][(size_t)i] = 220.0 + v;
+            p.buffers().velocityBuffer[v][(size_t)i] = 0.7;
+            p.buffers().keyTrackBuffer[v][(size_t)i] = 0.3;
+            p.buffers().vcoPhase[v][0][(size_t)i] = std::fmod(0.013 * i, 1.0);
         }
-    std::fill(p.sliderBuffers[0].begin(), p.sliderBuffers[0].end(), 0.4);
-    std::fill(p.sliderBuffers[1].begin(), p.sliderBuffers[1].end(), -0.6);
+    std::fill(p.buffers().sliderBuffers[0].begin(), p.buffers().sliderBuffers[0].end(), 0.4);
+    std::fill(p.buffers().sliderBuffers[1].begin(), p.buffers().sliderBuffers[1].end(), -0.6);
 
     for (const auto& c : cases)
     {
@@ -156,15 +157,15 @@ TEST(Nodes, UniformOperandsGiveOneValueAndTheSameSamples)
         for (int pass = 0; pass < 3; ++pass)
             for (auto [first, end] : {std::pair{0, 100}, std::pair{100, p.blockSize}})
             {
-                p.segmentUniform[0] = Flags{};
+                EngineTestAccess::renderState(p).segmentUniform[0] = Flags{};
                 perSample.eval(0, first, end);
                 EXPECT_FALSE(perSample.anal->root()->uniform[0]);
-                p.segmentUniform[0] = Flags{true, true, true, true};
+                EngineTestAccess::renderState(p).segmentUniform[0] = Flags{true, true, true, true};
                 folded.eval(0, first, end);
                 if (pass == 2)
                     EXPECT_EQ(folded.anal->root()->uniform[0], c.uniform);
             }
-        p.segmentUniform[0] = Flags{};
+        EngineTestAccess::renderState(p).segmentUniform[0] = Flags{};
         if (std::string_view(c.text).find("noise") != std::string_view::npos)
             continue; // draws differ between the two copies
         for (int i = 0; i < p.blockSize; ++i)
@@ -245,8 +246,8 @@ TEST(Nodes, HighFrequencyProductHasUnitGainAtDc)
         auto& p = prepared.p;
         for (int v = 0; v < voiceCount; ++v)
         {
-            std::fill(p.vcoPhase[v][0].begin(), p.vcoPhase[v][0].end(), 0.125);
-            std::fill(p.vcoPhase[v][1].begin(), p.vcoPhase[v][1].end(), 0.3);
+            std::fill(p.buffers().vcoPhase[v][0].begin(), p.buffers().vcoPhase[v][0].end(), 0.125);
+            std::fill(p.buffers().vcoPhase[v][1].begin(), p.buffers().vcoPhase[v][1].end(), 0.3);
         }
         CompiledFormula f(p, "sin(VCO1) * sin(VCO2)");
         ASSERT_EQ(f.anal->rootEvaluator, &timesFuncHFAnal);

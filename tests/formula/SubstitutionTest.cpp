@@ -71,7 +71,7 @@ TEST(Substitution, PatternsExistWhileCalled)
     // A body that makes a formula fail is refused, and the old body comes back.
     EXPECT_FALSE(p.changeSubstitutePattern(true, "VCO1"));
     EXPECT_EQ(p.sound().pattern(true), "(x)*(x)");
-    EXPECT_EQ(p.pendingMessage, "syntax error : Wave Form can not be a S1 valued number.");
+    EXPECT_EQ(p.document().pendingMessage, "syntax error : Wave Form can not be a S1 valued number.");
     EXPECT_EQ(p.sound().waveform()->text, "g(0.25) * 2");
     EXPECT_EQ(p.sound().waveform()->expandedText, "(0.25)*(0.25) * 2");
 

@@ -13,11 +13,11 @@ namespace
 std::vector<double> symbolSamples(ZimlaEngine& p, const char* formula, int mode = 1)
 {
     setSound(p, "sin(Y1 * 0)", 4, "0", "0", mode);
-    EXPECT_TRUE(p.setFormula(p.sound().y(0), 9, formula)) << p.pendingMessage.toStdString();
+    EXPECT_TRUE(p.setFormula(p.sound().y(0), 9, formula)) << p.document().pendingMessage.toStdString();
     renderNotes(p, {{60, 0.0, 1.0}}, 0.05);
     const dataAnal* root = p.sound().y(0)->anal->root();
-    const int v = mode == 0 ? p.voices.renderedMonoVoice() : 0;
-    return std::vector<double>(root->outputs[v], root->outputs[v] + p.sampleCount);
+    const int v = mode == 0 ? p.voicePool().renderedMonoVoice() : 0;
+    return std::vector<double>(root->outputs[v], root->outputs[v] + p.timing().sampleCount);
 }
 } // namespace
 

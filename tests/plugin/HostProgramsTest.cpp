@@ -31,7 +31,7 @@ int factoryIndex(const juce::String& name)
 /** As if the state were restored long enough ago that the host is done restoring. */
 void letTheRestoreAge(ZimlaAudioProcessor& p)
 {
-    p.engine().lastStateRestoreMilliseconds -= 10 * ZimlaEngine::programShieldMilliseconds;
+    p.engine().hostSession().lastStateRestoreMilliseconds -= 10 * ZimlaEngine::programShieldMilliseconds;
 }
 } // namespace
 
@@ -57,14 +57,14 @@ TEST(HostPrograms, AProgramChangeLoadsTheSoundAsTheBrowserDoes)
     const auto p = newPluginInstance();
     const int sine = factoryIndex("Sin Wave");
     ASSERT_GE(sine, 0);
-    p->engine().presetModified = true; // edited: a host's program change does not ask
-    const int before = p->engine().hostSoundChanges.load();
+    p->engine().document().presetModified = true; // edited: a host's program change does not ask
+    const int before = p->engine().hostSession().hostSoundChanges.load();
     p->setCurrentProgram(sine);
     EXPECT_EQ(p->getCurrentProgram(), sine);
-    EXPECT_EQ(p->engine().presetName, "Sin Wave");
-    EXPECT_TRUE(p->engine().isFactoryPreset);
-    EXPECT_FALSE(p->engine().presetModified);
-    EXPECT_EQ(p->engine().hostSoundChanges.load(), before + 1); // an open editor shows it
+    EXPECT_EQ(p->engine().document().presetName, "Sin Wave");
+    EXPECT_TRUE(p->engine().document().isFactoryPreset);
+    EXPECT_FALSE(p->engine().document().presetModified);
+    EXPECT_EQ(p->engine().hostSession().hostSoundChanges.load(), before + 1); // an open editor shows it
 
     // The same sound as the browser's load gives, and the state names the program.
     ZimlaAudioProcessorWithEditor browsed;
@@ -74,8 +74,8 @@ TEST(HostPrograms, AProgramChangeLoadsTheSoundAsTheBrowserDoes)
     // Out of range: nothing.
     p->setCurrentProgram(factoryPresetCount);
     p->setCurrentProgram(-1);
-    EXPECT_EQ(p->engine().presetName, "Sin Wave");
-    EXPECT_EQ(p->engine().hostSoundChanges.load(), before + 1);
+    EXPECT_EQ(p->engine().document().presetName, "Sin Wave");
+    EXPECT_EQ(p->engine().hostSession().hostSoundChanges.load(), before + 1);
 }
 
 TEST(HostPrograms, ARestoredSessionWinsOverAProgramChangeArrivingWithIt)
@@ -110,7 +110,7 @@ TEST(HostPrograms, ARestoredSessionWinsOverAProgramChangeArrivingWithIt)
         // Once the restore is over, a program change is the user's and loads its sound.
         letTheRestoreAge(*p);
         p->setCurrentProgram(other);
-        EXPECT_EQ(p->engine().presetName, "Space Invaders Lead") << o.order;
+        EXPECT_EQ(p->engine().document().presetName, "Space Invaders Lead") << o.order;
     }
 }
 

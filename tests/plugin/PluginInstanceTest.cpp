@@ -55,7 +55,7 @@ struct HostListener : juce::AudioProcessorListener
 TEST(PluginInstance, ANewInstancePlaysTheStartSound)
 {
     const auto p = newPluginInstance();
-    EXPECT_EQ(p->engine().presetName, startSoundName);
+    EXPECT_EQ(p->engine().document().presetName, startSoundName);
     EXPECT_EQ(p->getProgramName(p->getCurrentProgram()), startSoundName);
     p->prepareToPlay(44100.0, 512);
     const auto out = renderNotes(p->engine(), {{69, 0.0, 0.4}}, 0.5);
@@ -63,7 +63,7 @@ TEST(PluginInstance, ANewInstancePlaysTheStartSound)
 
     // The bare processor (what the application starts from) holds the constructed sound.
     ZimlaAudioProcessorWithEditor bare;
-    EXPECT_EQ(bare.engine().presetName, "");
+    EXPECT_EQ(bare.engine().document().presetName, "");
 }
 
 TEST(PluginInstance, AnInstrumentWithAStereoOutputAndNoAudioInput)
@@ -117,13 +117,13 @@ TEST(PluginInstance, HostParameterObjectsBehaveAsTheProcessorsParameters)
     auto& parameters = p->getParameters();
 
     parameters[firstSliderParameter + 3]->setValueNotifyingHost(0.25f); // X4
-    EXPECT_EQ(p->engine().sliderValues[3], 0.25);
-    EXPECT_EQ(p->engine().sliderBuffers[3][0], 0.25);
-    EXPECT_EQ(p->engine().sliderBuffers[3][255], 0.25);
+    EXPECT_EQ(p->engine().settings().sliderValues[3], 0.25);
+    EXPECT_EQ(p->engine().buffers().sliderBuffers[3][0], 0.25);
+    EXPECT_EQ(p->engine().buffers().sliderBuffers[3][255], 0.25);
     EXPECT_EQ(parameters[firstSliderParameter + 3]->getCurrentValueAsText(), "0.25");
 
     parameters[portamentoParameter]->setValueNotifyingHost(1.5f); // not clamped
-    EXPECT_EQ(p->engine().portamento, 1.5);
+    EXPECT_EQ(p->engine().settings().portamento, 1.5);
     EXPECT_EQ(parameters[portamentoParameter]->getValue(), 1.5f);
     EXPECT_EQ(parameters[portamentoParameter]->getText(0.5f, 100), "0.50");
     EXPECT_FLOAT_EQ(parameters[volumeParameter]->getValueForText("0.75"), 0.75f);

@@ -51,7 +51,7 @@ Render renderFactory(int index, const std::vector<HostNote>& notes, double secon
     Render r;
     r.samples = renderNotes(p, notes, seconds, rate, 512);
     const double internalSamples = seconds * p.internalRate;
-    r.saturatedFraction = (double)p.saturatedSamples.load() / internalSamples;
+    r.saturatedFraction = (double)p.counters().saturatedSamples.load() / internalSamples;
     return r;
 }
 

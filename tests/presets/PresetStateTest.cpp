@@ -25,10 +25,10 @@ struct State : ::testing::Test
 
     static void makeRichSound(ZimlaEngine& q)
     {
-        q.presetName = richName();
-        q.presetCategory = 3;
-        q.isFactoryPreset = false;
-        q.helpText = juce::String::fromUTF8("X1 Süße — ½");
+        q.document().presetName = richName();
+        q.document().presetCategory = 3;
+        q.document().isFactoryPreset = false;
+        q.document().helpText = juce::String::fromUTF8("X1 Süße — ½");
         q.setFormula(q.sound().waveform(), -1, "g(WAVE1(VCO1), ENV2, 0) * 0.5 + G3(Y2) * 0.1");
         ASSERT_TRUE(q.changeSubstitutePattern(true, "x * y"));
         q.setFormula(q.sound().frequency(), -1, "h(X1, 0, 0) * 10000");
@@ -39,23 +39,23 @@ struct State : ::testing::Test
         ASSERT_TRUE(q.setFormula(q.sound().y(4), 13, "sin(VCO6)"));
         ASSERT_TRUE(q.setFormula(q.sound().vco(5), 5, "f * 3"));
 
-        for (auto* curve :
-             {q.waveCurves[0].get(), q.gCurves[2].get(), q.envCurves[1].get(), q.relCurves[1].get()})
+        for (auto* curve : {q.curves().waveCurves[0].get(), q.curves().gCurves[2].get(),
+                            q.curves().envCurves[1].get(), q.curves().relCurves[1].get()})
         {
             ASSERT_NE(curve, nullptr);
             auto where = curve->points.begin();
             curve->insertAndUpdate(where, {curve->gridSize.x / 3, curve->gridSize.y / 4});
         }
-        q.filterType = 2;
+        q.settings().filterType = 2;
         q.SetGobhonic(0);
-        q.portamento = 0.25;
-        q.sustainPedalMono = 0;
-        q.retrigger = 0;
-        q.releasePortamento = 0;
-        q.polySens = 0.75;
-        q.volume = 0.625;
+        q.settings().portamento = 0.25;
+        q.settings().sustainPedalMono = 0;
+        q.settings().retrigger = 0;
+        q.settings().releasePortamento = 0;
+        q.settings().polySens = 0.75;
+        q.settings().volume = 0.625;
         for (int k = 0; k < ZimlaEngine::numSlots; ++k)
-            q.sliderValues[k] = 0.0625 * (k + 1);
+            q.settings().sliderValues[k] = 0.0625 * (k + 1);
     }
 
     ZimlaEngine p;
@@ -68,7 +68,7 @@ void expectSameSound(ZimlaEngine& a, ZimlaEngine& b)
     EXPECT_EQ(a.sound().resonance()->text, b.sound().resonance()->text);
     EXPECT_EQ(a.sound().pattern(true), b.sound().pattern(true));
     EXPECT_EQ(a.sound().pattern(false), b.sound().pattern(false));
-    EXPECT_EQ(a.helpText, b.helpText);
+    EXPECT_EQ(a.document().helpText, b.document().helpText);
     for (int k = 0; k < ZimlaEngine::numSlots; ++k)
     {
         SCOPED_TRACE(k + 1);
@@ -78,12 +78,12 @@ void expectSameSound(ZimlaEngine& a, ZimlaEngine& b)
             EXPECT_EQ(a.sound().vco(k)->text, b.sound().vco(k)->text);
         if (a.sound().y(k))
             EXPECT_EQ(a.sound().y(k)->text, b.sound().y(k)->text);
-        EXPECT_EQ(a.sliderValues[k], b.sliderValues[k]);
-        for (auto kind : {&ZimlaEngine::waveCurves, &ZimlaEngine::gCurves, &ZimlaEngine::envCurves,
-                          &ZimlaEngine::relCurves})
+        EXPECT_EQ(a.settings().sliderValues[k], b.settings().sliderValues[k]);
+        for (auto kind : {&SoundCurves::waveCurves, &SoundCurves::gCurves, &SoundCurves::envCurves,
+                          &SoundCurves::relCurves})
         {
-            const auto& ca = (a.*kind)[k];
-            const auto& cb = (b.*kind)[k];
+            const auto& ca = (a.curves().*kind)[k];
+            const auto& cb = (b.curves().*kind)[k];
             ASSERT_EQ(ca != nullptr, cb != nullptr);
             if (ca)
             {
@@ -92,13 +92,13 @@ void expectSameSound(ZimlaEngine& a, ZimlaEngine& b)
             }
         }
     }
-    EXPECT_EQ(a.filterType, b.filterType);
-    EXPECT_EQ(a.voices.mode(), b.voices.mode());
-    EXPECT_EQ(a.portamento, b.portamento);
-    EXPECT_EQ(a.sustainPedalMono, b.sustainPedalMono);
-    EXPECT_EQ(a.retrigger, b.retrigger);
-    EXPECT_EQ(a.releasePortamento, b.releasePortamento);
-    EXPECT_EQ(a.polySens, b.polySens);
+    EXPECT_EQ(a.settings().filterType, b.settings().filterType);
+    EXPECT_EQ(a.voicePool().mode(), b.voicePool().mode());
+    EXPECT_EQ(a.settings().portamento, b.settings().portamento);
+    EXPECT_EQ(a.settings().sustainPedalMono, b.settings().sustainPedalMono);
+    EXPECT_EQ(a.settings().retrigger, b.settings().retrigger);
+    EXPECT_EQ(a.settings().releasePortamento, b.settings().releasePortamento);
+    EXPECT_EQ(a.settings().polySens, b.settings().polySens);
 }
 } // namespace
 
@@ -143,11 +143,11 @@ TEST_F(State, WriteThenReadGivesBackTheWholeSound)
     q.prepareToPlay(48000.0, 128);
     read(q, block);
     expectSameSound(p, q);
-    EXPECT_EQ(q.presetName, p.presetName);
-    EXPECT_EQ(q.presetCategory, 3);
-    EXPECT_FALSE(q.isFactoryPreset);
-    EXPECT_EQ(q.volume, 0.625);
-    EXPECT_EQ(q.pendingMessage, "");
+    EXPECT_EQ(q.document().presetName, p.document().presetName);
+    EXPECT_EQ(q.document().presetCategory, 3);
+    EXPECT_FALSE(q.document().isFactoryPreset);
+    EXPECT_EQ(q.settings().volume, 0.625);
+    EXPECT_EQ(q.document().pendingMessage, "");
     // Nothing is lost or added: the restored sound writes the same bytes.
     EXPECT_EQ(stateOf(q, true, true), block);
 
@@ -171,16 +171,16 @@ TEST_F(State, IdentityAndVolumeTravelOnlyWithTheirFlags)
     {
         SCOPED_TRACE(juce::String(c.withIdentity ? "identity " : "") + (c.withVolume ? "volume" : ""));
         ZimlaEngine q;
-        q.presetName = "Before";
-        q.presetCategory = 7;
-        q.isFactoryPreset = true;
-        q.volume = 0.25;
+        q.document().presetName = "Before";
+        q.document().presetCategory = 7;
+        q.document().isFactoryPreset = true;
+        q.settings().volume = 0.25;
         read(q, stateOf(p, c.withIdentity, c.withVolume));
         expectSameSound(p, q);
-        EXPECT_EQ(q.presetName, c.withIdentity ? p.presetName : "Before");
-        EXPECT_EQ(q.presetCategory, c.withIdentity ? 3 : 7);
-        EXPECT_EQ(q.isFactoryPreset, !c.withIdentity);
-        EXPECT_EQ(q.volume, c.withVolume ? 0.625 : 0.25);
+        EXPECT_EQ(q.document().presetName, c.withIdentity ? p.document().presetName : "Before");
+        EXPECT_EQ(q.document().presetCategory, c.withIdentity ? 3 : 7);
+        EXPECT_EQ(q.document().isFactoryPreset, !c.withIdentity);
+        EXPECT_EQ(q.settings().volume, c.withVolume ? 0.625 : 0.25);
     }
 }
 
@@ -216,22 +216,22 @@ TEST_F(State, SinWaveIsTheListedBlockAndReadsWithTheDefaultsOfOlderBlocks)
     ASSERT_EQ(size, 262);
     EXPECT_EQ(juce::MemoryBlock(bytes, (size_t)size), expected);
 
-    p.sustainPedalMono = p.retrigger = p.releasePortamento = 0;
-    p.polySens = 0.9;
-    p.isFactoryPreset = false;
+    p.settings().sustainPedalMono = p.settings().retrigger = p.settings().releasePortamento = 0;
+    p.settings().polySens = 0.9;
+    p.document().isFactoryPreset = false;
     p.setStateInformation(bytes, size);
-    EXPECT_EQ(p.presetName, "Sin Wave");
-    EXPECT_EQ(p.presetCategory, 9);
-    EXPECT_FALSE(p.isFactoryPreset); // no FACT chunk: only load() says where it came from
-    EXPECT_EQ(p.sustainPedalMono, 1);
-    EXPECT_EQ(p.retrigger, 1);
-    EXPECT_EQ(p.releasePortamento, 1);
-    EXPECT_EQ(p.polySens, 0.5);
-    EXPECT_EQ(p.filterType, 4);
+    EXPECT_EQ(p.document().presetName, "Sin Wave");
+    EXPECT_EQ(p.document().presetCategory, 9);
+    EXPECT_FALSE(p.document().isFactoryPreset); // no FACT chunk: only load() says where it came from
+    EXPECT_EQ(p.settings().sustainPedalMono, 1);
+    EXPECT_EQ(p.settings().retrigger, 1);
+    EXPECT_EQ(p.settings().releasePortamento, 1);
+    EXPECT_EQ(p.settings().polySens, 0.5);
+    EXPECT_EQ(p.settings().filterType, 4);
     EXPECT_EQ(p.sound().waveform()->text, "sin(VCO1)*ENV1");
-    ASSERT_NE(p.envCurves[0], nullptr);
-    EXPECT_EQ(p.envCurves[0]->points, (Points{{0, 94}, {24, 0}, {172, 0}}));
-    EXPECT_FLOAT_EQ((float)p.sliderValues[0], 0.37f);
+    ASSERT_NE(p.curves().envCurves[0], nullptr);
+    EXPECT_EQ(p.curves().envCurves[0]->points, (Points{{0, 94}, {24, 0}, {172, 0}}));
+    EXPECT_FLOAT_EQ((float)p.settings().sliderValues[0], 0.37f);
 }
 
 TEST_F(State, ABlockWithoutPatternsKeepsTheCurrentOnes)
@@ -273,37 +273,37 @@ TEST_F(State, ShortOrNamelessBlocksResetTheFormulasAndNothingElse)
         EXPECT_EQ(q.sound().frequency()->text, "0");
         EXPECT_EQ(q.sound().resonance()->text, "0");
         EXPECT_EQ(q.sound().vco(0), nullptr);
-        EXPECT_EQ(q.waveCurves[0], nullptr);
-        EXPECT_EQ(q.sustainPedalMono, 1);
-        EXPECT_EQ(q.retrigger, 1);
-        EXPECT_EQ(q.releasePortamento, 1);
-        EXPECT_EQ(q.polySens, 0.5);
-        EXPECT_EQ(q.presetName, named ? "Named" : richName());
-        EXPECT_EQ(q.presetCategory, 3);
-        EXPECT_EQ(q.helpText, juce::String::fromUTF8("X1 Süße — ½"));
-        EXPECT_EQ(q.filterType, 2);
-        EXPECT_EQ(q.voices.mode(), 0);
-        EXPECT_EQ(q.portamento, 0.25);
-        EXPECT_EQ(q.sliderValues[0], 0.0625);
+        EXPECT_EQ(q.curves().waveCurves[0], nullptr);
+        EXPECT_EQ(q.settings().sustainPedalMono, 1);
+        EXPECT_EQ(q.settings().retrigger, 1);
+        EXPECT_EQ(q.settings().releasePortamento, 1);
+        EXPECT_EQ(q.settings().polySens, 0.5);
+        EXPECT_EQ(q.document().presetName, named ? "Named" : richName());
+        EXPECT_EQ(q.document().presetCategory, 3);
+        EXPECT_EQ(q.document().helpText, juce::String::fromUTF8("X1 Süße — ½"));
+        EXPECT_EQ(q.settings().filterType, 2);
+        EXPECT_EQ(q.voicePool().mode(), 0);
+        EXPECT_EQ(q.settings().portamento, 0.25);
+        EXPECT_EQ(q.settings().sliderValues[0], 0.0625);
     }
 }
 
 TEST_F(State, ReadingStopsAtTheFirstChunkThatDoesNotFit)
 {
     const auto head = BlockBuilder().text("PGNM", "Cut").integer("CATG", 2).text("WVFM", "sin(VCO1)");
-    p.filterType = 1;
+    p.settings().filterType = 1;
 
     // FREQ claims more bytes than remain: it is not taken, and nothing after it either.
     read(p, BlockBuilder(head).raw("FREQ").int32(40).raw("X1*9").block);
     EXPECT_EQ(p.sound().waveform()->text, "sin(VCO1)");
     EXPECT_EQ(p.sound().frequency()->text, "0");
-    EXPECT_EQ(p.filterType, 1);
+    EXPECT_EQ(p.settings().filterType, 1);
 
     // A chunk nobody expects at that place ends the fixed part.
     read(p, BlockBuilder(head).integer("FTYP", 3).raw("ZZZZ").int32(0).integer("POLY", 2).block);
-    EXPECT_EQ(p.filterType, 3);
-    EXPECT_EQ(p.voices.mode(), 1);
-    EXPECT_EQ(p.sustainPedalMono, 1);
+    EXPECT_EQ(p.settings().filterType, 3);
+    EXPECT_EQ(p.voicePool().mode(), 1);
+    EXPECT_EQ(p.settings().sustainPedalMono, 1);
 }
 
 TEST_F(State, LoopChunksFillOnlySlotsAndCurvesThatExist)
@@ -325,10 +325,10 @@ TEST_F(State, LoopChunksFillOnlySlotsAndCurvesThatExist)
     ASSERT_NE(p.sound().y(8)->anal, nullptr);
     EXPECT_NE(p.sound().y(8)->anal->typeFlags, 0);
     EXPECT_EQ(p.sound().vco(2), nullptr);
-    EXPECT_EQ(p.waveCurves[3], nullptr);
-    EXPECT_EQ(p.sliderValues[1], 0.25);
-    ASSERT_NE(p.envCurves[1], nullptr);
-    EXPECT_EQ(p.envCurves[1]->points, (Points{{0, 94}, {10, 0}, {172, 20}}));
+    EXPECT_EQ(p.curves().waveCurves[3], nullptr);
+    EXPECT_EQ(p.settings().sliderValues[1], 0.25);
+    ASSERT_NE(p.curves().envCurves[1], nullptr);
+    EXPECT_EQ(p.curves().envCurves[1]->points, (Points{{0, 94}, {10, 0}, {172, 20}}));
 }
 
 TEST_F(State, StoredValuesAreTakenAsReadWhereTheEngineHandlesThem)
@@ -379,22 +379,22 @@ TEST_F(State, StoredValuesAreTakenAsReadWhereTheEngineHandlesThem)
         SCOPED_TRACE(c.block.block.toBase64Encoding());
         ZimlaEngine q;
         q.prepareToPlay(44100.0, 64);
-        q.filterType = 1;
+        q.settings().filterType = 1;
         q.SetGobhonic(1);
-        q.portamento = 0.125;
-        q.volume = 0.75;
-        q.presetCategory = 5;
-        q.sliderValues[0] = 0.5;
-        q.sliderValues[1] = 0.375;
+        q.settings().portamento = 0.125;
+        q.settings().volume = 0.75;
+        q.document().presetCategory = 5;
+        q.settings().sliderValues[0] = 0.5;
+        q.settings().sliderValues[1] = 0.375;
         read(q, c.block.block);
-        EXPECT_EQ(q.filterType, c.filterType);
-        EXPECT_EQ(q.voices.mode(), c.polyMode);
-        EXPECT_EQ(q.presetCategory, c.category);
-        EXPECT_EQ(q.portamento, c.portamento);
-        EXPECT_EQ(q.polySens, c.polySens);
-        EXPECT_EQ(q.volume, c.volume);
-        EXPECT_EQ(q.sliderValues[0], c.slider1);
-        EXPECT_EQ(q.sliderValues[1], c.slider2);
+        EXPECT_EQ(q.settings().filterType, c.filterType);
+        EXPECT_EQ(q.voicePool().mode(), c.polyMode);
+        EXPECT_EQ(q.document().presetCategory, c.category);
+        EXPECT_EQ(q.settings().portamento, c.portamento);
+        EXPECT_EQ(q.settings().polySens, c.polySens);
+        EXPECT_EQ(q.settings().volume, c.volume);
+        EXPECT_EQ(q.settings().sliderValues[0], c.slider1);
+        EXPECT_EQ(q.settings().sliderValues[1], c.slider2);
         // What is kept is written back as it was read.
         ZimlaEngine again;
         read(again, stateOf(q, true, true));
@@ -412,7 +412,7 @@ TEST_F(State, StoredValuesAreTakenAsReadWhereTheEngineHandlesThem)
                 .real("PORT", -1000.0f)
                 .real("POLS", 1e30f)
                 .block);
-    EXPECT_EQ(q.chordSamples, VoicePool::maxChordSamples);
+    EXPECT_EQ(q.settings().chordSamples, VoicePool::maxChordSamples);
     juce::AudioBuffer<float> buffer(2, 64);
     juce::MidiBuffer midi;
     for (int i = 0; i < 40; ++i, midi.clear())
@@ -422,11 +422,11 @@ TEST_F(State, StoredValuesAreTakenAsReadWhereTheEngineHandlesThem)
         if (i == 10) // legato onto the same pitch: no distance to cover in no time
             midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
         if (i == 20)
-            q.portamento = 0.5; // a host moves the parameter during the note
+            q.settings().portamento = 0.5; // a host moves the parameter during the note
         q.processBlock(buffer, midi);
     }
-    EXPECT_EQ(q.nonFiniteSamples.load(), 0u);
-    EXPECT_EQ(q.frequencyBuffer[0][63], (double)q.noteFrequency[60]);
+    EXPECT_EQ(q.counters().nonFiniteSamples.load(), 0u);
+    EXPECT_EQ(q.buffers().frequencyBuffer[0][63], (double)q.noteFrequencyOf(60));
 }
 
 TEST_F(State, SlotsMayReadLowerNumberedSlotsButNeverThemselves)
@@ -460,7 +460,7 @@ TEST_F(State, SlotsMayReadLowerNumberedSlotsButNeverThemselves)
         auto block = BlockBuilder().text("WVFM", c.wave).integer("FTYP", 4).integer("POLY", 1).block;
         block.append(c.block.block.getData(), c.block.block.getSize());
         read(q, block);
-        EXPECT_EQ(q.pendingMessage, c.message);
+        EXPECT_EQ(q.document().pendingMessage, c.message);
         const auto out = renderNotes(q, {{60, 0.0, 0.1}}, 0.05);
         for (size_t i = 0; i < out.size(); ++i)
             ASSERT_NEAR(out[i], c.level * 0.05, 1e-6) << i;
@@ -519,12 +519,14 @@ TEST_F(State, AReadLeavesNothingOfTheOldSoundsSlots)
     read(fresh, sinWave);
     EXPECT_EQ(stateOf(p, true, false), stateOf(fresh, true, false));
     for (int k = 1; k < ZimlaEngine::numSlots; ++k)
-        EXPECT_TRUE(!p.sound().vco(k) && !p.sound().y(k) && !p.waveCurves[k] && !p.envCurves[k]) << k + 1;
+        EXPECT_TRUE(!p.sound().vco(k) && !p.sound().y(k) && !p.curves().waveCurves[k] &&
+                    !p.curves().envCurves[k])
+            << k + 1;
 }
 
 TEST_F(State, LoadingReleasesTheSoundingNotesAndClearsTheFilters)
 {
-    p.filterType = 0;
+    p.settings().filterType = 0;
     ASSERT_TRUE(wvfm("sin(VCO1) * ENV1"));
     ASSERT_TRUE(p.setFormula(p.sound().frequency(), -1, "800"));
     juce::AudioBuffer<float> buffer(2, 64);
@@ -532,28 +534,31 @@ TEST_F(State, LoadingReleasesTheSoundingNotesAndClearsTheFilters)
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
     for (int i = 0; i < 4; ++i, midi.clear())
         p.processBlock(buffer, midi);
-    const auto held = std::count_if(std::begin(p.voices.voiceStates), std::end(p.voices.voiceStates),
-                                    [](const voiceState& s) { return s.state == voiceHeld; });
+    const auto held =
+        std::count_if(std::begin(p.voicePool().voiceStates), std::end(p.voicePool().voiceStates),
+                      [](const voiceState& s) { return s.state == voiceHeld; });
     ASSERT_EQ(held, 1);
     double ringing = 0.0;
     for (int v = 0; v < voiceCount; ++v)
         for (int i = 0; i < 3; ++i)
-            ringing += std::abs(p.filterY[v][i]);
+            ringing += std::abs(p.renderState().filterY[v][i]);
     ASSERT_GT(ringing, 0.0);
 
     read(p, BlockBuilder().text("WVFM", "sin(VCO1)").integer("POLY", 1).block);
     for (int v = 0; v < voiceCount; ++v)
     {
-        EXPECT_NE(p.voices.voiceStates[v].state, voiceHeld);
+        EXPECT_NE(p.voicePool().voiceStates[v].state, voiceHeld);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(p.filterX[v][i] + p.filterY[v][i] + p.filterS[v][i], 0.0);
+            EXPECT_EQ(p.renderState().filterX[v][i] + p.renderState().filterY[v][i] +
+                          p.renderState().filterS[v][i],
+                      0.0);
     }
 }
 
 TEST_F(State, OnlyTheHostStateCarriesTheOutputQualityAndWithoutItASessionPlaysClassic)
 {
     makeRichSound(p);
-    EXPECT_EQ(p.outputQuality, (int)OutputQuality::clean); // a new instance
+    EXPECT_EQ(p.settings().outputQuality, (int)OutputQuality::clean); // a new instance
     juce::MemoryBlock host;
     p.getStateInformation(host);
     const auto preset = stateOf(p, true, false);
@@ -589,7 +594,7 @@ TEST_F(State, OnlyTheHostStateCarriesTheOutputQualityAndWithoutItASessionPlaysCl
             q.setStateInformation(c.block.getData(), (int)c.block.getSize());
         else
             q.readSound(c.block.getData(), (int)c.block.getSize());
-        EXPECT_EQ(q.outputQuality, (int)c.after);
+        EXPECT_EQ(q.settings().outputQuality, (int)c.after);
         expectSameSound(p, q);
     }
 }

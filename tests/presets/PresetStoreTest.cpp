@@ -33,9 +33,9 @@ struct UserStore : ::testing::Test
     static juce::MemoryBlock preset(const juce::String& name, int category, bool factoryFlag = false)
     {
         ZimlaEngine q;
-        q.presetName = name;
-        q.presetCategory = category;
-        q.isFactoryPreset = factoryFlag;
+        q.document().presetName = name;
+        q.document().presetCategory = category;
+        q.document().isFactoryPreset = factoryFlag;
         q.setFormula(q.sound().waveform(), -1, "sin(VCO1) * ENV1");
         return stateOf(q, true, false);
     }
@@ -145,21 +145,21 @@ TEST_F(UserStore, LoadMarksWhereThePresetCameFrom)
     ASSERT_TRUE(writeUserPreset(preset("Mine", 2, true), 0)); // says FACT 1
     ZimlaEngine p;
     p.load(false, 0);
-    EXPECT_EQ(p.presetName, "Mine");
+    EXPECT_EQ(p.document().presetName, "Mine");
     EXPECT_EQ(p.sound().waveform()->text, "sin(VCO1) * ENV1");
-    EXPECT_FALSE(p.isFactoryPreset);
+    EXPECT_FALSE(p.document().isFactoryPreset);
 
     p.load(true, 16); // "Sin Wave" carries no FACT chunk at all
-    EXPECT_EQ(p.presetName, "Sin Wave");
-    EXPECT_TRUE(p.isFactoryPreset);
+    EXPECT_EQ(p.document().presetName, "Sin Wave");
+    EXPECT_TRUE(p.document().isFactoryPreset);
 
     // Nothing to read: the sound stays.
     for (auto [factory, index] :
          {std::pair{false, 1}, std::pair{false, -1}, std::pair{true, 86}, std::pair{true, -1}})
     {
         p.load(factory, index);
-        EXPECT_EQ(p.presetName, "Sin Wave");
-        EXPECT_TRUE(p.isFactoryPreset);
+        EXPECT_EQ(p.document().presetName, "Sin Wave");
+        EXPECT_TRUE(p.document().isFactoryPreset);
         juce::String name = "untouched";
         int category = -1;
         EXPECT_FALSE(readPresetNameAndCategory(factory, index, name, category));
@@ -353,8 +353,8 @@ TEST(FactoryPresets, EveryPresetLoadsCompiledAndWritesBackItsOwnChunks)
         SCOPED_TRACE(e.name);
         const auto block = factoryPresetBlock(e.index);
         p.load(true, e.index);
-        EXPECT_EQ(p.presetName, e.name);
-        EXPECT_EQ(p.pendingMessage, "");
+        EXPECT_EQ(p.document().presetName, e.name);
+        EXPECT_EQ(p.document().pendingMessage, "");
         p.sound().forEachSlotInOrder(
             [](CFormulEdit& slot)
             {
@@ -398,13 +398,14 @@ TEST(FactoryPresets, EmptyAndSpaceInvadersLeadAreAsListed)
                         &slot == p.sound().resonance());
         });
     for (int k = 0; k < ZimlaEngine::numSlots; ++k)
-        EXPECT_TRUE(!p.waveCurves[k] && !p.gCurves[k] && !p.envCurves[k] && !p.relCurves[k]);
-    EXPECT_EQ(p.filterType, 4);
-    EXPECT_EQ(p.voices.mode(), 1);
-    EXPECT_EQ(p.portamento, 0.0);
+        EXPECT_TRUE(!p.curves().waveCurves[k] && !p.curves().gCurves[k] && !p.curves().envCurves[k] &&
+                    !p.curves().relCurves[k]);
+    EXPECT_EQ(p.settings().filterType, 4);
+    EXPECT_EQ(p.voicePool().mode(), 1);
+    EXPECT_EQ(p.settings().portamento, 0.0);
     const float sliders[] = {0.37f, 0.42f, 0.5f, 0.42f, 1, 1, 1, 0.5f, 0.5f};
     for (int k = 0; k < 9; ++k)
-        EXPECT_EQ((float)p.sliderValues[k], sliders[k]);
+        EXPECT_EQ((float)p.settings().sliderValues[k], sliders[k]);
 
     const auto expected =
         BlockBuilder()
