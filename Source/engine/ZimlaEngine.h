@@ -30,6 +30,7 @@
 #include "common/TimedMidiSource.h"
 #include "curves/CFuncDrawer.h"
 #include "engine/CleanOutputStage.h"
+#include "engine/EngineHost.h"
 #include "engine/expression/MpeExpression.h"
 #include "engine/LYDAudioProcessor.h"
 #include "engine/parts/BlockTiming.h"
@@ -54,32 +55,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-/** What the engine tells the plug-in face around it (ZimlaAudioProcessor): the host must hear of
-    parameter changes and latency. Without one (tools, tests) nobody is told. Message thread. */
-class EngineHost
-{
-public:
-    virtual ~EngineHost() = default;
-    /** Sets parameter `index` through the host's parameter object, which tells the host and
-        then calls setParameter. */
-    virtual void setParameterNotifyingHost(int index, float value) = 0;
-    /** Tells the host that the current program changed (a factory sound was loaded). */
-    virtual void currentProgramChanged() = 0;
-    /** Tells the host that parameter `index` now holds `value` (already set). */
-    virtual void notifyHostOfParameter(int index, float value) = 0;
-    virtual void setLatencySamples(int samples) = 0;
-    /** The parameters' current values become the defaults a host resets them to. */
-    virtual void captureParameterDefaults() = 0;
-};
-
-/** The host's transport for one block: tempo, metre, position in quarter notes, and whether it
-    plays (the bar phase and the transport's reset messages follow it). */
-struct HostTransport
-{
-    double bpm = 120.0, numerator = 4.0, denominator = 4.0, ppq = 0.0;
-    bool playing = false;
-};
 
 class ChunkReader;
 
@@ -252,20 +227,11 @@ public:
     /** True between prepareToPlay and releaseResources. */
     bool isPrepared() const { return !mixBuffer.empty(); }
 
-    //==============================================================================
-    // Internals, by concern
-    //==============================================================================
+    /** One worker thread per voice (engine/VoiceThread.h). */
+    class VoiceThread;
 
-    // ---- Host notifications (Parameters) ----------------------------------------------------
-
-    /** Sets a parameter now and holds back its notification until
-        sendHeldParameterNotifications: what the preset reader does under the engine lock. */
-    void setParameterNotifyingLater(int index, float value);
-    /** Tells the host the parameters held back since the last call. Message thread, engine
-        lock not held. */
-    void sendHeldParameterNotifications();
-
-    // ---- The sound program (Formulas, Core) ---------------------------------------------
+    // ---- What the formulas call while they are given buffers and evaluated (Formulas, Core,
+    // HighFrequency, WaveTables) --------------------------------------------------------------
 
     /** Gives every node of the playing program its buffers for blocks of n samples (-1:
         blockSize) and brings the curves in line with it. Takes the engine lock. With -1 the
@@ -285,6 +251,77 @@ public:
     /** Per-sample work of the high-frequency product: both operands through the same
         twelve-pole low-pass cascade, then multiplied. Audio or voice thread. (HighFrequency) */
     void timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first, int end);
+
+    /** Wave k at phase x, band-limited for the speed at which the phase moves. `phase` and
+        `level` are the calling node's memories for its voice. Audio or voice thread. */
+    double wavForm(double x, int k, double& phase, int& level);
+    /** wavForm over samples [first, end) of x into out. */
+    void wavFormRange(const double* x, double* out, int first, int end, int k, double& phase, int& level);
+
+    //==============================================================================
+    // The engine's parts: its state, grouped by what it is and who writes it (engine/parts/)
+    //==============================================================================
+
+    using Buffer = EngineBuffers::Buffer;
+    using SegmentUniformity = VoiceRenderState::SegmentUniformity;
+
+    /** The sound's settings; the controller writes them on the message thread. */
+    EngineSettings& settings() { return *this; }
+    const EngineSettings& settings() const { return *this; }
+    /** The sound as a document: name, category, origin, help, edited, refusal. Message thread. */
+    SoundDocument& document() { return *this; }
+    const SoundDocument& document() const { return *this; }
+    /** The curves and wave tables: write them with the engine lock held. */
+    SoundCurves& curves() { return *this; }
+    const SoundCurves& curves() const { return *this; }
+    /** The per-block buffers the formulas' leaves point into. */
+    EngineBuffers& buffers() { return *this; }
+    const EngineBuffers& buffers() const { return *this; }
+    /** What the renderers keep across blocks; read it while no block renders. */
+    const VoiceRenderState& renderState() const { return *this; }
+    /** The segment's uniform inputs and the random generator of voice v, for the leaves of the
+        formulas that the voice's renderer evaluates. */
+    const SegmentUniformity& segmentUniformity(int v) const { return segmentUniform[v]; }
+    RandomGenerator& randomOfVoice(int v) { return voiceRandom[v]; }
+    const BlockTiming& timing() const { return *this; }
+    HostSession& hostSession() { return *this; }
+    const HostSession& hostSession() const { return *this; }
+    OutputCounters& counters() { return *this; }
+    const OutputCounters& counters() const { return *this; }
+
+    /** The voices as the notes see them. Audio thread, or the engine lock held. */
+    VoicePool& voicePool() { return voices; }
+    const VoicePool& voicePool() const { return voices; }
+    /** Per-note bend, pressure and slide. */
+    MpeExpression& noteExpression() { return expression; }
+    SignalProbe& signalProbe() { return probe; }
+    HealthGuard& healthGuard() { return guard; }
+    /** The frequency of each key in the instance's tuning. */
+    float noteFrequencyOf(int key) const { return noteFrequency[key]; }
+    /** Asked for timed MIDI at the start of every block; null for none. Engine lock held. */
+    void setTimedMidiSource(TimedMidiSource* source) { timedMidiSource = source; }
+
+    static constexpr double hfOmega2 = 1.9044e10; // 138 000^2 rad^2/s^2
+    static const double hfDamping[6];             // 2 * 138 000 * cos((2k - 1) pi / 24), k = 1..6
+    static constexpr double limit2 = 0.9;         // stability bound of a two-pole section
+    static constexpr double fadeSeconds = VoiceRenderState::fadeSeconds;
+
+    /** Tests set the renderers' and the block's state up directly (tests/engine). */
+    friend struct EngineTestAccess;
+
+private:
+    //==============================================================================
+    // Internals, by concern
+    //==============================================================================
+
+    // ---- Host notifications (Parameters) ----------------------------------------------------
+
+    /** Sets a parameter now and holds back its notification until
+        sendHeldParameterNotifications: what the preset reader does under the engine lock. */
+    void setParameterNotifyingLater(int index, float value);
+    /** Tells the host the parameters held back since the last call. Message thread, engine
+        lock not held. */
+    void sendHeldParameterNotifications();
 
     // ---- Rendering (Rendering). Audio thread or the voice's own thread; no allocation, no lock ----
 
@@ -343,67 +380,6 @@ public:
 
     void clearWav() override;
     void buildWav() override;
-    /** Wave k at phase x, band-limited for the speed at which the phase moves. `phase` and
-        `level` are the calling node's memories for its voice. Audio or voice thread. */
-    double wavForm(double x, int k, double& phase, int& level);
-    /** wavForm over samples [first, end) of x into out. */
-    void wavFormRange(const double* x, double* out, int first, int end, int k, double& phase, int& level);
-
-    /** One worker thread per voice (engine/VoiceThread.h). */
-    class VoiceThread;
-
-    //==============================================================================
-    // The engine's parts: its state, grouped by what it is and who writes it (engine/parts/)
-    //==============================================================================
-
-    using Buffer = EngineBuffers::Buffer;
-    using SegmentUniformity = VoiceRenderState::SegmentUniformity;
-
-    /** The sound's settings; the controller writes them on the message thread. */
-    EngineSettings& settings() { return *this; }
-    const EngineSettings& settings() const { return *this; }
-    /** The sound as a document: name, category, origin, help, edited, refusal. Message thread. */
-    SoundDocument& document() { return *this; }
-    const SoundDocument& document() const { return *this; }
-    /** The curves and wave tables: write them with the engine lock held. */
-    SoundCurves& curves() { return *this; }
-    const SoundCurves& curves() const { return *this; }
-    /** The per-block buffers the formulas' leaves point into. */
-    EngineBuffers& buffers() { return *this; }
-    const EngineBuffers& buffers() const { return *this; }
-    /** What the renderers keep across blocks; read it while no block renders. */
-    const VoiceRenderState& renderState() const { return *this; }
-    /** The segment's uniform inputs and the random generator of voice v, for the leaves of the
-        formulas that the voice's renderer evaluates. */
-    const SegmentUniformity& segmentUniformity(int v) const { return segmentUniform[v]; }
-    RandomGenerator& randomOfVoice(int v) { return voiceRandom[v]; }
-    const BlockTiming& timing() const { return *this; }
-    HostSession& hostSession() { return *this; }
-    const HostSession& hostSession() const { return *this; }
-    OutputCounters& counters() { return *this; }
-    const OutputCounters& counters() const { return *this; }
-
-    /** The voices as the notes see them. Audio thread, or the engine lock held. */
-    VoicePool& voicePool() { return voices; }
-    const VoicePool& voicePool() const { return voices; }
-    /** Per-note bend, pressure and slide. */
-    MpeExpression& noteExpression() { return expression; }
-    SignalProbe& signalProbe() { return probe; }
-    HealthGuard& healthGuard() { return guard; }
-    /** The frequency of each key in the instance's tuning. */
-    float noteFrequencyOf(int key) const { return noteFrequency[key]; }
-    /** Asked for timed MIDI at the start of every block; null for none. Engine lock held. */
-    void setTimedMidiSource(TimedMidiSource* source) { timedMidiSource = source; }
-
-    static constexpr double hfOmega2 = 1.9044e10; // 138 000^2 rad^2/s^2
-    static const double hfDamping[6];             // 2 * 138 000 * cos((2k - 1) pi / 24), k = 1..6
-    static constexpr double limit2 = 0.9;         // stability bound of a two-pole section
-    static constexpr double fadeSeconds = VoiceRenderState::fadeSeconds;
-
-    /** Tests set the renderers' and the block's state up directly (tests/engine). */
-    friend struct EngineTestAccess;
-
-private:
     // ---- Message thread with the engine lock held (formula edits, preset loads, switches) --
 
     /** The program playing, and the one before it, which sounding voices fade out of (kept

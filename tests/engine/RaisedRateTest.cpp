@@ -60,7 +60,7 @@ TEST(RaisedRate, FormulasThatBendAudioRateSignalsNeedIt)
     {
         ZimlaEngine p;
         setCleanSound(p, c.sound);
-        EXPECT_EQ(p.soundNeedsRaisedRate(), c.needs)
+        EXPECT_EQ(p.sound().needsRaisedRate(), c.needs)
             << c.sound.wave << " / " << (c.sound.slotText != nullptr ? c.sound.slotText : "");
     }
 }

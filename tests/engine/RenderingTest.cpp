@@ -77,7 +77,7 @@ TEST(Rendering, EnvelopeHoldsItsLevelUntilTheNewAttackReachesIt)
     p.voicePool().requests.restartNoteTime[0] = true;
     EngineTestAccess::timing(p).sampleCount = p.blockSize;
     EngineTestAccess::timing(p).previousSampleCount = p.blockSize;
-    p.processReplacing(0);
+    EngineTestAccess::processReplacing(p, 0);
     const double* out = p.buffers().envOutput[0][0].data();
     EXPECT_EQ(out[0], 0.8);
     EXPECT_EQ(out[p.blockSize - 1], 0.8);
@@ -86,7 +86,7 @@ TEST(Rendering, EnvelopeHoldsItsLevelUntilTheNewAttackReachesIt)
 
     // Once the curve passes 0.8 it is followed again.
     for (int block = 0; block < 200000 && p.renderState().envelopeHold[0][0]; ++block)
-        p.processReplacing(0);
+        EngineTestAccess::processReplacing(p, 0);
     EXPECT_FALSE(p.renderState().envelopeHold[0][0]);
     EXPECT_GE(p.buffers().envOutput[0][0][(size_t)p.blockSize - 1], 0.8);
 }
@@ -104,7 +104,7 @@ TEST(Rendering, ReleaseCurveScalesTheLevelAtRelease)
     EngineTestAccess::renderState(p).releaseLevel[0][1] = 0.6;
     p.voicePool().voiceStates[0].state = 3;
     p.voicePool().requests.restartReleaseTime[0] = true;
-    p.processReplacing(0);
+    EngineTestAccess::processReplacing(p, 0);
     EXPECT_NEAR(p.buffers().envOutput[0][1][10], 0.6, 1e-12);
     // Beyond the curve's two seconds it holds its last value.
     p.buffers().releaseTime[0][5] = 2.5;
@@ -208,7 +208,7 @@ TEST(Rendering, EventsSplitTheBlockAndEventsAtZeroComeFirst)
     for (const auto& e : {a, b, release})
         p.voicePool().pendingEvents[0].push_back(e);
     EngineTestAccess::timing(p).sampleCount = EngineTestAccess::timing(p).previousSampleCount = p.blockSize;
-    p.processReplacing(0);
+    EngineTestAccess::processReplacing(p, 0);
     EXPECT_TRUE(p.voicePool().pendingEvents[0].empty());
     EXPECT_NEAR(p.buffers().voiceOutput[0][0], 0.44 * 0.05, 1e-12); // note 69 from the first sample
     EXPECT_NEAR(p.buffers().voiceOutput[0][9], 0.44 * 0.05, 1e-12);
