@@ -124,8 +124,9 @@ void ZimlaAudioProcessorEditor::resized()
     // The wrapper asked for its window's size in zoomed units; parentSizeChanged, which follows,
     // takes the zoom from the window itself. A size that comes without the window changing (a
     // wrapper keeping the editor's size across a change of the host's scale) is the layout's,
-    // rounded.
-    setSize(EditorLayout::width, EditorLayout::height);
+    // rounded. The editor fills its window from the corner, where a constrainer that kept the
+    // aspect by centring may have moved it.
+    setBounds(0, 0, EditorLayout::width, EditorLayout::height);
 }
 
 void ZimlaAudioProcessorEditor::parentSizeChanged()
