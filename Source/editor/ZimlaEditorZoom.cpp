@@ -98,14 +98,16 @@ void ZimlaAudioProcessorEditor::updateResizeLimits()
     if (!isResizable())
         return;
     // The host converts its window's size into the editor's units (the layout's pixels at the
-    // present zoom) before it applies these; rounded inwards, so that it never passes the
-    // extremes, and by a hair, so that the present size always lies within them.
+    // present zoom) before it applies these, in whole units. The width's are rounded inwards, so
+    // that the window never passes the extremes, and by a hair, so that the present size always
+    // lies within them; the height's outwards, so that the aspect gives the height from the
+    // width (a height limit rounded inwards would make the width the aspect gives it round up).
     const double zoom = zoomPercent / 100.0;
     const double smallest = zoomSteps.front() / 100.0 / zoom, largest = zoomSteps.back() / 100.0 / zoom;
     getConstrainer()->setSizeLimits((int)std::ceil(EditorLayout::width * smallest - 1e-6),
-                                    (int)std::ceil(EditorLayout::height * smallest - 1e-6),
+                                    (int)std::floor(EditorLayout::height * smallest + 1e-6),
                                     (int)std::floor(EditorLayout::width * largest + 1e-6),
-                                    (int)std::floor(EditorLayout::height * largest + 1e-6));
+                                    (int)std::ceil(EditorLayout::height * largest - 1e-6));
 }
 
 double ZimlaAudioProcessorEditor::zoomToFill(juce::Rectangle<int> area) const
