@@ -1,8 +1,8 @@
 // The built VST3 and LV2 plug-ins loaded through JUCE's own hosting classes, as a host loads
 // them: an instrument with a stereo output, the parameters of the committed list, two instances
 // playing at once on two threads, a saved state that gives a new instance the same sound and the
-// parameters the host set, the MIDI controllers reaching the synth, and the factory sounds as
-// the host's programs.
+// parameters the host set, the MIDI controllers reaching the synth, the factory sounds as
+// the host's programs, and the editor's window resized by the host.
 //
 // This program compiles JUCE itself, with hosting on, and knows Zimla only as the plug-ins do
 // from outside: the one sound it builds for the controllers is written as preset chunks here.
@@ -518,6 +518,11 @@ TEST_P(PluginHost, TheEditorsWindowResizesWithTheLayoutsAspectAndReopensAtItsSiz
                 EXPECT_EQ(editor->getWidth(), c.takenW);
                 EXPECT_EQ(editor->getHeight(), c.takenH);
             }
+            // The host's own scale (a denser screen) applies on top of the zoom, and leaves it.
+            editor->setScaleFactor(2.0f);
+            EXPECT_NEAR(editor->getWidth(), 2 * c.takenW, 2);
+            EXPECT_NEAR(editor->getHeight(), 2 * c.takenH, 2);
+            editor->setScaleFactor(1.0f);
             p->getStateInformation(session);
             window.removeChildComponent(editor.get());
         }
