@@ -65,9 +65,6 @@ public:
         parent change. */
     void setZoom(double percent);
     double zoom() const { return zoomPercent; }
-    /** The zoom at which the drawing fills as much of `area` (in the parent's pixels) as its
-        fixed aspect allows, without passing it; not limited to the steps' range. */
-    double zoomToFill(juce::Rectangle<int> area) const;
     /** The next step up or down, or 100 %. */
     void zoomIn();
     void zoomOut();
@@ -339,6 +336,9 @@ private:
     float hostScale = 1.0f;
     /** The transform's scale at a zoom: the host's scale times the zoom. */
     float drawingScale(double percent) const;
+    /** The zoom at which the drawing fills as much of `area` (in the parent's pixels) as its
+        fixed aspect allows, without passing it; not limited to the steps' range. */
+    double zoomToFill(juce::Rectangle<int> area) const;
     /** The zoom drawn, not remembered (a first start's desktop zoom). */
     void applyZoom(double percent);
     /** In a plug-in: the host may resize the editor with the layout's aspect between the
