@@ -50,16 +50,21 @@ public:
     ~ZimlaAudioProcessorEditor() override;
 
     void paint(juce::Graphics&) override;
-    /** The layout is fixed: nothing moves when the editor is resized or scaled. */
-    void resized() override {}
+    /** The layout is fixed: nothing moves when the editor is resized or scaled. A size a
+        plug-in's host gives is taken up as a zoom (parentSizeChanged); the layout's own size
+        comes back. */
+    void resized() override;
+    /** In a plug-in, the host's window is the parent: the editor zooms to fill it. */
+    void parentSizeChanged() override;
 
     // Zoom (ZimlaEditorZoom.cpp): the fixed layout drawn larger or smaller as a whole.
     static constexpr std::array<int, 5> zoomSteps{75, 100, 125, 150, 200};
-    /** Draws the editor at `percent` of its size (snapped to the nearest of zoomSteps), under
-        the host's own scale, and remembers it in the processor (the host state, the app's
-        settings). Its parent sees its bounds in the parent change. */
-    void setZoom(int percent);
-    int zoom() const { return zoomPercent; }
+    /** Draws the editor at `percent` of its size (within the steps' range: a plug-in's host
+        may drag it to any size between them), under the host's own scale, and remembers it in
+        the processor (the host state, the app's settings). Its parent sees its bounds in the
+        parent change. */
+    void setZoom(double percent);
+    double zoom() const { return zoomPercent; }
     /** The next step up or down, or 100 %. */
     void zoomIn();
     void zoomOut();
@@ -327,8 +332,18 @@ public:
     juce::ToggleButton* filterToggle(int type);
 
 private:
-    int zoomPercent = 100;
+    double zoomPercent = 100.0;
     float hostScale = 1.0f;
+    /** The transform's scale at a zoom: the host's scale times the zoom. */
+    float drawingScale(double percent) const;
+    /** The zoom at which the drawing fills as much of `area` (in the parent's pixels) as its
+        fixed aspect allows, without passing it; not limited to the steps' range. */
+    double zoomToFill(juce::Rectangle<int> area) const;
+    /** The zoom drawn, not remembered (a first start's desktop zoom). */
+    void applyZoom(double percent);
+    /** In a plug-in: the host may resize the editor with the layout's aspect between the
+        steps' extremes, limits the host reads in the editor's own, zoomed units. */
+    void updateResizeLimits();
 
     void createControls();
     // Handlers by kind of control.

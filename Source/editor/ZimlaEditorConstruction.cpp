@@ -50,13 +50,21 @@ ZimlaAudioProcessorEditor::ZimlaAudioProcessorEditor(juce::AudioProcessor& p)
 
     createControls();
     setSize(EditorLayout::width, EditorLayout::height);
+    // A host may resize a plug-in's editor, and its size becomes a zoom; the application's
+    // window follows the editor instead and offers the steps only.
+    const bool inPlugin = p.wrapperType != juce::AudioProcessor::wrapperType_Standalone &&
+                          p.wrapperType != juce::AudioProcessor::wrapperType_Undefined;
+    if (inPlugin)
+    {
+        setResizable(true, false);
+        getConstrainer()->setFixedAspectRatio((double)EditorLayout::width / EditorLayout::height);
+    }
     // The zoom the user chose last, else the desktop's; the latter is not remembered, so that
     // the next start follows the desktop again.
-    if (const int chosen = sound.editorZoom(); chosen > 0)
-        zoomPercent = nearestZoomStep(chosen);
+    if (const float chosen = sound.editorZoom(); chosen > 0.0f)
+        applyZoom(inPlugin ? (double)chosen : (double)nearestZoomStep(chosen));
     else
-        zoomPercent = desktopZoom();
-    juce::AudioProcessorEditor::setScaleFactor((float)zoomPercent / 100.0f);
+        applyZoom(desktopZoom());
 
     for (auto* t : filterToggles)
         t->setTriggeredOnMouseDown(true);

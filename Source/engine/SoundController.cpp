@@ -222,12 +222,12 @@ int SoundController::hostSoundChanges() const
     return p.hostSession().hostSoundChanges.load();
 }
 
-int SoundController::editorZoom() const
+float SoundController::editorZoom() const
 {
     return p.hostSession().editorZoom.load();
 }
 
-void SoundController::setEditorZoom(int percent)
+void SoundController::setEditorZoom(float percent)
 {
     p.hostSession().editorZoom = percent;
 }

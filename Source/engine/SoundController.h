@@ -84,10 +84,11 @@ public:
     void setModified(bool modified);                                        // no lock
     /** Counts the sounds a host gave (a restored state, a program change). Any thread. */
     int hostSoundChanges() const;
-    /** The editor's zoom in percent as the user last chose it, kept in the host state; 0 for
-        none yet. No lock. */
-    int editorZoom() const;
-    void setEditorZoom(int percent);
+    /** The editor's zoom in percent as the user last chose it (a step, or any size between
+        them that a host's window was dragged to), kept in the host state; 0 for none yet. No
+        lock. */
+    float editorZoom() const;
+    void setEditorZoom(float percent);
 
     // ---- Formulas: every edit takes the engine lock, compiles, then gives buffers ------------
     bool slotExists(FormulaSlot slot) const; // main slots always; VCO, Y while a formula reads them

@@ -55,9 +55,14 @@ void ZimlaEngine::getStateInformation(juce::MemoryBlock& destData)
     // The host's program goes with the session, so that a host restoring the program it
     // remembers beside the state finds it current already.
     writeDataChunkInt(destData, "PROG", currentProgram.load());
-    // The editor's size is the instance's, not the sound's: only a zoom the user chose.
-    if (const int zoom = editorZoom.load(); zoom > 0)
-        writeDataChunkInt(destData, "ZOOM", zoom);
+    // The editor's size is the instance's, not the sound's: only a zoom the user chose. ZOOM
+    // holds it in whole percent; ZOMF, after it, the exact figure of a size the host's window
+    // was dragged to, so that the session reopens at that size to the pixel.
+    if (const float zoom = editorZoom.load(); zoom > 0.0f)
+    {
+        writeDataChunkInt(destData, "ZOOM", juce::roundToInt(zoom));
+        writeDataChunkFloat(destData, "ZOMF", zoom);
+    }
 }
 
 void ZimlaEngine::getStateInformation(juce::MemoryBlock& block, bool withIdentity, bool withVolume)
@@ -124,7 +129,11 @@ void ZimlaEngine::setStateInformation(const void* data, int sizeInBytes)
     else if (const int index = isFactoryPreset ? factoryIndexOf(presetName) : -1; index >= 0)
         currentProgram = index;
     if (int stored; in.readInt("ZOOM", stored) && stored >= 25 && stored <= 400)
-        editorZoom = stored;
+    {
+        editorZoom = (float)stored;
+        if (float exact; in.readFloat("ZOMF", exact) && std::abs(exact - (float)stored) <= 0.5f)
+            editorZoom = exact;
+    }
     lastStateRestoreMilliseconds = steadyMilliseconds();
     ++hostSoundChanges;
 }

@@ -54,7 +54,7 @@ void ZimlaStandAloneApplication::createLydProcessor()
     if (const auto address = findStartPreset(wanted))
         doorOf(*created).loadPreset(*address);
     // The zoom the user chose; without one the editor follows the desktop's scale.
-    doorOf(*created).setEditorZoom(juce::jlimit(0, 400, settings()->getIntValue(zoomRef, 0)));
+    doorOf(*created).setEditorZoom((float)juce::jlimit(0, 400, settings()->getIntValue(zoomRef, 0)));
 
     // The edits a termination kept come back, still unsaved; the file has done its work.
     if (juce::MemoryBlock kept; SoundController::readSoundFile(recoveryFile(), kept))
@@ -203,7 +203,7 @@ void ZimlaStandAloneApplication::writeSettings()
         return;
     SoundController sound = doorOf(*processor);
     settings()->setValue(programRef, sound.identity().name);
-    if (const int zoom = sound.editorZoom(); zoom > 0)
+    if (const int zoom = juce::roundToInt(sound.editorZoom()); zoom > 0)
         settings()->setValue(zoomRef, zoom);
     LydSettings::writeTuning(*settings(),
                              {sound.scaleText(), sound.keyboardMapText(), sound.mpe(), sound.mpeBendRange()});

@@ -63,6 +63,13 @@ inline void click(juce::Component& c,
     release(c, centre, mods);
 }
 
+/** What the mouse finds at `at` in `holder`: the control itself or a part of it. */
+inline bool hits(juce::Component& holder, juce::Point<int> at, juce::Component& control)
+{
+    auto* found = holder.getComponentAt(at);
+    return found != nullptr && (found == &control || control.isParentOf(found));
+}
+
 // The factory preset of that name, or -1.
 inline int factoryIndex(const juce::String& name)
 {

@@ -12,16 +12,6 @@ using namespace editor_test;
 /** Sets the X resources on the test's X server (null removes them); XResources.cpp. */
 bool setXResources(const char* text);
 
-namespace
-{
-/** What the mouse finds at `at` in `holder`: the control itself or a part of it. */
-bool hits(juce::Component& holder, juce::Point<int> at, juce::Component& control)
-{
-    auto* found = holder.getComponentAt(at);
-    return found != nullptr && (found == &control || control.isParentOf(found));
-}
-} // namespace
-
 TEST(EditorZoom, AStepScalesTheEditorAsAWholeAndAClickFindsTheControlAtItsScaledPlace)
 {
     EditedSound s("Space Invaders Lead");

@@ -1,8 +1,8 @@
 // The built VST3 and LV2 plug-ins loaded through JUCE's own hosting classes, as a host loads
 // them: an instrument with a stereo output, the parameters of the committed list, two instances
 // playing at once on two threads, a saved state that gives a new instance the same sound and the
-// parameters the host set, the MIDI controllers reaching the synth, and the factory sounds as
-// the host's programs.
+// parameters the host set, the MIDI controllers reaching the synth, the factory sounds as
+// the host's programs, and the editor's window resized by the host.
 //
 // This program compiles JUCE itself, with hosting on, and knows Zimla only as the plug-ins do
 // from outside: the one sound it builds for the controllers is written as preset chunks here.
@@ -478,11 +478,72 @@ TEST_P(PluginHost, ARestoredSessionKeepsItsSoundWhateverProgramArrivesWithIt)
     }
 }
 
+// The host's window of the plug-in's editor dragged to a size, as JUCE's hosts do it. The VST3
+// host first asks the plug-in for the nearest size it takes (the layout's aspect, 75 to 200 %)
+// and gives it that; the LV2 host, which has no way to ask, gives the size as it is and the
+// editor draws at the largest zoom that fits. Either way a session saved then opens its editor
+// at the size the editor took.
+TEST_P(PluginHost, TheEditorsWindowResizesWithTheLayoutsAspectAndReopensAtItsSize)
+{
+    const struct
+    {
+        const char* what;
+        int width, height;  // dragged to
+        int takenW, takenH; // the editor's size then
+    } cases[] = {
+        {"1.3 times", 1664, 743, 1664, 743},
+        {"1.75 times, a pixel off the aspect", 2240, 1001, 2240, 1000},
+        {"too wide", 2000, 600, 1345, 600},
+        {"beyond the largest", 3200, 1428, 2560, 1142},
+        {"below the smallest", 640, 286, 960, 429},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto p = formats().create(GetParam());
+        ASSERT_NE(p, nullptr);
+        juce::MemoryBlock session;
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor(p->createEditorIfNeeded());
+            ASSERT_NE(editor, nullptr);
+            juce::Component window;
+            window.addToDesktop(0);
+            window.addAndMakeVisible(*editor);
+            window.setVisible(true);
+            EXPECT_EQ(editor->getWidth(), 1280); // a new instance opens at 100 %
+            EXPECT_EQ(editor->getHeight(), 571);
+            editor->setSize(c.width, c.height);
+            if (GetParam() == Kind::vst3)
+            {
+                EXPECT_EQ(editor->getWidth(), c.takenW);
+                EXPECT_EQ(editor->getHeight(), c.takenH);
+            }
+            // The host's own scale (a denser screen) applies on top of the zoom, and leaves it.
+            editor->setScaleFactor(2.0f);
+            EXPECT_NEAR(editor->getWidth(), 2 * c.takenW, 2);
+            EXPECT_NEAR(editor->getHeight(), 2 * c.takenH, 2);
+            editor->setScaleFactor(1.0f);
+            p->getStateInformation(session);
+            window.removeChildComponent(editor.get());
+        }
+        const auto reopened = formats().create(GetParam());
+        ASSERT_NE(reopened, nullptr);
+        reopened->setStateInformation(session.getData(), (int)session.getSize());
+        std::unique_ptr<juce::AudioProcessorEditor> editor(reopened->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->getWidth(), c.takenW);
+        EXPECT_EQ(editor->getHeight(), c.takenH);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PluginHost, testing::Values(Kind::vst3, Kind::lv2), formatName);
+
+void prepareBareXServer(); // editor/BareXServer.cpp: the atoms a window manager would bring
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    prepareBareXServer();
     // A home of its own: no plug-in a user installed is found instead of the built ones.
     const juce::File home = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                 .getNonexistentChildFile("zimla-host-tests-home", {}, false);

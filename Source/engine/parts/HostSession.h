@@ -16,6 +16,7 @@ struct HostSession
     std::atomic<juce::int64> lastStateRestoreMilliseconds{std::numeric_limits<juce::int64>::min() / 2};
     /** Counts the sounds a host gave (a state or a program): an open editor shows them. */
     std::atomic<int> hostSoundChanges{0};
-    /** The editor's zoom in percent, kept in the host state; 0 until the user chooses one. */
-    std::atomic<int> editorZoom{0};
+    /** The editor's zoom in percent (a step or a size a host dragged it to), kept in the host
+        state; 0 until the user chooses one. */
+    std::atomic<float> editorZoom{0.0f};
 };
