@@ -3,6 +3,11 @@
 //   alias power of a held note at MIDI 84, 96 and 108, rendered at 44.1 kHz, against a render
 //   at 176.4 kHz with the engine at that rate too (energy the 44.1 kHz render has where the
 //   reference is 20 dB quieter);
+//   the harmonic check of the same notes against a render at 352.8 kHz, twice the rate the
+//   engine runs at for a sound that bends audio-rate signals, so that what folds inside the
+//   engine shows: the loudest peak off the harmonic series of the note's pitch (estimated from
+//   that reference) where the reference is 20 dB quieter, against the strongest partial;
+//   both read 0.3 s after the note, or from the loudest 10 ms of a sound that has died by then;
 //   loudness: the loudest 400 ms of a C4 note at velocity 100 (K-weighted, LUFS-like);
 //   clipped: mixed samples beyond +-1 while 8 keys are held at velocity 100;
 //   DC / RMS of the C4 note.
@@ -29,11 +34,13 @@ namespace
 {
 constexpr double hostRate = 44100.0;
 constexpr int referenceRatio = 4; // 176.4 kHz
+constexpr int insideRatio = 8;    // 352.8 kHz: twice the raised internal rate
 constexpr int hostBlock = 512;
 constexpr int aliasNotes[] = {84, 96, 108};
 constexpr int chordNotes[] = {48, 52, 55, 60, 64, 67, 71, 72};
-constexpr int spectrumLength = 16384; // at 44.1 kHz: 0.37 s
-constexpr double spectrumStart = 0.3; // seconds after the note, past most attacks
+constexpr int spectrumLength = 16384;     // at 44.1 kHz: 0.37 s
+constexpr double spectrumStart = 0.3;     // seconds after the note, past most attacks
+constexpr int shortSpectrumLength = 4096; // 93 ms, for a sound that has died by then
 
 struct Mode
 {
@@ -48,6 +55,7 @@ struct Take
 {
     std::vector<float> samples;
     juce::uint64 clipped = 0;
+    double internalRate = 0.0;
 };
 
 /** Plays `notes` at `velocity` from time 0 for `hold` seconds and renders `length` seconds. */
@@ -84,20 +92,32 @@ Take render(const Setup& setup, OutputQuality quality, double rate, bool engineA
         sound.processBlock(buffer, midi);
         take.samples.insert(take.samples.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
     }
-    take.clipped = sound.facts().clippedSamples;
+    const EngineFacts facts = sound.facts();
+    take.clipped = facts.clippedSamples;
+    take.internalRate = facts.internalRate;
     return take;
 }
 
-/** Alias power of one note: the render at 44.1 kHz against the reference. */
-double aliasOf(const Setup& setup, OutputQuality quality, int note)
+struct NoteAlias
+{
+    double power;    // against the 176.4 kHz reference
+    double harmonic; // the harmonic check against the 352.8 kHz reference
+};
+
+/** The alias figures of one note: the render at 44.1 kHz against the references. */
+NoteAlias aliasOf(const Setup& setup, OutputQuality quality, int note)
 {
     const double length = spectrumStart + spectrumLength / hostRate + 0.01;
     const Take test = render(setup, quality, hostRate, false, {note}, 100, length, length);
     const Take reference =
         render(setup, quality, hostRate * referenceRatio, true, {note}, 100, length, length);
-    const auto at = (size_t)std::llround(spectrumStart * hostRate);
-    return aliasPowerDb(test.samples.data() + at, reference.samples.data() + at * referenceRatio,
-                        spectrumLength, referenceRatio);
+    const Take inside = render(setup, quality, hostRate * insideRatio, true, {note}, 100, length, length);
+    const SpectrumWindow w =
+        spectrumWindowFor(test.samples, hostRate, spectrumStart, spectrumLength, shortSpectrumLength);
+    return {aliasPowerDb(test.samples.data() + w.start, reference.samples.data() + w.start * referenceRatio,
+                         w.length, referenceRatio),
+            harmonicAliasDb(test.samples.data() + w.start, inside.samples.data() + w.start * insideRatio,
+                            w.length, insideRatio, hostRate)};
 }
 
 /** A test sound from its text form. */
@@ -131,11 +151,12 @@ double sineGainDb(OutputQuality quality, double rate, double frequency, int filt
 struct PresetFigures
 {
     std::string name;
-    double alias[3];
+    double alias[3], harmonic[3];
     double loudness, dc;
     juce::uint64 clipped;
 };
 
+constexpr int sawNotes[] = {96, 105, 108};
 const char* const sawText = "WVFM \"WAVE1(VCO1)\"\nFTYP 4\nPOLY 1\nVCO1 \"f\"\nWAV1 (0, 0) (224, 200)\n";
 
 void printStage(const Mode& mode)
@@ -144,9 +165,15 @@ void printStage(const Mode& mode)
     std::printf("  decimation gain at 44.1 kHz (dB):");
     for (const double f : {10000.0, 20000.0, 24100.0, 30000.0, 40000.0})
         std::printf("  %.0f Hz %.2f", f, sineGainDb(mode.quality, hostRate, f, 4, 0.0));
+    NoteAlias saw[3];
+    for (int k = 0; k < 3; ++k)
+        saw[k] = aliasOf(soundFromText(sawText), mode.quality, sawNotes[k]);
     std::printf("\n  drawn saw, filter off, alias power (dB):");
-    for (const int note : {96, 105, 108})
-        std::printf("  MIDI %d %.1f", note, aliasOf(soundFromText(sawText), mode.quality, note));
+    for (int k = 0; k < 3; ++k)
+        std::printf("  MIDI %d %.1f", sawNotes[k], saw[k].power);
+    std::printf("\n  drawn saw, filter off, harmonic check against 352.8 kHz (dB):");
+    for (int k = 0; k < 3; ++k)
+        std::printf("  MIDI %d %.1f", sawNotes[k], saw[k].harmonic);
     std::printf("\n");
     for (const int type : {0, 1})
     {
@@ -200,8 +227,9 @@ void printLevels(const std::string& only)
 
 void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
 {
-    int over60[3] = {}, clipping = 0, sounding = 0;
-    double worst[3] = {-1000, -1000, -1000}, loudest = -1000, quietest = 1000, dc = 0;
+    int over60[3] = {}, offSeries[3] = {}, clipping = 0, sounding = 0;
+    double worst[3] = {-1000, -1000, -1000}, worstOff[3] = {-1000, -1000, -1000}, loudest = -1000,
+           quietest = 1000, dc = 0;
     juce::uint64 mostClipped = 0;
     std::string loudName, quietName, clipName;
     for (const auto& f : figures)
@@ -211,6 +239,12 @@ void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
             {
                 worst[k] = std::max(worst[k], f.alias[k]);
                 over60[k] += f.alias[k] > -60.0 ? 1 : 0;
+            }
+        for (int k = 0; k < 3; ++k)
+            if (std::isfinite(f.harmonic[k]))
+            {
+                worstOff[k] = std::max(worstOff[k], f.harmonic[k]);
+                offSeries[k] += f.harmonic[k] > -60.0 ? 1 : 0;
             }
         if (std::isfinite(f.loudness))
         {
@@ -227,10 +261,29 @@ void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
     }
     std::printf("summary %s: alias > -60 dB in %d/%d/%d presets at MIDI 84/96/108 (worst %.1f/%.1f/%.1f dB); "
                 "loudness %.1f..%.1f LUFS, spread %.1f dB over %d sounding (%s .. %s); %d presets clip "
-                "(most: %llu, %s); DC up to %.4f x RMS\n",
+                "(most: %llu, %s); DC up to %.4f x RMS; harmonic check at 352.8 kHz: off-series peaks > "
+                "-60 dB in %d/%d/%d presets at MIDI 84/96/108 (worst %.1f/%.1f/%.1f dB)\n",
                 mode.name, over60[0], over60[1], over60[2], worst[0], worst[1], worst[2], quietest, loudest,
                 loudest - quietest, sounding, quietName.c_str(), loudName.c_str(), clipping,
-                (unsigned long long)mostClipped, clipName.empty() ? "-" : clipName.c_str(), dc);
+                (unsigned long long)mostClipped, clipName.empty() ? "-" : clipName.c_str(), dc, offSeries[0],
+                offSeries[1], offSeries[2], worstOff[0], worstOff[1], worstOff[2]);
+    // Which presets: at each note, those over -60 dB by either check, worst first.
+    for (int k = 0; k < 3; ++k)
+    {
+        std::vector<std::pair<double, std::string>> over;
+        for (const auto& f : figures)
+        {
+            const double a = std::isfinite(f.alias[k]) ? f.alias[k] : -1000.0;
+            const double h = std::isfinite(f.harmonic[k]) ? f.harmonic[k] : -1000.0;
+            if (std::max(a, h) > -60.0)
+                over.push_back({std::max(a, h), f.name});
+        }
+        std::sort(over.rbegin(), over.rend());
+        std::printf("  %s MIDI %d over -60 dB:", mode.name, aliasNotes[k]);
+        for (const auto& [db, name] : over)
+            std::printf(" %s %.1f;", name.c_str(), db);
+        std::printf("\n");
+    }
 }
 } // namespace
 
@@ -280,8 +333,8 @@ int main(int argc, char** argv)
     std::vector<std::vector<PresetFigures>> all(chosen.size());
     if (presets)
     {
-        std::printf("%-3s %-28s %-7s %7s %7s %7s %7s %6s %7s\n", "#", "preset", "mode", "a84", "a96", "a108",
-                    "LUFS", "clip", "DC/RMS");
+        std::printf("%-3s %-28s %-7s %7s %7s %7s %7s %7s %7s %7s %6s %7s %5s\n", "#", "preset", "mode", "a84",
+                    "a96", "a108", "h84", "h96", "h108", "LUFS", "clip", "DC/RMS", "kHz");
         juce::String name;
         int category = 0;
         for (int i = 0; SoundController::presetNameAndCategory({true, i}, name, category); ++i)
@@ -295,16 +348,21 @@ int main(int argc, char** argv)
                 PresetFigures f;
                 f.name = name.toStdString();
                 for (int k = 0; k < 3; ++k)
-                    f.alias[k] = aliasOf(setup, q, aliasNotes[k]);
+                {
+                    const NoteAlias a = aliasOf(setup, q, aliasNotes[k]);
+                    f.alias[k] = a.power;
+                    f.harmonic[k] = a.harmonic;
+                }
                 const Take c4 = render(setup, q, hostRate, false, {60}, 100, 2.0, 3.0);
                 f.loudness = maxMomentaryLoudness(c4.samples, hostRate);
                 f.dc = dcOverRms(c4.samples);
                 f.clipped = render(setup, q, hostRate, false, {std::begin(chordNotes), std::end(chordNotes)},
                                    100, 2.0, 2.0)
                                 .clipped;
-                std::printf("%-3d %-28s %-7s %7.1f %7.1f %7.1f %7.1f %6llu %7.4f\n", i, f.name.c_str(),
-                            chosen[m]->name, f.alias[0], f.alias[1], f.alias[2], f.loudness,
-                            (unsigned long long)f.clipped, f.dc);
+                std::printf("%-3d %-28s %-7s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %6llu %7.4f %5.1f\n",
+                            i, f.name.c_str(), chosen[m]->name, f.alias[0], f.alias[1], f.alias[2],
+                            f.harmonic[0], f.harmonic[1], f.harmonic[2], f.loudness,
+                            (unsigned long long)f.clipped, f.dc, c4.internalRate / 1000.0);
                 std::fflush(stdout);
                 all[m].push_back(f);
             }
