@@ -285,12 +285,41 @@ void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
         std::printf("\n");
     }
 }
+/** Measures one sound in each chosen mode, prints its row and keeps its figures. */
+void measureSound(int index, const std::string& name, const Setup& setup,
+                  const std::vector<const Mode*>& chosen, std::vector<std::vector<PresetFigures>>& all)
+{
+    for (size_t m = 0; m < chosen.size(); ++m)
+    {
+        const OutputQuality q = chosen[m]->quality;
+        PresetFigures f;
+        f.name = name;
+        for (int k = 0; k < 3; ++k)
+        {
+            const NoteAlias a = aliasOf(setup, q, aliasNotes[k]);
+            f.alias[k] = a.power;
+            f.harmonic[k] = a.harmonic;
+        }
+        const Take c4 = render(setup, q, hostRate, false, {60}, 100, 2.0, 3.0);
+        f.loudness = maxMomentaryLoudness(c4.samples, hostRate);
+        f.dc = dcOverRms(c4.samples);
+        f.clipped =
+            render(setup, q, hostRate, false, {std::begin(chordNotes), std::end(chordNotes)}, 100, 2.0, 2.0)
+                .clipped;
+        std::printf("%-3d %-28s %-7s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %6llu %7.4f %5.1f\n", index,
+                    f.name.c_str(), chosen[m]->name, f.alias[0], f.alias[1], f.alias[2], f.harmonic[0],
+                    f.harmonic[1], f.harmonic[2], f.loudness, (unsigned long long)f.clipped, f.dc,
+                    c4.internalRate / 1000.0);
+        std::fflush(stdout);
+        all[m].push_back(f);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<const Mode*> chosen = {&modes[0], &modes[1]};
-    std::string only;
+    std::string only, soundFile;
     bool stage = true, presets = true, levels = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -305,6 +334,8 @@ int main(int argc, char** argv)
         }
         else if (a == "--preset" && i + 1 < argc)
             only = argv[++i];
+        else if (a == "--sound" && i + 1 < argc)
+            soundFile = argv[++i];
         else if (a == "--levels")
             levels = true;
         else if (a == "--no-stage")
@@ -314,7 +345,7 @@ int main(int argc, char** argv)
         else
         {
             std::fprintf(stderr, "usage: zimla-measure [--quality classic|clean|both] [--preset NAME] "
-                                 "[--no-stage | --stage-only | --levels]\n");
+                                 "[--sound FILE.txt] [--no-stage | --stage-only | --levels]\n");
             return 2;
         }
     }
@@ -335,42 +366,27 @@ int main(int argc, char** argv)
     {
         std::printf("%-3s %-28s %-7s %7s %7s %7s %7s %7s %7s %7s %6s %7s %5s\n", "#", "preset", "mode", "a84",
                     "a96", "a108", "h84", "h96", "h108", "LUFS", "clip", "DC/RMS", "kHz");
+        if (!soundFile.empty())
+        {
+            const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(soundFile);
+            measureSound(-1, file.getFileNameWithoutExtension().toStdString(),
+                         soundFromText(file.loadFileAsString().toStdString()), chosen, all);
+        }
         juce::String name;
         int category = 0;
-        for (int i = 0; SoundController::presetNameAndCategory({true, i}, name, category); ++i)
+        for (int i = 0;
+             soundFile.empty() && SoundController::presetNameAndCategory({true, i}, name, category); ++i)
         {
             if (!only.empty() && name != juce::String(only))
                 continue;
-            const Setup setup = [i](SoundController& sound) { sound.loadPreset({true, i}); };
-            for (size_t m = 0; m < chosen.size(); ++m)
-            {
-                const OutputQuality q = chosen[m]->quality;
-                PresetFigures f;
-                f.name = name.toStdString();
-                for (int k = 0; k < 3; ++k)
-                {
-                    const NoteAlias a = aliasOf(setup, q, aliasNotes[k]);
-                    f.alias[k] = a.power;
-                    f.harmonic[k] = a.harmonic;
-                }
-                const Take c4 = render(setup, q, hostRate, false, {60}, 100, 2.0, 3.0);
-                f.loudness = maxMomentaryLoudness(c4.samples, hostRate);
-                f.dc = dcOverRms(c4.samples);
-                f.clipped = render(setup, q, hostRate, false, {std::begin(chordNotes), std::end(chordNotes)},
-                                   100, 2.0, 2.0)
-                                .clipped;
-                std::printf("%-3d %-28s %-7s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %6llu %7.4f %5.1f\n",
-                            i, f.name.c_str(), chosen[m]->name, f.alias[0], f.alias[1], f.alias[2],
-                            f.harmonic[0], f.harmonic[1], f.harmonic[2], f.loudness,
-                            (unsigned long long)f.clipped, f.dc, c4.internalRate / 1000.0);
-                std::fflush(stdout);
-                all[m].push_back(f);
-            }
+            measureSound(
+                i, name.toStdString(),
+                [i](SoundController& sound) {
+                    sound.loadPreset({true, i});
+                },
+                chosen, all);
         }
     }
-    if (stage)
-        for (const Mode* m : chosen)
-            printStage(*m);
     if (presets)
     {
         std::printf("\n");

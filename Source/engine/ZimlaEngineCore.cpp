@@ -93,6 +93,7 @@ void ZimlaEngine::prepareToPlay(double sampleRate, int blockLength)
     // twice (a bounce, then an export) gets the same samples, oscillator phases included.
     setRandomSeed(randomSeed);
     raisedRate = wantsRaisedRate();
+    cleanWaveTables = outputQuality == (int)OutputQuality::clean;
     prepareForRate(sampleRate, blockLength);
     startVoiceThreads();
 }

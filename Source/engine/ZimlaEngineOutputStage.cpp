@@ -31,10 +31,13 @@ bool ZimlaEngine::wantsRaisedRate() const
 bool ZimlaEngine::followRateNeed()
 {
     const juce::ScopedLock engineLock(*this);
+    program->playAntiAliasedBends(outputQuality == (int)OutputQuality::clean);
     const bool want = wantsRaisedRate();
-    if (want == raisedRate)
+    const bool cleanTables = outputQuality == (int)OutputQuality::clean;
+    if (want == raisedRate && cleanTables == cleanWaveTables)
         return false;
     raisedRate = want;
+    cleanWaveTables = cleanTables;
     if (!isPrepared())
         return false; // prepareToPlay takes it from here
     // The oscillators go on from where they stand, and the switch draws nothing from the
