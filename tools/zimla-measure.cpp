@@ -387,6 +387,9 @@ int main(int argc, char** argv)
                 chosen, all);
         }
     }
+    if (stage)
+        for (const Mode* m : chosen)
+            printStage(*m);
     if (presets)
     {
         std::printf("\n");
