@@ -54,7 +54,7 @@ void LYDAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
     // of its frequency range; the last level holds a single harmonic. At the raised rate the
     // ceiling is the one of a host running at the internal rate.
     double maxF = raised ? (double)internalRate : std::min((double)(float)sampleRate, (double)internalRate);
-    if (cleanWaveTables)
+    if (preparedClean)
     {
         double base = sampleRate;
         while (base >= 88000.0)

@@ -4,10 +4,10 @@
 #include "common/FourierTransform.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 
@@ -198,6 +198,32 @@ double harmonicAliasDb(const float* test, const float* reference, int n, int rat
         }
     }
     return std::max(-150.0, 10.0 * std::log10(std::max(worst, strongest * 1e-15) / strongest));
+}
+
+std::vector<double> partialLevelsDb(const std::vector<float>& x, double rate, size_t from, double seconds,
+                                    double f0, double maxHz)
+{
+    const auto n = std::min((size_t)std::llround(seconds * rate), x.size() > from ? x.size() - from : 0);
+    std::vector<double> window(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = 2.0 * std::numbers::pi * (double)i / (double)n;
+        window[i] = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+    }
+    std::vector<double> levels;
+    double strongest = 0.0;
+    for (int h = 1; h * f0 < maxHz; ++h)
+    {
+        const double w = 2.0 * std::numbers::pi * h * f0 / rate;
+        std::complex<double> sum = 0.0, turn = std::polar(1.0, -w), at = 1.0;
+        for (size_t i = 0; i < n; ++i, at *= turn)
+            sum += window[i] * (double)x[from + i] * at;
+        levels.push_back(std::abs(sum));
+        strongest = std::max(strongest, levels.back());
+    }
+    for (auto& l : levels)
+        l = 20.0 * std::log10(std::max(l, strongest * 1e-12) / std::max(strongest, 1e-300));
+    return levels;
 }
 
 double maxMomentaryLoudness(const std::vector<float>& x, double rate)

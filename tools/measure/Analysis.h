@@ -43,6 +43,12 @@ double estimatePitch(const std::vector<double>& p, double binHz);
     `rate`, `reference` n * ratio. -150 when there is none; NaN for a silent render. */
 double harmonicAliasDb(const float* test, const float* reference, int n, int ratio, double rate);
 
+/** Levels in dB, against the strongest of them, of the harmonics h * f0 (h = 1, 2, ...) below
+    `maxHz` over `seconds` from sample `from` of a render at `rate`: a Blackman-Harris-windowed
+    Fourier sum at each harmonic, which reads the same partial the same at any rate. */
+std::vector<double> partialLevelsDb(const std::vector<float>& x, double rate, std::size_t from,
+                                    double seconds, double f0, double maxHz);
+
 /** Loudest 400 ms (in steps of 100 ms) of a K-weighted signal, in LUFS for a stereo signal
     whose two channels both hold `x`. -inf for silence. */
 double maxMomentaryLoudness(const std::vector<float>& x, double rate);
