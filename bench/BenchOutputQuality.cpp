@@ -1,7 +1,8 @@
 // The cost of the clean output stage: eight held voices at 44.1 kHz, serial, in the classic and
 // the clean quality mode (the ratios are in the bench's summary). The start sound plays at the
-// usual internal rate in both; "FM Lead" bends audio-rate signals, so in clean mode its engine
-// runs at twice the usual rate and its output passes two decimators.
+// usual internal rate in both; "FM Lead" and "No Name1" bend audio-rate signals, so in clean
+// mode their engine runs at twice the usual rate and their output passes two decimators (and
+// No Name1's sine of a wave and FM Lead's play their anti-aliased twins).
 #include "engine/ZimlaEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +43,13 @@ void BM_RaisedRateQuality(benchmark::State& state)
 {
     playEightVoices(state, 52); // "FM Lead"
 }
+
+void BM_SyncedSoundQuality(benchmark::State& state)
+{
+    playEightVoices(state, 84); // "No Name1"
+}
 } // namespace
 
 BENCHMARK(BM_StartSoundQuality)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_RaisedRateQuality)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_SyncedSoundQuality)->Arg(0)->Arg(1)->UseRealTime();

@@ -1,6 +1,7 @@
 // The anti-aliased twins of sin, cos, min, max, int and sign.
 #include "formula/AntiAliasedNodes.h"
 
+#include "engine/ZimlaEngine.h"
 #include "formula/Anal.h"
 #include "formula/SineOfTurns.h"
 #include "formula/VocabularyNames.h"
@@ -101,8 +102,9 @@ void binaryTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first,
     n.uniform[voice] = false;
 }
 
-/** A sine of audio: the triangle-weighted mean over the last two steps (one sample late). */
-template <double Offset>
+/** A sine twin: the triangle-weighted mean over the last two steps, one sample late, from a
+    state that carries the previous sample's sine, cosine and ramp (see TriangleSine). */
+template <double Offset, bool Wraps>
 void sineTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
@@ -111,26 +113,15 @@ void sineTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, i
         return;
     const double* __restrict in = nodes[n.operand1].outputs[voice];
     double* __restrict out = n.ownBuffers[voice];
-    double before = n.previousInputs[voice][1], previous = n.previousInputs[voice][0];
+    double(&memory)[4] = n.previousInputs[voice];
+    TriangleSine sine{memory[0], memory[1], memory[2], memory[3]};
     for (int i = first; i < end; ++i)
-    {
-        const double x = in[i] + Offset;
-        out[i] = meanSineOfTurnsAcross(before, previous, x);
-        before = previous;
-        previous = x;
-    }
-    n.previousInputs[voice][0] = previous;
-    n.previousInputs[voice][1] = before;
+        out[i] = sine.next(in[i] + Offset, Wraps);
+    memory[0] = sine.x;
+    memory[1] = sine.sine;
+    memory[2] = sine.cosineLessOne;
+    memory[3] = sine.ramp;
     n.uniform[voice] = false;
-}
-
-/** A sine of a sum that holds a wrapping phase: the mean over the last step taken the short
-    way round (half a sample late). */
-template <double Offset>
-void phaseSineTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
-{
-    unaryTwin(p, node, nodes, voice, first, end,
-              [](double previous, double x) { return meanSineOfPhase(previous + Offset, x + Offset); });
 }
 
 void intTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
@@ -150,6 +141,32 @@ void maxTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, in
     binaryTwin(p, node, nodes, voice, first, end, meanMaximum);
 }
 
+/** A G curve of audio: the curve's mean over the step, by Simpson's rule on four parts (the
+    curves are drawn from straight pieces, which it follows closely between corners). */
+void curveTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    dataAnal& n = nodes[node];
+    n.evaluator1(p, n.operand1, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    const double* __restrict in = nodes[n.operand1].outputs[voice];
+    double* __restrict out = n.ownBuffers[voice];
+    const CFuncDrawer* curve = p->gCurves[n.symbolIndex].get();
+    double previous = n.previousInputs[voice][0];
+    for (int i = first; i < end; ++i)
+    {
+        const double x = in[i], d = 0.25 * (x - previous);
+        out[i] = curve == nullptr ? 0.0
+                                  : (curve->func(previous) + 4.0 * curve->func(previous + d) +
+                                     2.0 * curve->func(previous + 2.0 * d) +
+                                     4.0 * curve->func(previous + 3.0 * d) + curve->func(x)) /
+                                        12.0;
+        previous = x;
+    }
+    n.previousInputs[voice][0] = previous;
+    n.uniform[voice] = false;
+}
+
 struct Twins
 {
     Evaluator plain, twin, phaseTwin;
@@ -157,12 +174,13 @@ struct Twins
 const Twins* twins()
 {
     static const Twins table[] = {
-        {Anal::unairePointeurAnalList[sinFunction], &sineTwin<0.0>, &phaseSineTwin<0.0>},
-        {Anal::unairePointeurAnalList[cosFunction], &sineTwin<0.25>, &phaseSineTwin<0.25>},
+        {Anal::unairePointeurAnalList[sinFunction], &sineTwin<0.0, false>, &sineTwin<0.0, true>},
+        {Anal::unairePointeurAnalList[cosFunction], &sineTwin<0.25, false>, &sineTwin<0.25, true>},
         {Anal::unairePointeurAnalList[intFunction], &intTwin, &intTwin},
         {Anal::unairePointeurAnalList[signFunction], &signTwin, &signTwin},
         {Anal::binairePointeurAnalList[minFunction], &minTwin, &minTwin},
         {Anal::binairePointeurAnalList[maxFunction], &maxTwin, &maxTwin},
+        {Anal::unaireIndexedPointeurAnalList[curveFunction], &curveTwin, &curveTwin},
         {nullptr, nullptr, nullptr},
     };
     return table;
@@ -182,6 +200,42 @@ double meanSineOfTurnsAcross(double beforePrevious, double previous, double x)
     // step, and the plain mean less the ramp along the second.
     return rampedSineOfTurns(beforePrevious, previous) + meanSineOfTurns(previous, x) -
            rampedSineOfTurns(previous, x);
+}
+
+double meanSineOfPhaseAcross(double beforePrevious, double previous, double x)
+{
+    const double first = beforePrevious + turnStep(beforePrevious, previous);
+    const double second = previous + turnStep(previous, x);
+    return rampedSineOfTurns(beforePrevious, first) + meanSineOfTurns(previous, second) -
+           rampedSineOfTurns(previous, second);
+}
+
+double TriangleSine::next(double x0, bool wraps)
+{
+    const double d = wraps ? turnStep(x, x0) : x0 - x;
+    const double s0 = sineOfTurns(x0), c0 = cosineOfTurns(x0), c1 = cosineLessOne + 1.0;
+    double newRamp, mean;
+    if (std::abs(d) >= 2e-3)
+    {
+        // The ramp's integral and the plain mean from the ends' sines and cosines, which the
+        // next step reuses: two sines a sample.
+        const double w = 6.283185307179586 * d;
+        newRamp = -c0 / w + (s0 - sine) / (w * w);
+        mean = (c1 - c0) / w;
+    }
+    else
+    {
+        // Simpson's rule and the sinc's series, where those differences would cancel.
+        const double middle = sineOfTurns(x0 - 0.5 * d), pd = 3.141592653589793 * d;
+        newRamp = (2.0 * middle + s0) / 6.0;
+        mean = middle * (1.0 - pd * pd / 6.0);
+    }
+    const double y = ramp + mean - newRamp;
+    x = x0;
+    sine = s0;
+    cosineLessOne = c0 - 1.0;
+    ramp = newRamp;
+    return y;
 }
 
 double meanSineOfPhase(double previous, double x)

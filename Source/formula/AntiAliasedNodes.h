@@ -4,28 +4,38 @@
 // what a continuous signal gives through a one-sample box filter, so what the function adds
 // far above the internal rate is damped before it folds. The clean output stage plays them in
 // place of the plain functions at the nodes that bend audio (see AudioReach); classic never
-// does. They cost half a sample of delay (one for the sine of audio, below) and keep their
+// does. They cost half a sample of delay (a whole one for sines, below) and keep their
 // operands' last samples per voice.
 #pragma once
 
 #include "formula/dataAnal.h"
 
 /** The anti-aliased twin of a plain evaluator (sin, cos, min, max, int, sign), or null. A sine
-    or cosine whose operand holds a wrapping phase (`wraps`) takes each step the short way
-    round and averages over one step; one of any other audio averages over two steps under a
-    triangle (a second antiderivative), which damps what folds twice as far in decibels: a
-    sine of a wave with a sharp edge, as in a synced sound, sweeps through many turns at the
-    edge. */
+    or cosine averages over the last two steps under a triangle (a second antiderivative),
+    which damps what folds twice as far in decibels as one step does; when its operand holds a
+    wrapping phase (`wraps`) it takes each step the short way round. */
 Evaluator antiAliasedTwin(Evaluator plain, bool wraps);
 /** The plain evaluator of a twin, or the evaluator itself when it is none. */
 Evaluator plainOf(Evaluator e);
+
+/** The sine twins' state from sample to sample: the last input, its sine and cosine (less one,
+    so that a zeroed memory is the state of an input at 0) and the ramp integral of the step
+    that ended there. next() gives meanSineOfTurnsAcross (or, with `wraps`, its short-way
+    form) of the last two inputs and x for two sines a sample. */
+struct TriangleSine
+{
+    double x = 0.0, sine = 0.0, cosineLessOne = 0.0, ramp = 0.0;
+    double next(double x, bool wraps);
+};
 
 /** The means themselves, for tests: the function of x averaged from `previous` to `x`. */
 double meanSineOfTurns(double previous, double x);
 /** The sine averaged under a triangle over the two steps from `beforePrevious` to `x`. */
 double meanSineOfTurnsAcross(double beforePrevious, double previous, double x);
-/** The sine averaged over the step taken the short way round. */
+/** The sine averaged over the step taken the short way round, and the triangle-weighted mean
+    over two such steps. */
 double meanSineOfPhase(double previous, double x);
+double meanSineOfPhaseAcross(double beforePrevious, double previous, double x);
 double meanMinimum(double previousA, double previousB, double a, double b);
 double meanMaximum(double previousA, double previousB, double a, double b);
 double meanTruncation(double previous, double x);

@@ -158,7 +158,7 @@ struct Walk
         if (isAny(e, Anal::unairePointeurAnalList, unaryFunctionCount)) // dec, int, sign, log
             return twinOrPlain(operand1());
         if (e == Anal::unaireIndexedPointeurAnalList[curveFunction])
-            return bend(operand1());
+            return twinOrPlain(operand1());
 
         // Leaves.
         if (n.allocator == Anal::zeroaireIndexedBufferAllocator[vcoSymbol])

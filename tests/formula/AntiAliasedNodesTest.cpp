@@ -14,8 +14,9 @@ constexpr double twoPi = 6.283185307179586;
 constexpr int steps = 20000;
 
 /** The mean of f along the line from a to b, weighted by w(s) on s in [0, 1]. */
-double integrate(const std::function<double(double)>& f, double a, double b,
-                 const std::function<double(double)>& w = [](double) { return 1.0; })
+double integrate(
+    const std::function<double(double)>& f, double a, double b,
+    const std::function<double(double)>& w = [](double) { return 1.0; })
 {
     double sum = 0.0;
     for (int i = 0; i < steps; ++i)
@@ -26,15 +27,19 @@ double integrate(const std::function<double(double)>& f, double a, double b,
     return sum / steps;
 }
 
-double sine(double x) { return std::sin(twoPi * x); }
+double sine(double x)
+{
+    return std::sin(twoPi * x);
+}
 } // namespace
 
 TEST(AntiAliasedNodes, MeansAgreeWithTheIntegralAlongTheStep)
 {
     // Small steps (where a difference of antiderivatives would cancel), steps of whole turns,
     // steps across the corners of min, max, trunc and sign.
-    const double steps2[][3] = {{0.1, 0.3, 0.2},   {0.1, 0.1001, 0.1002}, {0.3, 2.1, 4.5}, {-1.2, 0.7, 0.69},
-                                {0.25, 0.25, 0.25}, {5.0, 5.0015, 5.004},  {-0.4, -2.9, 3.3}};
+    const double steps2[][3] = {{0.1, 0.3, 0.2},   {0.1, 0.1001, 0.1002}, {0.3, 2.1, 4.5},
+                                {-1.2, 0.7, 0.69}, {0.25, 0.25, 0.25},    {5.0, 5.0015, 5.004},
+                                {-0.4, -2.9, 3.3}};
     for (const auto& c : steps2)
     {
         SCOPED_TRACE(::testing::Message() << c[0] << " " << c[1] << " " << c[2]);
@@ -61,9 +66,30 @@ TEST(AntiAliasedNodes, MeansAgreeWithTheIntegralAlongTheStep)
     }
 }
 
+TEST(AntiAliasedNodes, TheSineTwinsStepGivesTheTriangleMeans)
+{
+    // Steps large and small, across whole turns and wraps, from a zeroed state.
+    const double inputs[] = {0.0, 0.3, 2.1, 2.1005, 2.101, -0.7, 0.4, 0.401, 5.2};
+    for (const bool wraps : {false, true})
+    {
+        TriangleSine sine;
+        double before = 0.0, previous = 0.0;
+        for (const double x : inputs)
+        {
+            const double expected = wraps ? meanSineOfPhaseAcross(before, previous, x)
+                                          : meanSineOfTurnsAcross(before, previous, x);
+            EXPECT_NEAR(sine.next(x, wraps), expected, 1e-11) << x << (wraps ? " wrapping" : "");
+            before = previous;
+            previous = x;
+        }
+    }
+}
+
 TEST(AntiAliasedNodes, APhaseThatWrapsMovesTheShortWayRound)
 {
     // From 0.98 to 0.01 a phase has moved 0.03 forward: the mean is that of the short step.
     EXPECT_NEAR(meanSineOfPhase(0.98, 0.01), integrate(sine, 0.98, 1.01), 1e-9);
     EXPECT_NEAR(meanSineOfPhase(0.2, 0.2), sine(0.2), 1e-15);
+    // Over two steps, the second across the wrap: the triangle over the unwrapped path.
+    EXPECT_NEAR(meanSineOfPhaseAcross(0.95, 0.99, 0.02), meanSineOfTurnsAcross(0.95, 0.99, 1.02), 1e-12);
 }

@@ -190,12 +190,7 @@ double harmonicAliasDb(const float* test, const float* reference, int n, int rat
         for (size_t j = k > reach ? k - reach : 0; j <= std::min(r.size() - 1, k + reach); ++j)
             there = std::max(there, r[j]);
         if (there * 100.0 < t[k])
-        {
             worst = t[k];
-            if (std::getenv("ZM_DEBUG"))
-                std::fprintf(stderr, "f0 %.1f peak %.1f Hz %.1f dB ref %.1f dB\n", f0, f,
-                             10 * std::log10(t[k] / strongest), 10 * std::log10(there / strongest + 1e-30));
-        }
     }
     return std::max(-150.0, 10.0 * std::log10(std::max(worst, strongest * 1e-15) / strongest));
 }
