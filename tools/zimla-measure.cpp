@@ -10,7 +10,9 @@
 //   both read 0.3 s after the note, or from the loudest 10 ms of a sound that has died by then;
 //   loudness: the loudest 400 ms of a C4 note at velocity 100 (K-weighted, LUFS-like);
 //   clipped: mixed samples beyond +-1 while 8 keys are held at velocity 100;
-//   DC / RMS of the C4 note.
+//   DC / RMS of the C4 note;
+//   rates: how far a held MIDI 72 moves between host rates of 44.1, 48, 88.2 and 96 kHz (the
+//   largest difference of a partial above -60 dB below 18 kHz).
 // Then the stage itself with test sounds: the decimation's response, a drawn saw's alias power,
 // and the low-pass filters' gain past their cutoff. The last lines sum each mode up.
 #include "engine/SoundController.h"
@@ -56,6 +58,7 @@ struct Take
     std::vector<float> samples;
     juce::uint64 clipped = 0;
     double internalRate = 0.0;
+    int latency = 0; // host samples
 };
 
 /** Plays `notes` at `velocity` from time 0 for `hold` seconds and renders `length` seconds. */
@@ -95,6 +98,7 @@ Take render(const Setup& setup, OutputQuality quality, double rate, bool engineA
     const EngineFacts facts = sound.facts();
     take.clipped = facts.clippedSamples;
     take.internalRate = facts.internalRate;
+    take.latency = sound.latencySamples();
     return take;
 }
 
@@ -154,7 +158,29 @@ struct PresetFigures
     double alias[3], harmonic[3];
     double loudness, dc;
     juce::uint64 clipped;
+    double rateSpread; // dB
 };
+
+/** How far the sound moves with the host rate: the largest difference, in dB, of a partial
+    above -60 dB below 18 kHz of a held MIDI 72 between a 44.1 kHz host and one at 48, 88.2 or
+    96 kHz, read over the same 0.4 s of the note. */
+double rateSpreadOf(const Setup& setup, OutputQuality quality)
+{
+    std::vector<double> first;
+    double spread = 0.0;
+    for (const double rate : {44100.0, 48000.0, 88200.0, 96000.0})
+    {
+        const Take take = render(setup, quality, rate, false, {72}, 100, 0.8, 0.8);
+        const auto from = (size_t)std::llround(0.3 * rate) + (size_t)take.latency;
+        const auto levels = partialLevelsDb(take.samples, rate, from, 0.4, 523.2511306011972, 18000.0);
+        if (first.empty())
+            first = levels;
+        for (size_t h = 0; h < levels.size() && h < first.size(); ++h)
+            if (first[h] > -60.0 || levels[h] > -60.0)
+                spread = std::max(spread, std::abs(levels[h] - first[h]));
+    }
+    return spread;
+}
 
 constexpr int sawNotes[] = {96, 105, 108};
 const char* const sawText = "WVFM \"WAVE1(VCO1)\"\nFTYP 4\nPOLY 1\nVCO1 \"f\"\nWAV1 (0, 0) (224, 200)\n";
@@ -227,7 +253,7 @@ void printLevels(const std::string& only)
 
 void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
 {
-    int over60[3] = {}, offSeries[3] = {}, clipping = 0, sounding = 0;
+    int over60[3] = {}, offSeries[3] = {}, clipping = 0, sounding = 0, moving = 0;
     double worst[3] = {-1000, -1000, -1000}, worstOff[3] = {-1000, -1000, -1000}, loudest = -1000,
            quietest = 1000, dc = 0;
     juce::uint64 mostClipped = 0;
@@ -258,15 +284,18 @@ void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
         if (f.clipped > mostClipped)
             mostClipped = f.clipped, clipName = f.name;
         dc = std::max(dc, f.dc);
+        moving += f.rateSpread > 1.0 ? 1 : 0;
     }
-    std::printf("summary %s: alias > -60 dB in %d/%d/%d presets at MIDI 84/96/108 (worst %.1f/%.1f/%.1f dB); "
-                "loudness %.1f..%.1f LUFS, spread %.1f dB over %d sounding (%s .. %s); %d presets clip "
-                "(most: %llu, %s); DC up to %.4f x RMS; harmonic check at 352.8 kHz: off-series peaks > "
-                "-60 dB in %d/%d/%d presets at MIDI 84/96/108 (worst %.1f/%.1f/%.1f dB)\n",
-                mode.name, over60[0], over60[1], over60[2], worst[0], worst[1], worst[2], quietest, loudest,
-                loudest - quietest, sounding, quietName.c_str(), loudName.c_str(), clipping,
-                (unsigned long long)mostClipped, clipName.empty() ? "-" : clipName.c_str(), dc, offSeries[0],
-                offSeries[1], offSeries[2], worstOff[0], worstOff[1], worstOff[2]);
+    std::printf(
+        "summary %s: alias > -60 dB in %d/%d/%d presets at MIDI 84/96/108 (worst %.1f/%.1f/%.1f dB); "
+        "loudness %.1f..%.1f LUFS, spread %.1f dB over %d sounding (%s .. %s); %d presets clip "
+        "(most: %llu, %s); DC up to %.4f x RMS; harmonic check at 352.8 kHz: off-series peaks > "
+        "-60 dB in %d/%d/%d presets at MIDI 84/96/108 (worst %.1f/%.1f/%.1f dB); %d presets move by more "
+        "than 1 dB between host rates\n",
+        mode.name, over60[0], over60[1], over60[2], worst[0], worst[1], worst[2], quietest, loudest,
+        loudest - quietest, sounding, quietName.c_str(), loudName.c_str(), clipping,
+        (unsigned long long)mostClipped, clipName.empty() ? "-" : clipName.c_str(), dc, offSeries[0],
+        offSeries[1], offSeries[2], worstOff[0], worstOff[1], worstOff[2], moving);
     // Which presets: at each note, those over -60 dB by either check, worst first.
     for (int k = 0; k < 3; ++k)
     {
@@ -303,13 +332,14 @@ void measureSound(int index, const std::string& name, const Setup& setup,
         const Take c4 = render(setup, q, hostRate, false, {60}, 100, 2.0, 3.0);
         f.loudness = maxMomentaryLoudness(c4.samples, hostRate);
         f.dc = dcOverRms(c4.samples);
+        f.rateSpread = rateSpreadOf(setup, q);
         f.clipped =
             render(setup, q, hostRate, false, {std::begin(chordNotes), std::end(chordNotes)}, 100, 2.0, 2.0)
                 .clipped;
-        std::printf("%-3d %-28s %-7s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %6llu %7.4f %5.1f\n", index,
-                    f.name.c_str(), chosen[m]->name, f.alias[0], f.alias[1], f.alias[2], f.harmonic[0],
+        std::printf("%-3d %-28s %-7s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %6llu %7.4f %5.1f %6.2f\n",
+                    index, f.name.c_str(), chosen[m]->name, f.alias[0], f.alias[1], f.alias[2], f.harmonic[0],
                     f.harmonic[1], f.harmonic[2], f.loudness, (unsigned long long)f.clipped, f.dc,
-                    c4.internalRate / 1000.0);
+                    c4.internalRate / 1000.0, f.rateSpread);
         std::fflush(stdout);
         all[m].push_back(f);
     }
@@ -364,8 +394,8 @@ int main(int argc, char** argv)
     std::vector<std::vector<PresetFigures>> all(chosen.size());
     if (presets)
     {
-        std::printf("%-3s %-28s %-7s %7s %7s %7s %7s %7s %7s %7s %6s %7s %5s\n", "#", "preset", "mode", "a84",
-                    "a96", "a108", "h84", "h96", "h108", "LUFS", "clip", "DC/RMS", "kHz");
+        std::printf("%-3s %-28s %-7s %7s %7s %7s %7s %7s %7s %7s %6s %7s %5s %6s\n", "#", "preset", "mode",
+                    "a84", "a96", "a108", "h84", "h96", "h108", "LUFS", "clip", "DC/RMS", "kHz", "rates");
         if (!soundFile.empty())
         {
             const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(soundFile);
