@@ -1,4 +1,4 @@
-// The anti-aliased twins of sin, cos, min, max, int and sign.
+// The anti-aliased twins of sin, cos, min, max, int, sign and the G curves.
 #include "formula/AntiAliasedNodes.h"
 
 #include "engine/ZimlaEngine.h"
@@ -236,12 +236,6 @@ double TriangleSine::next(double x0, bool wraps)
     cosineLessOne = c0 - 1.0;
     ramp = newRamp;
     return y;
-}
-
-double meanSineOfPhase(double previous, double x)
-{
-    const double step = turnStep(previous, x);
-    return sineOfTurns(x - 0.5 * step) * sincOfTurns(step);
 }
 
 double meanMinimum(double previousA, double previousB, double a, double b)

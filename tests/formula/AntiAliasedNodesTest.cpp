@@ -88,8 +88,10 @@ TEST(AntiAliasedNodes, TheSineTwinsStepGivesTheTriangleMeans)
 TEST(AntiAliasedNodes, APhaseThatWrapsMovesTheShortWayRound)
 {
     // From 0.98 to 0.01 a phase has moved 0.03 forward: the mean is that of the short step.
-    EXPECT_NEAR(meanSineOfPhase(0.98, 0.01), integrate(sine, 0.98, 1.01), 1e-9);
-    EXPECT_NEAR(meanSineOfPhase(0.2, 0.2), sine(0.2), 1e-15);
+    const double triangle = integrate(sine, 0.96, 0.98, [](double s) { return s; }) +
+                            integrate(sine, 0.98, 1.01, [](double s) { return 1.0 - s; });
+    EXPECT_NEAR(meanSineOfPhaseAcross(0.96, 0.98, 0.01), triangle, 1e-9);
+    EXPECT_NEAR(meanSineOfPhaseAcross(0.2, 0.2, 0.2), sine(0.2), 1e-15);
     // Over two steps, the second across the wrap: the triangle over the unwrapped path.
     EXPECT_NEAR(meanSineOfPhaseAcross(0.95, 0.99, 0.02), meanSineOfTurnsAcross(0.95, 0.99, 1.02), 1e-12);
 }
