@@ -67,7 +67,11 @@ public:
         ratio("start sound 8 voices: clean / classic output quality", "BM_StartSoundQuality/1/real_time",
               "BM_StartSoundQuality/0/real_time", true, "<= 1.3");
         ratio("FM Lead 8 voices: clean at the raised rate / classic", "BM_RaisedRateQuality/1/real_time",
-              "BM_RaisedRateQuality/0/real_time", true, "");
+              "BM_RaisedRateQuality/0/real_time", true, "<= 1.8");
+        ratio("No Name1 8 voices: clean at the raised rate / classic", "BM_SyncedSoundQuality/1/real_time",
+              "BM_SyncedSoundQuality/0/real_time", true, "<= 1.8");
+        ratio("clean decimator, 512 host samples: polyphase / direct form", "BM_Decimator/1",
+              "BM_Decimator/0", false, "");
         ratio("no key held: threaded / serial", "BM_EmptyEngine/1/real_time", "BM_EmptyEngine/0/real_time",
               true, "<= 1.0");
         ratio("wavForm / plain interpolated table read", "BM_WavForm", "BM_PlainTableRead", false, "");

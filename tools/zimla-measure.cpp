@@ -3,9 +3,16 @@
 //   alias power of a held note at MIDI 84, 96 and 108, rendered at 44.1 kHz, against a render
 //   at 176.4 kHz with the engine at that rate too (energy the 44.1 kHz render has where the
 //   reference is 20 dB quieter);
+//   the harmonic check of the same notes against a render at 352.8 kHz, twice the rate the
+//   engine runs at for a sound that bends audio-rate signals, so that what folds inside the
+//   engine shows: the loudest peak off the harmonic series of the note's pitch (estimated from
+//   that reference) where the reference is 20 dB quieter, against the strongest partial;
+//   both read 0.3 s after the note, or from the loudest 10 ms of a sound that has died by then;
 //   loudness: the loudest 400 ms of a C4 note at velocity 100 (K-weighted, LUFS-like);
 //   clipped: mixed samples beyond +-1 while 8 keys are held at velocity 100;
-//   DC / RMS of the C4 note.
+//   DC / RMS of the C4 note;
+//   rates: how far a held MIDI 72 moves between host rates of 44.1, 48, 88.2 and 96 kHz (the
+//   largest difference of a partial above -60 dB below 18 kHz).
 // Then the stage itself with test sounds: the decimation's response, a drawn saw's alias power,
 // and the low-pass filters' gain past their cutoff. The last lines sum each mode up.
 #include "engine/SoundController.h"
@@ -29,11 +36,13 @@ namespace
 {
 constexpr double hostRate = 44100.0;
 constexpr int referenceRatio = 4; // 176.4 kHz
+constexpr int insideRatio = 8;    // 352.8 kHz: twice the raised internal rate
 constexpr int hostBlock = 512;
 constexpr int aliasNotes[] = {84, 96, 108};
 constexpr int chordNotes[] = {48, 52, 55, 60, 64, 67, 71, 72};
-constexpr int spectrumLength = 16384; // at 44.1 kHz: 0.37 s
-constexpr double spectrumStart = 0.3; // seconds after the note, past most attacks
+constexpr int spectrumLength = 16384;     // at 44.1 kHz: 0.37 s
+constexpr double spectrumStart = 0.3;     // seconds after the note, past most attacks
+constexpr int shortSpectrumLength = 4096; // 93 ms, for a sound that has died by then
 
 struct Mode
 {
@@ -48,6 +57,8 @@ struct Take
 {
     std::vector<float> samples;
     juce::uint64 clipped = 0;
+    double internalRate = 0.0;
+    int latency = 0; // host samples
 };
 
 /** Plays `notes` at `velocity` from time 0 for `hold` seconds and renders `length` seconds. */
@@ -84,20 +95,33 @@ Take render(const Setup& setup, OutputQuality quality, double rate, bool engineA
         sound.processBlock(buffer, midi);
         take.samples.insert(take.samples.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
     }
-    take.clipped = sound.facts().clippedSamples;
+    const EngineFacts facts = sound.facts();
+    take.clipped = facts.clippedSamples;
+    take.internalRate = facts.internalRate;
+    take.latency = sound.latencySamples();
     return take;
 }
 
-/** Alias power of one note: the render at 44.1 kHz against the reference. */
-double aliasOf(const Setup& setup, OutputQuality quality, int note)
+struct NoteAlias
+{
+    double power;    // against the 176.4 kHz reference
+    double harmonic; // the harmonic check against the 352.8 kHz reference
+};
+
+/** The alias figures of one note: the render at 44.1 kHz against the references. */
+NoteAlias aliasOf(const Setup& setup, OutputQuality quality, int note)
 {
     const double length = spectrumStart + spectrumLength / hostRate + 0.01;
     const Take test = render(setup, quality, hostRate, false, {note}, 100, length, length);
     const Take reference =
         render(setup, quality, hostRate * referenceRatio, true, {note}, 100, length, length);
-    const auto at = (size_t)std::llround(spectrumStart * hostRate);
-    return aliasPowerDb(test.samples.data() + at, reference.samples.data() + at * referenceRatio,
-                        spectrumLength, referenceRatio);
+    const Take inside = render(setup, quality, hostRate * insideRatio, true, {note}, 100, length, length);
+    const SpectrumWindow w =
+        spectrumWindowFor(test.samples, hostRate, spectrumStart, spectrumLength, shortSpectrumLength);
+    return {aliasPowerDb(test.samples.data() + w.start, reference.samples.data() + w.start * referenceRatio,
+                         w.length, referenceRatio),
+            harmonicAliasDb(test.samples.data() + w.start, inside.samples.data() + w.start * insideRatio,
+                            w.length, insideRatio, hostRate)};
 }
 
 /** A test sound from its text form. */
@@ -131,11 +155,34 @@ double sineGainDb(OutputQuality quality, double rate, double frequency, int filt
 struct PresetFigures
 {
     std::string name;
-    double alias[3];
+    double alias[3], harmonic[3];
     double loudness, dc;
     juce::uint64 clipped;
+    double rateSpread; // dB
 };
 
+/** How far the sound moves with the host rate: the largest difference, in dB, of a partial
+    above -60 dB below 18 kHz of a held MIDI 72 between a 44.1 kHz host and one at 48, 88.2 or
+    96 kHz, read over the same 0.4 s of the note. */
+double rateSpreadOf(const Setup& setup, OutputQuality quality)
+{
+    std::vector<double> first;
+    double spread = 0.0;
+    for (const double rate : {44100.0, 48000.0, 88200.0, 96000.0})
+    {
+        const Take take = render(setup, quality, rate, false, {72}, 100, 0.8, 0.8);
+        const auto from = (size_t)std::llround(0.3 * rate) + (size_t)take.latency;
+        const auto levels = partialLevelsDb(take.samples, rate, from, 0.4, 523.2511306011972, 18000.0);
+        if (first.empty())
+            first = levels;
+        for (size_t h = 0; h < levels.size() && h < first.size(); ++h)
+            if (first[h] > -60.0 || levels[h] > -60.0)
+                spread = std::max(spread, std::abs(levels[h] - first[h]));
+    }
+    return spread;
+}
+
+constexpr int sawNotes[] = {96, 105, 108};
 const char* const sawText = "WVFM \"WAVE1(VCO1)\"\nFTYP 4\nPOLY 1\nVCO1 \"f\"\nWAV1 (0, 0) (224, 200)\n";
 
 void printStage(const Mode& mode)
@@ -144,9 +191,15 @@ void printStage(const Mode& mode)
     std::printf("  decimation gain at 44.1 kHz (dB):");
     for (const double f : {10000.0, 20000.0, 24100.0, 30000.0, 40000.0})
         std::printf("  %.0f Hz %.2f", f, sineGainDb(mode.quality, hostRate, f, 4, 0.0));
+    NoteAlias saw[3];
+    for (int k = 0; k < 3; ++k)
+        saw[k] = aliasOf(soundFromText(sawText), mode.quality, sawNotes[k]);
     std::printf("\n  drawn saw, filter off, alias power (dB):");
-    for (const int note : {96, 105, 108})
-        std::printf("  MIDI %d %.1f", note, aliasOf(soundFromText(sawText), mode.quality, note));
+    for (int k = 0; k < 3; ++k)
+        std::printf("  MIDI %d %.1f", sawNotes[k], saw[k].power);
+    std::printf("\n  drawn saw, filter off, harmonic check against 352.8 kHz (dB):");
+    for (int k = 0; k < 3; ++k)
+        std::printf("  MIDI %d %.1f", sawNotes[k], saw[k].harmonic);
     std::printf("\n");
     for (const int type : {0, 1})
     {
@@ -200,8 +253,9 @@ void printLevels(const std::string& only)
 
 void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
 {
-    int over60[3] = {}, clipping = 0, sounding = 0;
-    double worst[3] = {-1000, -1000, -1000}, loudest = -1000, quietest = 1000, dc = 0;
+    int over60[3] = {}, offSeries[3] = {}, clipping = 0, sounding = 0, moving = 0;
+    double worst[3] = {-1000, -1000, -1000}, worstOff[3] = {-1000, -1000, -1000}, loudest = -1000,
+           quietest = 1000, dc = 0;
     juce::uint64 mostClipped = 0;
     std::string loudName, quietName, clipName;
     for (const auto& f : figures)
@@ -211,6 +265,12 @@ void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
             {
                 worst[k] = std::max(worst[k], f.alias[k]);
                 over60[k] += f.alias[k] > -60.0 ? 1 : 0;
+            }
+        for (int k = 0; k < 3; ++k)
+            if (std::isfinite(f.harmonic[k]))
+            {
+                worstOff[k] = std::max(worstOff[k], f.harmonic[k]);
+                offSeries[k] += f.harmonic[k] > -60.0 ? 1 : 0;
             }
         if (std::isfinite(f.loudness))
         {
@@ -224,20 +284,72 @@ void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
         if (f.clipped > mostClipped)
             mostClipped = f.clipped, clipName = f.name;
         dc = std::max(dc, f.dc);
+        moving += f.rateSpread > 1.0 ? 1 : 0;
     }
-    std::printf("summary %s: alias > -60 dB in %d/%d/%d presets at MIDI 84/96/108 (worst %.1f/%.1f/%.1f dB); "
-                "loudness %.1f..%.1f LUFS, spread %.1f dB over %d sounding (%s .. %s); %d presets clip "
-                "(most: %llu, %s); DC up to %.4f x RMS\n",
-                mode.name, over60[0], over60[1], over60[2], worst[0], worst[1], worst[2], quietest, loudest,
-                loudest - quietest, sounding, quietName.c_str(), loudName.c_str(), clipping,
-                (unsigned long long)mostClipped, clipName.empty() ? "-" : clipName.c_str(), dc);
+    std::printf(
+        "summary %s: alias > -60 dB in %d/%d/%d presets at MIDI 84/96/108 (worst %.1f/%.1f/%.1f dB); "
+        "loudness %.1f..%.1f LUFS, spread %.1f dB over %d sounding (%s .. %s); %d presets clip "
+        "(most: %llu, %s); DC up to %.4f x RMS; harmonic check at 352.8 kHz: off-series peaks > "
+        "-60 dB in %d/%d/%d presets at MIDI 84/96/108 (worst %.1f/%.1f/%.1f dB); %d presets move by more "
+        "than 1 dB between host rates\n",
+        mode.name, over60[0], over60[1], over60[2], worst[0], worst[1], worst[2], quietest, loudest,
+        loudest - quietest, sounding, quietName.c_str(), loudName.c_str(), clipping,
+        (unsigned long long)mostClipped, clipName.empty() ? "-" : clipName.c_str(), dc, offSeries[0],
+        offSeries[1], offSeries[2], worstOff[0], worstOff[1], worstOff[2], moving);
+    // Which presets: at each note, those over -60 dB by either check, worst first.
+    for (int k = 0; k < 3; ++k)
+    {
+        std::vector<std::pair<double, std::string>> over;
+        for (const auto& f : figures)
+        {
+            const double a = std::isfinite(f.alias[k]) ? f.alias[k] : -1000.0;
+            const double h = std::isfinite(f.harmonic[k]) ? f.harmonic[k] : -1000.0;
+            if (std::max(a, h) > -60.0)
+                over.push_back({std::max(a, h), f.name});
+        }
+        std::sort(over.rbegin(), over.rend());
+        std::printf("  %s MIDI %d over -60 dB:", mode.name, aliasNotes[k]);
+        for (const auto& [db, name] : over)
+            std::printf(" %s %.1f;", name.c_str(), db);
+        std::printf("\n");
+    }
+}
+/** Measures one sound in each chosen mode, prints its row and keeps its figures. */
+void measureSound(int index, const std::string& name, const Setup& setup,
+                  const std::vector<const Mode*>& chosen, std::vector<std::vector<PresetFigures>>& all)
+{
+    for (size_t m = 0; m < chosen.size(); ++m)
+    {
+        const OutputQuality q = chosen[m]->quality;
+        PresetFigures f;
+        f.name = name;
+        for (int k = 0; k < 3; ++k)
+        {
+            const NoteAlias a = aliasOf(setup, q, aliasNotes[k]);
+            f.alias[k] = a.power;
+            f.harmonic[k] = a.harmonic;
+        }
+        const Take c4 = render(setup, q, hostRate, false, {60}, 100, 2.0, 3.0);
+        f.loudness = maxMomentaryLoudness(c4.samples, hostRate);
+        f.dc = dcOverRms(c4.samples);
+        f.rateSpread = rateSpreadOf(setup, q);
+        f.clipped =
+            render(setup, q, hostRate, false, {std::begin(chordNotes), std::end(chordNotes)}, 100, 2.0, 2.0)
+                .clipped;
+        std::printf("%-3d %-28s %-7s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %6llu %7.4f %5.1f %6.2f\n",
+                    index, f.name.c_str(), chosen[m]->name, f.alias[0], f.alias[1], f.alias[2], f.harmonic[0],
+                    f.harmonic[1], f.harmonic[2], f.loudness, (unsigned long long)f.clipped, f.dc,
+                    c4.internalRate / 1000.0, f.rateSpread);
+        std::fflush(stdout);
+        all[m].push_back(f);
+    }
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<const Mode*> chosen = {&modes[0], &modes[1]};
-    std::string only;
+    std::string only, soundFile;
     bool stage = true, presets = true, levels = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -252,6 +364,8 @@ int main(int argc, char** argv)
         }
         else if (a == "--preset" && i + 1 < argc)
             only = argv[++i];
+        else if (a == "--sound" && i + 1 < argc)
+            soundFile = argv[++i];
         else if (a == "--levels")
             levels = true;
         else if (a == "--no-stage")
@@ -261,7 +375,7 @@ int main(int argc, char** argv)
         else
         {
             std::fprintf(stderr, "usage: zimla-measure [--quality classic|clean|both] [--preset NAME] "
-                                 "[--no-stage | --stage-only | --levels]\n");
+                                 "[--sound FILE.txt] [--no-stage | --stage-only | --levels]\n");
             return 2;
         }
     }
@@ -280,34 +394,27 @@ int main(int argc, char** argv)
     std::vector<std::vector<PresetFigures>> all(chosen.size());
     if (presets)
     {
-        std::printf("%-3s %-28s %-7s %7s %7s %7s %7s %6s %7s\n", "#", "preset", "mode", "a84", "a96", "a108",
-                    "LUFS", "clip", "DC/RMS");
+        std::printf("%-3s %-28s %-7s %7s %7s %7s %7s %7s %7s %7s %6s %7s %5s %6s\n", "#", "preset", "mode",
+                    "a84", "a96", "a108", "h84", "h96", "h108", "LUFS", "clip", "DC/RMS", "kHz", "rates");
+        if (!soundFile.empty())
+        {
+            const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(soundFile);
+            measureSound(-1, file.getFileNameWithoutExtension().toStdString(),
+                         soundFromText(file.loadFileAsString().toStdString()), chosen, all);
+        }
         juce::String name;
         int category = 0;
-        for (int i = 0; SoundController::presetNameAndCategory({true, i}, name, category); ++i)
+        for (int i = 0;
+             soundFile.empty() && SoundController::presetNameAndCategory({true, i}, name, category); ++i)
         {
             if (!only.empty() && name != juce::String(only))
                 continue;
-            const Setup setup = [i](SoundController& sound) { sound.loadPreset({true, i}); };
-            for (size_t m = 0; m < chosen.size(); ++m)
-            {
-                const OutputQuality q = chosen[m]->quality;
-                PresetFigures f;
-                f.name = name.toStdString();
-                for (int k = 0; k < 3; ++k)
-                    f.alias[k] = aliasOf(setup, q, aliasNotes[k]);
-                const Take c4 = render(setup, q, hostRate, false, {60}, 100, 2.0, 3.0);
-                f.loudness = maxMomentaryLoudness(c4.samples, hostRate);
-                f.dc = dcOverRms(c4.samples);
-                f.clipped = render(setup, q, hostRate, false, {std::begin(chordNotes), std::end(chordNotes)},
-                                   100, 2.0, 2.0)
-                                .clipped;
-                std::printf("%-3d %-28s %-7s %7.1f %7.1f %7.1f %7.1f %6llu %7.4f\n", i, f.name.c_str(),
-                            chosen[m]->name, f.alias[0], f.alias[1], f.alias[2], f.loudness,
-                            (unsigned long long)f.clipped, f.dc);
-                std::fflush(stdout);
-                all[m].push_back(f);
-            }
+            measureSound(
+                i, name.toStdString(),
+                [i](SoundController& sound) {
+                    sound.loadPreset({true, i});
+                },
+                chosen, all);
         }
     }
     if (stage)

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <type_traits>
 
 namespace
 {
@@ -81,37 +80,65 @@ double SharpLowPassFilter::gainAt(double frequency) const
     return std::abs(g);
 }
 
-namespace
+const double* PolyphaseDecimator::filterBlock(const double* in, int count)
 {
-/** One 2:1 decimation: `history` holds the last 2 * reach inputs, followed by room for the
-    block. Output m is centred on input 2m, reach samples back. */
-template <class Filter, class Out>
-void decimateByTwo(const Filter& filter, double* history, const double* in, int count, Out* out)
-{
-    constexpr int reach = Filter::reach;
-    double* h = history;
+    double* h = history.data();
     std::copy(in, in + count, h + 2 * reach);
-    for (int m = 0; 2 * m < count; ++m)
+    // reach is even, so output m's centre, input reach + 2m, is the even sample reach / 2 + m.
+    const int phaseLength = reach + count / 2, outputs = count / 2, half = reach / 2;
+    double* __restrict e = evens.data();
+    double* __restrict o = odds.data();
+    for (int i = 0; i < phaseLength; ++i)
     {
-        const double y = filter.at(h + reach + 2 * m);
-        if constexpr (std::is_same_v<Out, float>)
-            out[m] = (float)std::clamp(y, -1.0, 1.0); // only a pathological mix rings past the ceiling
-        else
-            out[m] = y;
+        e[i] = h[2 * i];
+        o[i] = h[2 * i + 1];
+    }
+    double* __restrict y = sums.data();
+    for (int m = 0; m < outputs; ++m)
+        y[m] = centre * e[half + m];
+    for (int j = 1; j <= (int)evenTaps.size(); ++j)
+    {
+        const double t = evenTaps[(size_t)j - 1];
+        const double* __restrict before = e + half - j;
+        const double* __restrict after = e + half + j;
+        for (int m = 0; m < outputs; ++m)
+            y[m] += t * (before[m] + after[m]);
+    }
+    for (int j = 0; j < (int)oddTaps.size(); ++j)
+    {
+        const double t = oddTaps[(size_t)j];
+        const double* __restrict before = o + half - j - 1;
+        const double* __restrict after = o + half + j;
+        for (int m = 0; m < outputs; ++m)
+            y[m] += t * (before[m] + after[m]);
     }
     std::copy(h + count, h + count + 2 * reach, h);
+    return y;
 }
-} // namespace
+
+void PolyphaseDecimator::run(const double* in, int count, double* out)
+{
+    const double* y = filterBlock(in, count);
+    std::copy(y, y + count / 2, out);
+}
+
+void PolyphaseDecimator::run(const double* in, int count, float* out)
+{
+    const double* y = filterBlock(in, count);
+    for (int m = 0; m < count / 2; ++m)
+        out[m] = (float)std::clamp(y[m], -1.0, 1.0); // only a pathological mix rings past the ceiling
+}
 
 void CleanOutputStage::prepare(double internalRate, Conversion how, int maxInternalBlock)
 {
     conversion = how;
     dcCoefficient = 1.0 - 2.0 * std::numbers::pi * 5.0 / internalRate;
     const bool quartering = conversion == Conversion::quarter;
+    first.design(firstFilter, quartering ? maxInternalBlock : 0);
+    last.design(lastFilter, quartering ? maxInternalBlock / 2 : maxInternalBlock);
     history.assign(
-        (size_t)(2 * std::max(HalfBandFilter::reach, SharpLowPassFilter::reach) + maxInternalBlock + 2), 0.0);
-    firstHistory.assign(quartering ? (size_t)(2 * ShortHalfBandFilter::reach + maxInternalBlock + 4) : 0,
-                        0.0);
+        conversion == Conversion::interpolate ? (size_t)(HalfBandFilter::reach + maxInternalBlock + 2) : 0,
+        0.0);
     halfway.assign(quartering ? (size_t)(maxInternalBlock / 2 + 2) : 0, 0.0);
     upsampled.assign(conversion == Conversion::interpolate ? (size_t)(2 * maxInternalBlock + 2) : 0, 0.0);
     reset();
@@ -121,7 +148,8 @@ void CleanOutputStage::reset()
 {
     dcIn = dcOut = 0.0;
     std::fill(history.begin(), history.end(), 0.0);
-    std::fill(firstHistory.begin(), firstHistory.end(), 0.0);
+    first.reset();
+    last.reset();
 }
 
 int CleanOutputStage::latencyHostSamples() const
@@ -131,7 +159,7 @@ int CleanOutputStage::latencyHostSamples() const
     switch (conversion)
     {
         case Conversion::halve:
-            return HalfBandFilter::reach / 2;
+            return SharpLowPassFilter::reach / 2;
         case Conversion::quarter:
             return SharpLowPassFilter::reach / 2 + ShortHalfBandFilter::reach / 4;
         case Conversion::interpolate:
@@ -178,11 +206,11 @@ void CleanOutputStage::decimate(const double* in, int count, float* out)
 {
     if (conversion == Conversion::quarter)
     {
-        decimateByTwo(firstFilter, firstHistory.data(), in, count, halfway.data());
-        decimateByTwo(lastFilter, history.data(), halfway.data(), count / 2, out);
+        first.run(in, count, halfway.data());
+        last.run(halfway.data(), count / 2, out);
     }
     else
-        decimateByTwo(filter, history.data(), in, count, out);
+        last.run(in, count, out);
 }
 
 const double* CleanOutputStage::interpolate(const double* in, int count)

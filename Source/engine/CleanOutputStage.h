@@ -1,10 +1,12 @@
 // The clean quality mode's output stage: a DC blocker and a soft limiter on the mix, then
-// FIRs between the internal rate and the host rate (a half-band decimator when the engine runs
-// at twice the host rate, a short half-band and a sharp low-pass decimator in a row when it
-// runs at four times it, a half-band interpolator when it runs at half of it). Allocation happens in prepare
+// FIRs between the internal rate and the host rate (a sharp low-pass decimator when the engine
+// runs at twice the host rate, a short half-band and the sharp low-pass in a row when it runs
+// at four times it, a half-band interpolator when it runs at half of it). The decimators run
+// in polyphase form and compute only the samples they keep. Allocation happens in prepare
 // only; everything else runs on the audio thread.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,10 +37,12 @@ struct HalfBand
     }
     /** The filter's gain at `frequency`, a fraction of the higher rate (for tests and tools). */
     double gainAt(double frequency) const { return halfBandGain(taps.data(), Reach, frequency); }
+    /** The tap at offset +-k. */
+    double tap(int k) const { return k == 0 ? 0.5 : k % 2 == 0 ? 0.0 : taps[(size_t)(k - 1) / 2]; }
 };
 
-/** The converter next to the host rate: flat within 0.001 dB up to 0.2268 of the higher rate
-    (20 kHz at 88.2 kHz) and at least 90 dB down from 0.2732 of it (24.1 kHz). */
+/** The interpolator's filter, above 176 kHz: flat within 0.001 dB up to 0.2268 of the higher
+    rate (20 kHz at 88.2 kHz) and at least 90 dB down from 0.2732 of it (24.1 kHz). */
 using HalfBandFilter = HalfBand<72>;
 
 /** The first of two decimators, from four times the host rate to twice it. Its wide transition
@@ -48,12 +52,12 @@ using HalfBandFilter = HalfBand<72>;
     rejects it. */
 using ShortHalfBandFilter = HalfBand<20>;
 
-/** The last of two decimators, from twice the host rate to it, for sounds whose engine runs at
-    four times the host rate: they bend audio-rate signals and fill the band up to the internal
-    Nyquist, so that what lies just above the host Nyquist is as strong as what lies below. A
-    half-band filter is only 6 dB down at a quarter of its rate, and folds 22.05..24.1 kHz back
-    onto 20..22.05 kHz; this Kaiser-windowed low-pass (beta 10) is flat within 0.001 dB up to
-    0.2268 of its rate (20 kHz at 88.2 kHz) and at least 100 dB down from a quarter of it. */
+/** The decimator next to the host rate, from twice the host rate to it. A half-band filter is
+    only 6 dB down at a quarter of its rate and folds 22.05..24.1 kHz back onto 20..22.05 kHz:
+    the partials of a bright note there (the 11th of a saw at MIDI 96), and the sidebands of
+    sounds that bend audio. This Kaiser-windowed low-pass (beta 10) is flat within 0.001 dB up
+    to 0.2268 of its rate (20 kHz at 88.2 kHz) and at least 100 dB down from a quarter of it,
+    so nothing folds. */
 struct SharpLowPassFilter
 {
     static constexpr int reach = 140;     // taps at offsets -reach..reach
@@ -69,6 +73,53 @@ struct SharpLowPassFilter
         return y;
     }
     double gainAt(double frequency) const;
+    double tap(int k) const { return taps[(size_t)k]; }
+};
+
+/** A symmetric FIR decimating by two in polyphase form: the even and odd input samples apart,
+    each phase's taps run over contiguous samples for all the outputs of a block at once, and
+    only the outputs kept are computed. The same sums as the filter's `at` in another order, so
+    the same samples up to rounding. */
+class PolyphaseDecimator
+{
+public:
+    /** Message thread: the filter's taps (its reach must be even) and room for blocks of up
+        to `maxBlock` inputs. */
+    template <class Filter>
+    void design(const Filter& filter, int maxBlock)
+    {
+        static_assert(Filter::reach % 2 == 0);
+        reach = Filter::reach;
+        centre = filter.tap(0);
+        evenTaps.clear();
+        oddTaps.clear();
+        bool anyEven = false;
+        for (int k = 2; k <= reach; k += 2)
+            anyEven = anyEven || filter.tap(k) != 0.0;
+        for (int k = 2; anyEven && k <= reach; k += 2)
+            evenTaps.push_back(filter.tap(k));
+        for (int k = 1; k < reach; k += 2)
+            oddTaps.push_back(filter.tap(k));
+        history.assign((size_t)(2 * reach + maxBlock + 2), 0.0);
+        evens.assign((size_t)(reach + maxBlock / 2 + 1), 0.0);
+        odds.assign(evens.size(), 0.0);
+        sums.assign((size_t)(maxBlock / 2 + 1), 0.0);
+    }
+    void reset() { std::fill(history.begin(), history.end(), 0.0); }
+    int reachOf() const { return reach; }
+    /** `count` inputs (even) into count / 2 outputs; output m is centred on input 2m, `reach`
+        inputs back. Float outputs are clamped to +-1. */
+    void run(const double* in, int count, double* out);
+    void run(const double* in, int count, float* out);
+
+private:
+    const double* filterBlock(const double* in, int count);
+
+    int reach = 0;
+    double centre = 0.0;
+    std::vector<double> evenTaps, oddTaps; // taps at +-2j (j >= 1) and at +-(2j + 1)
+    std::vector<double> history;           // the last 2 * reach inputs, then the block
+    std::vector<double> evens, odds, sums;
 };
 
 class CleanOutputStage
@@ -108,10 +159,10 @@ private:
     HalfBandFilter filter;
     ShortHalfBandFilter firstFilter;
     SharpLowPassFilter lastFilter;
+    PolyphaseDecimator first, last; // the first of two decimators; the one next to the host rate
     Conversion conversion = Conversion::none;
     double dcCoefficient = 0.9996, dcIn = 0.0, dcOut = 0.0;
-    std::vector<double> history; // last 2 * reach (decimator) or reach (interpolator) inputs, then the block
-    std::vector<double> firstHistory; // the same for the first of two decimators
-    std::vector<double> halfway;      // between the two decimators
+    std::vector<double> history; // the interpolator's last reach inputs, then the block
+    std::vector<double> halfway; // between the two decimators
     std::vector<double> upsampled;
 };

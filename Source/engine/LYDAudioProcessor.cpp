@@ -46,15 +46,22 @@ void LYDAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
                                        : quadRate;
     internalRate = raised ? 2.0f * usualInternalRate : usualInternalRate;
     samplePeriod = 1.0 / (double)internalRate;
-    const double topRate = (double)internalRate * 0.15384615384615385; // 2/13 of the internal rate
+    double topRate = (double)internalRate * 0.15384615384615385; // 2/13 of the internal rate
 
     clearWav();
 
     // Each level keeps as many harmonics as fit under the ceiling maxF - topRate at the top
     // of its frequency range; the last level holds a single harmonic. At the raised rate the
     // ceiling is the one of a host running at the internal rate.
-    const double maxF =
-        raised ? (double)internalRate : std::min((double)(float)sampleRate, (double)internalRate);
+    double maxF = raised ? (double)internalRate : std::min((double)(float)sampleRate, (double)internalRate);
+    if (preparedClean)
+    {
+        double base = sampleRate;
+        while (base >= 88000.0)
+            base *= 0.5;
+        maxF = (double)(float)base;
+        topRate = (double)(float)(2.0 * base) * 0.15384615384615385;
+    }
     waveLevels.clear();
     int h = 1024;
     double m = 0.0;

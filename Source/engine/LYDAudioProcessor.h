@@ -54,6 +54,13 @@ public:
         allows, and whatever folds lies above the host's band, where the decimators remove it.
         Read by prepareToPlay; ignored with runAtHostRate. */
     bool raisedRate = false;
+    /** Prepared for the clean output quality: whatever the host rate, and at the raised rate
+        too, the wave tables hold what they hold for a host at 44.1 or 48 kHz (the host rate
+        halved until it is below 88 kHz), harmonics up to 30.5 kHz at 44.1 kHz and always below
+        the internal Nyquist frequency; and glides take the time they take at 44.1 kHz. A sound
+        then reads the same waves and glides alike at every host rate, and a function that
+        bends a wave bends no harmonic that folded when it was read. Read by prepareToPlay. */
+    bool preparedClean = false;
     RateBand rateBand = doubleRate;
     /** The internal rate the host rate would give without raisedRate. */
     float usualInternalRate = 88200.0f;

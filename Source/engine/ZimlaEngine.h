@@ -363,6 +363,8 @@ private:
     /** What prepareToPlay sets up for the rates and the block, voice threads aside. Engine
         lock held. (Core) */
     void prepareForRate(double sampleRate, int blockLength);
+    /** The glides' step per sample for the rates and the quality prepared. (Core) */
+    void setRampStep();
     /** Prepares the clean stage for the rates and block; by prepareForRate. */
     void prepareOutputStage();
     /** Tells the host the latency of the current quality's output stage. */

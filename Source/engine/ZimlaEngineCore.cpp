@@ -93,8 +93,18 @@ void ZimlaEngine::prepareToPlay(double sampleRate, int blockLength)
     // twice (a bounce, then an export) gets the same samples, oscillator phases included.
     setRandomSeed(randomSeed);
     raisedRate = wantsRaisedRate();
+    preparedClean = outputQuality == (int)OutputQuality::clean;
     prepareForRate(sampleRate, blockLength);
     startVoiceThreads();
+}
+
+void ZimlaEngine::setRampStep()
+{
+    // The voice gain's fade-in and the smoothing operator step per sample: at the raised rate
+    // they take the same time as at the usual one. In clean mode they take the same time at
+    // every host rate, that of 44.1 kHz: how far two oscillators drift apart while their
+    // frequencies glide in decides how their sum or their modulation sounds.
+    rampStep = 0.001 * (preparedClean ? 88200.0 : (double)usualInternalRate) / (double)internalRate;
 }
 
 void ZimlaEngine::prepareForRate(double sampleRate, int blockLength)
@@ -102,9 +112,7 @@ void ZimlaEngine::prepareForRate(double sampleRate, int blockLength)
     LYDAudioProcessor::prepareToPlay(sampleRate, blockLength);
     sampleCount = previousSampleCount = blockSize;
     lastWrittenSample = blockSize - 1;
-    // The voice gain's fade-in and the smoothing operator step per sample: at the raised rate
-    // they take the same time as at the usual one.
-    rampStep = 0.001 * (double)usualInternalRate / (double)internalRate;
+    setRampStep();
     noiseHold = internalRate > usualInternalRate ? 2 : 1;
     fadeLength = std::max(1, juce::roundToInt(fadeSeconds * internalRate));
     oddSampleCarry = false;

@@ -31,10 +31,21 @@ bool ZimlaEngine::wantsRaisedRate() const
 bool ZimlaEngine::followRateNeed()
 {
     const juce::ScopedLock engineLock(*this);
+    program->playAntiAliasedBends(outputQuality == (int)OutputQuality::clean);
     const bool want = wantsRaisedRate();
-    if (want == raisedRate)
+    const bool clean = outputQuality == (int)OutputQuality::clean;
+    if (want == raisedRate && clean == preparedClean)
         return false;
+    if (want == raisedRate && hostSampleRate < 88000.0)
+    {
+        // Below 88 kHz, at the usual rate, both qualities read the same tables: only the glides
+        // change, and nothing needs preparing again.
+        preparedClean = clean;
+        setRampStep();
+        return false;
+    }
     raisedRate = want;
+    preparedClean = clean;
     if (!isPrepared())
         return false; // prepareToPlay takes it from here
     // The oscillators go on from where they stand, and the switch draws nothing from the

@@ -1,6 +1,8 @@
 // The static look at a compiled formula that tells whether it bends audio-rate signals.
 #include "formula/AudioReach.h"
 
+#include "formula/AntiAliasedNodes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +16,17 @@ struct Walk
     const AudioReach (&vcoLeaves)[slotCount];
     const AudioReach (&yLeaves)[slotCount];
     bool bends = false;
+    std::vector<BendSite>* twinned = nullptr;
+    BendSite here; // where the node being looked at stores its evaluator
+
+    /** A bend that has an anti-aliased twin, which plays unless the bent signal is noise. */
+    AudioReach twinnedBend(const AudioReach& a, const AudioReach& b = {})
+    {
+        const AudioReach r = bend(a, b);
+        if (r.kind != AudioReach::steady && !r.noisy && twinned != nullptr)
+            twinned->push_back(here);
+        return r;
+    }
 
     AudioReach audio()
     {
@@ -28,7 +41,9 @@ struct Walk
         if (a.kind == AudioReach::steady && b.kind == AudioReach::steady)
             return {};
         bends = true;
-        return audio();
+        AudioReach r = audio();
+        r.noisy = a.noisy || b.noisy;
+        return r;
     }
 
     static bool isAny(Evaluator e, const Evaluator* list, int count)
@@ -37,6 +52,23 @@ struct Walk
     }
 
     AudioReach sum(const AudioReach& a, const AudioReach& b, bool minus)
+    {
+        AudioReach r = linearSum(a, b, minus);
+        r.wraps = a.wraps || b.wraps;
+        r.noisy = a.noisy || b.noisy;
+        return r;
+    }
+
+    AudioReach product(const AudioReach& a, const AudioReach& b, bool divide)
+    {
+        AudioReach r = linearProduct(a, b, divide);
+        const bool byAudio = divide && b.kind != AudioReach::steady;
+        r.wraps = !byAudio && r.kind != AudioReach::steady && (a.wraps || b.wraps);
+        r.noisy = a.noisy || b.noisy;
+        return r;
+    }
+
+    AudioReach linearSum(const AudioReach& a, const AudioReach& b, bool minus)
     {
         if (a.kind == AudioReach::steady && b.kind == AudioReach::steady)
         {
@@ -52,7 +84,7 @@ struct Walk
         return audio();
     }
 
-    AudioReach product(const AudioReach& a, const AudioReach& b, bool divide)
+    AudioReach linearProduct(const AudioReach& a, const AudioReach& b, bool divide)
     {
         if (divide && b.kind != AudioReach::steady)
             return bend(b);
@@ -80,14 +112,20 @@ struct Walk
     {
         if (a.kind == AudioReach::phase && !(sine && a.scale > largestSineMultiple))
             return audio();
-        return bend(a);
+        return sine ? twinnedBend(a) : bend(a);
     }
 
-    AudioReach of(int index, Evaluator e)
+    AudioReach of(int index, Evaluator e, BendSite site)
     {
+        e = plainOf(e);
         const dataAnal& n = formula.nodes[index];
-        auto operand1 = [&] { return of(n.operand1, n.evaluator1); };
-        auto operand2 = [&] { return of(n.operand2, n.evaluator2); };
+        auto operand1 = [&] { return of(n.operand1, n.evaluator1, {index, 1}); };
+        auto operand2 = [&] { return of(n.operand2, n.evaluator2, {index, 2}); };
+        auto twinOrPlain = [&](const AudioReach& a, const AudioReach& b = {})
+        {
+            here = site;
+            return antiAliasedTwin(e, false) != nullptr ? twinnedBend(a, b) : bend(a, b);
+        };
 
         if (e == &floatFuncAnal)
         {
@@ -103,17 +141,24 @@ struct Walk
         if (e == &powFuncAnal || isAny(e, Anal::binairePointeurAnalList, binaryFunctionCount)) // ^, min, max
         {
             const AudioReach a = operand1();
-            return bend(a, operand2());
+            const AudioReach b = operand2();
+            return twinOrPlain(a, b);
         }
         if (e == &smooth_operator)
             return operand1();
         if (e == Anal::unairePointeurAnalList[cosFunction] || e == Anal::unairePointeurAnalList[sinFunction])
-            return oscillator(operand1(), true);
+        {
+            const AudioReach a = operand1();
+            here = site;
+            here.wraps = a.wraps;
+            return oscillator(a, true);
+        }
         if (e == Anal::unaireIndexedPointeurAnalList[waveFunction])
             return oscillator(operand1(), false);
-        if (isAny(e, Anal::unairePointeurAnalList, unaryFunctionCount) || // dec, int, sign, log
-            e == Anal::unaireIndexedPointeurAnalList[curveFunction])
-            return bend(operand1());
+        if (isAny(e, Anal::unairePointeurAnalList, unaryFunctionCount)) // dec, int, sign, log
+            return twinOrPlain(operand1());
+        if (e == Anal::unaireIndexedPointeurAnalList[curveFunction])
+            return twinOrPlain(operand1());
 
         // Leaves.
         if (n.allocator == Anal::zeroaireIndexedBufferAllocator[vcoSymbol])
@@ -121,7 +166,11 @@ struct Walk
         if (e == Anal::zeroaireIndexedPointeurAnalList[ySymbol])
             return yLeaves[std::clamp(n.symbolIndex, 0, slotCount - 1)];
         if (e == Anal::zeroairePointeurAnalList[noiseSymbol])
-            return audio();
+        {
+            AudioReach r = audio();
+            r.noisy = true;
+            return r;
+        }
         return {};
     }
 };
@@ -132,8 +181,20 @@ AudioReach audioReachOf(const Anal& formula, const AudioReach (&vcoLeaves)[slotC
 {
     if (formula.root() == nullptr || formula.rootEvaluator == nullptr)
         return {};
-    Walk walk{formula, vcoLeaves, yLeaves};
-    AudioReach r = walk.of(formula.nodeCount - 1, formula.rootEvaluator);
+    Walk walk{formula, vcoLeaves, yLeaves, false, nullptr, {}};
+    AudioReach r = walk.of(formula.nodeCount - 1, formula.rootEvaluator, {});
+    r.bends = walk.bends;
+    return r;
+}
+
+AudioReach audioReachOf(const Anal& formula, const AudioReach (&vcoLeaves)[slotCount],
+                        const AudioReach (&yLeaves)[slotCount], std::vector<BendSite>& twinnedBends)
+{
+    if (formula.root() == nullptr || formula.rootEvaluator == nullptr)
+        return {};
+    Walk walk{formula, vcoLeaves, yLeaves, false, nullptr, {}};
+    walk.twinned = &twinnedBends;
+    AudioReach r = walk.of(formula.nodeCount - 1, formula.rootEvaluator, {});
     r.bends = walk.bends;
     return r;
 }
@@ -142,5 +203,6 @@ AudioReach vcoLeafReach(const AudioReach& frequency)
 {
     AudioReach r;
     r.kind = frequency.kind == AudioReach::steady ? AudioReach::phase : AudioReach::audio;
+    r.wraps = true; // modulated or not, a VCO is a phase kept within one turn
     return r;
 }

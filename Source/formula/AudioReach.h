@@ -20,6 +20,8 @@
 
 #include "formula/Anal.h"
 
+#include <vector>
+
 struct AudioReach
 {
     enum Kind
@@ -36,12 +38,31 @@ struct AudioReach
     double scale = 1.0;
     /** Some node of the formula bends an audio-rate signal. */
     bool bends = false;
+    /** The signal holds a VCO phase, which wraps by whole turns (so does any integer
+        multiple of it): a jump of a whole turn is no motion to a sine of it. */
+    bool wraps = false;
+    /** The signal holds noise: a bend of it keeps its plain function, since averaging between
+        random samples only dulls the noise, which has nothing to fold. */
+    bool noisy = false;
+};
+
+/** Where a node that bends audio stores its evaluator: in its parent's evaluator1 (operand 1)
+    or evaluator2 (operand 2), or, for the root (parent -1), in the formula's rootEvaluator. */
+struct BendSite
+{
+    int parent = -1;
+    int operand = 0;
+    bool wraps = false; // the bent operand holds a wrapping phase
 };
 
 /** The reach of a compiled formula. `vcoLeaves` and `yLeaves` say what the leaves VCO1..VCO9
     and Y1..Y9 read as (a VCO as a phase, or audio when it is modulated at audio rate). */
 AudioReach audioReachOf(const Anal& formula, const AudioReach (&vcoLeaves)[slotCount],
                         const AudioReach (&yLeaves)[slotCount]);
+/** The same, also listing the bends that have an anti-aliased twin (sin, cos, min, max, int,
+    sign of audio; see AntiAliasedNodes), whether the formula plays the twins or not. */
+AudioReach audioReachOf(const Anal& formula, const AudioReach (&vcoLeaves)[slotCount],
+                        const AudioReach (&yLeaves)[slotCount], std::vector<BendSite>& twinnedBends);
 
 /** How a VCO leaf reads, from the reach of its frequency formula. */
 AudioReach vcoLeafReach(const AudioReach& frequency);

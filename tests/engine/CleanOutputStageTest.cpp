@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <type_traits>
 
 namespace
 {
@@ -89,6 +91,33 @@ TEST(CleanOutputStage, HalfBandFilterIsFlatThenRejects)
         EXPECT_LT(dB(filter.gainAt(hz / 88200.0)), -90.0) << hz;
 }
 
+TEST(CleanOutputStage, PolyphaseDecimatorsGiveTheDirectFormsSamples)
+{
+    // Blocks of several sizes in a row, so that the history carries over between them.
+    auto check = [](const auto& filter)
+    {
+        constexpr int reach = std::decay_t<decltype(filter)>::reach;
+        PolyphaseDecimator decimator;
+        decimator.design(filter, 256);
+        std::vector<double> input(2 * reach, 0.0), output;
+        uint32_t state = 12345;
+        for (const int block : {256, 2, 64, 130})
+        {
+            std::vector<double> in((size_t)block), out((size_t)block / 2);
+            for (auto& x : in)
+                x = ((state = state * 1664525u + 1013904223u) >> 8) / 8388608.0 - 1.0;
+            decimator.run(in.data(), block, out.data());
+            input.insert(input.end(), in.begin(), in.end());
+            output.insert(output.end(), out.begin(), out.end());
+        }
+        for (size_t m = 0; m < output.size(); ++m)
+            ASSERT_NEAR(output[m], filter.at(input.data() + reach + 2 * m), 1e-14) << m;
+    };
+    check(SharpLowPassFilter{});
+    check(ShortHalfBandFilter{});
+    check(HalfBandFilter{});
+}
+
 TEST(CleanOutputStage, DecimatorPassesTheAudioBandAndRejectsWhatWouldFoldBack)
 {
     // At 44.1 kHz the engine runs at 88.2 kHz: a sine above 22.05 kHz could only come out folded.
@@ -96,7 +125,8 @@ TEST(CleanOutputStage, DecimatorPassesTheAudioBandAndRejectsWhatWouldFoldBack)
     {
         double hz, lowest, highest; // dB
     } cases[] = {{1000, -0.1, 0.1},      {10000, -0.1, 0.1},     {20000, -0.1, 0.1},
-                 {24100, -400.0, -90.0}, {30000, -400.0, -90.0}, {40000, -400.0, -90.0}};
+                 {22100, -400.0, -90.0}, {24100, -400.0, -90.0}, {30000, -400.0, -90.0},
+                 {40000, -400.0, -90.0}};
     for (const auto& c : cases)
     {
         const double gain = cleanGainDb(44100.0, c.hz);
@@ -137,7 +167,7 @@ TEST(CleanOutputStage, LatencyIsReportedAndBlocksOfAnySizeGiveTheSameSamples)
     {
         double rate;
         int latency;
-    } cases[] = {{44100.0, 36}, {48000.0, 36}, {96000.0, 0}, {192000.0, 72}};
+    } cases[] = {{44100.0, 70}, {48000.0, 70}, {96000.0, 0}, {192000.0, 72}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.rate);

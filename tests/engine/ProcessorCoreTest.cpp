@@ -27,30 +27,39 @@ TEST(ProcessorCore, RateBandsGiveInternalRateBlockAndWaveLevels)
         {192000, 3, 96000, 2, {186, 33, 6, 1}}, // an odd host block carries one sample more than half of it
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.rate);
-        ZimlaEngine p;
-        p.prepareToPlay(c.rate, c.hostBlock);
-        EXPECT_EQ(p.internalRate, c.internalRate);
-        EXPECT_DOUBLE_EQ(p.samplePeriod, 1.0 / c.internalRate);
-        EXPECT_EQ(p.blockSize, c.blockSize);
-        EXPECT_EQ(p.timing().sampleCount, c.blockSize);
-        EXPECT_EQ(p.timing().previousSampleCount, c.blockSize);
-        EXPECT_EQ(p.buffers().mixBuffer.size(), (size_t)c.blockSize);
-        // Every rate in a band has the same counts: 33 * 2/11 is exactly 6, which a truncated
-        // division can make 5 at some rates (88 000 and 176 000 among them).
-        std::vector<int> h;
-        for (const auto& l : p.waveLevels)
-            h.push_back(l.harmonics);
-        EXPECT_EQ(h, c.harmonics);
-        // Every level's harmonics stay under the same ceiling at the top of its range.
-        const double ceiling = std::min(c.rate, (double)c.internalRate) - c.internalRate * 2.0 / 13.0;
-        for (size_t j = 0; j + 1 < p.waveLevels.size(); ++j)
-            EXPECT_LE(p.waveLevels[j].harmonics * p.waveLevels[j + 1].step, ceiling * (1 + 1e-9));
-        EXPECT_GT(p.waveLevels.back().step, 0.5 * c.internalRate * 2.0 / 13.0);
-        for (auto& tables : p.curves().waveTables)
-            EXPECT_EQ(tables.size(), p.waveLevels.size() + 1);
-    }
+        for (const auto quality : {OutputQuality::classic, OutputQuality::clean})
+        {
+            SCOPED_TRACE(c.rate);
+            const bool clean = quality == OutputQuality::clean;
+            ZimlaEngine p;
+            p.setOutputQuality(quality);
+            p.prepareToPlay(c.rate, c.hostBlock);
+            EXPECT_EQ(p.internalRate, c.internalRate);
+            EXPECT_DOUBLE_EQ(p.samplePeriod, 1.0 / c.internalRate);
+            EXPECT_EQ(p.blockSize, c.blockSize);
+            EXPECT_EQ(p.timing().sampleCount, c.blockSize);
+            EXPECT_EQ(p.timing().previousSampleCount, c.blockSize);
+            EXPECT_EQ(p.buffers().mixBuffer.size(), (size_t)c.blockSize);
+            // Every rate in a band has the same counts: 33 * 2/11 is exactly 6, which a truncated
+            // division can make 5 at some rates (88 000 and 176 000 among them). Clean mode's
+            // tables are those of a 44.1 or 48 kHz host at every rate.
+            std::vector<int> h;
+            for (const auto& l : p.waveLevels)
+                h.push_back(l.harmonics);
+            const std::vector<int> cleanHarmonics{455, 202, 89, 39, 17, 7, 3, 1};
+            EXPECT_EQ(h, clean ? cleanHarmonics : c.harmonics);
+            // Every level's harmonics stay under the same ceiling at the top of its range.
+            double base = c.rate;
+            while (clean && base >= 88000.0)
+                base *= 0.5;
+            const double top = clean ? 2.0 * base * 2.0 / 13.0 : c.internalRate * 2.0 / 13.0;
+            const double ceiling = (clean ? base : std::min(c.rate, (double)c.internalRate)) - top;
+            for (size_t j = 0; j + 1 < p.waveLevels.size(); ++j)
+                EXPECT_LE(p.waveLevels[j].harmonics * p.waveLevels[j + 1].step, ceiling * (1 + 1e-9));
+            EXPECT_GT(p.waveLevels.back().step, 0.5 * top);
+            for (auto& tables : p.curves().waveTables)
+                EXPECT_EQ(tables.size(), p.waveLevels.size() + 1);
+        }
 }
 
 TEST(ProcessorCore, WaveLevelStepsAt44100)

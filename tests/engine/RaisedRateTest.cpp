@@ -74,8 +74,8 @@ TEST(RaisedRate, CleanModeFollowsTheNeedAndClassicNeverSwitches)
         double hostRate;
         double usualRate, raisedRate; // internal, Hz
         int usualLatency, raisedLatency;
-    } cases[] = {{44100.0, 88200.0, 176400.0, 36, 75},
-                 {96000.0, 96000.0, 192000.0, 0, 36},
+    } cases[] = {{44100.0, 88200.0, 176400.0, 70, 75},
+                 {96000.0, 96000.0, 192000.0, 0, 70},
                  {192000.0, 96000.0, 192000.0, 72, 0}};
     for (const auto& c : cases)
     {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 
@@ -81,6 +83,142 @@ double aliasPowerDb(const float* test, const float* reference, int n, int ratio)
     if (!(total > 1e-18))
         return std::numeric_limits<double>::quiet_NaN();
     return 10.0 * std::log10(std::max(alias, total * 1e-15) / total);
+}
+
+SpectrumWindow spectrumWindowFor(const std::vector<float>& x, double rate, double usualStart, int length,
+                                 int shortLength)
+{
+    const auto frame = (size_t)std::llround(0.01 * rate);
+    const auto usual = (size_t)std::llround(usualStart * rate);
+    double loudest = 0.0, loudestThere = 0.0;
+    size_t loudestAt = 0;
+    for (size_t start = 0; start + frame <= x.size(); start += frame)
+    {
+        const double level = rms(x, start, start + frame);
+        if (level > loudest)
+            loudest = level, loudestAt = start;
+        if (start >= usual && start < usual + (size_t)length)
+            loudestThere = std::max(loudestThere, level);
+    }
+    if (loudestThere * 100.0 >= loudest || loudestAt + (size_t)shortLength > x.size())
+        return {usual, length};
+    return {loudestAt, shortLength};
+}
+
+namespace
+{
+/** Bins k > 4 (past the window's DC lobe) that are local maxima. */
+std::vector<size_t> peaksOf(const std::vector<double>& p)
+{
+    std::vector<size_t> peaks;
+    for (size_t k = 5; k + 1 < p.size(); ++k)
+        if (p[k] > p[k - 1] && p[k] >= p[k + 1])
+            peaks.push_back(k);
+    return peaks;
+}
+
+/** How far a component may lie from a partial and still be that partial: the window's main
+    lobe, and a little more higher up, where vibrato and glide spread a partial. */
+double toleranceHz(double f, double binHz)
+{
+    return 4.0 * binHz + 0.005 * f;
+}
+
+bool onSeries(double f, double f0, double binHz)
+{
+    const double h = std::round(f / f0);
+    return h >= 1.0 && std::abs(f - h * f0) <= toleranceHz(f, binHz);
+}
+} // namespace
+
+double estimatePitch(const std::vector<double>& p, double binHz)
+{
+    const auto peaks = peaksOf(p);
+    if (peaks.empty())
+        return 0.0;
+    size_t top = peaks[0];
+    for (const size_t k : peaks)
+        if (p[k] > p[top])
+            top = k;
+    // The strongest peak's frequency between bins, from the parabola through its log powers.
+    double offset = 0.0;
+    if (top + 1 < p.size() && p[top - 1] > 0.0 && p[top + 1] > 0.0)
+    {
+        const double a = std::log(p[top - 1]), b = std::log(p[top]), c = std::log(p[top + 1]);
+        const double d = a - 2.0 * b + c;
+        offset = d < 0.0 ? 0.5 * (a - c) / d : 0.0;
+    }
+    const double strongest = ((double)top + offset) * binHz;
+    double best = strongest, leastOff = 0.0;
+    for (int divisor = 1; divisor <= 8; ++divisor)
+    {
+        const double f0 = strongest / divisor;
+        double off = 0.0;
+        for (const size_t k : peaks)
+            if (p[k] > p[top] * 1e-5 && !onSeries((double)k * binHz, f0, binHz))
+                off += p[k];
+        if (off == 0.0)
+            return f0;
+        if (divisor == 1 || off < leastOff)
+            leastOff = off, best = f0;
+    }
+    return best;
+}
+
+double harmonicAliasDb(const float* test, const float* reference, int n, int ratio, double rate)
+{
+    const auto t = powerSpectrum(test, n);
+    auto r = powerSpectrum(reference, n * ratio);
+    r.resize(t.size());
+    for (auto& v : r)
+        v /= (double)ratio * ratio;
+    const double binHz = rate / n;
+    double strongest = 0.0;
+    for (size_t k = 5; k < t.size(); ++k)
+        strongest = std::max(strongest, t[k]);
+    if (!(strongest > 1e-18))
+        return std::numeric_limits<double>::quiet_NaN();
+    const double f0 = estimatePitch(r, binHz);
+    double worst = 0.0;
+    for (const size_t k : peaksOf(t))
+    {
+        const double f = (double)k * binHz;
+        if (t[k] <= worst || (f0 > 0.0 && onSeries(f, f0, binHz)))
+            continue;
+        const auto reach = (size_t)std::ceil(toleranceHz(f, binHz) / binHz);
+        double there = 0.0;
+        for (size_t j = k > reach ? k - reach : 0; j <= std::min(r.size() - 1, k + reach); ++j)
+            there = std::max(there, r[j]);
+        if (there * 100.0 < t[k])
+            worst = t[k];
+    }
+    return std::max(-150.0, 10.0 * std::log10(std::max(worst, strongest * 1e-15) / strongest));
+}
+
+std::vector<double> partialLevelsDb(const std::vector<float>& x, double rate, size_t from, double seconds,
+                                    double f0, double maxHz)
+{
+    const auto n = std::min((size_t)std::llround(seconds * rate), x.size() > from ? x.size() - from : 0);
+    std::vector<double> window(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = 2.0 * std::numbers::pi * (double)i / (double)n;
+        window[i] = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+    }
+    std::vector<double> levels;
+    double strongest = 0.0;
+    for (int h = 1; h * f0 < maxHz; ++h)
+    {
+        const double w = 2.0 * std::numbers::pi * h * f0 / rate;
+        std::complex<double> sum = 0.0, turn = std::polar(1.0, -w), at = 1.0;
+        for (size_t i = 0; i < n; ++i, at *= turn)
+            sum += window[i] * (double)x[from + i] * at;
+        levels.push_back(std::abs(sum));
+        strongest = std::max(strongest, levels.back());
+    }
+    for (auto& l : levels)
+        l = 20.0 * std::log10(std::max(l, strongest * 1e-12) / std::max(strongest, 1e-300));
+    return levels;
 }
 
 double maxMomentaryLoudness(const std::vector<float>& x, double rate)

@@ -18,6 +18,37 @@ std::vector<double> powerSpectrum(const float* x, int n);
     bin by bin, does not count. NaN for a silent render. */
 double aliasPowerDb(const float* test, const float* reference, int n, int ratio);
 
+/** Where a note's spectrum is read and over how many samples (a power of two). */
+struct SpectrumWindow
+{
+    std::size_t start = 0;
+    int length = 0;
+};
+
+/** The window for a note rendered at `rate`: `length` samples from `usualStart` seconds, past
+    most attacks; but a sound that has died by then (its loudest 10 ms there more than 40 dB
+    below its loudest 10 ms overall) is read over `shortLength` samples from its loudest 10 ms. */
+SpectrumWindow spectrumWindowFor(const std::vector<float>& x, double rate, double usualStart, int length,
+                                 int shortLength);
+
+/** A pitch for the harmonic series of a reference spectrum `p` (power per bin, bin width
+    `binHz`): the strongest peak divided by the smallest k (1..8) whose harmonic series holds
+    every peak down to 50 dB below it, or else the k that leaves the least power off it. */
+double estimatePitch(const std::vector<double>& p, double binHz);
+
+/** The harmonic-series check: the loudest peak, in dB against the strongest partial, of a
+    render's spectrum that lies off the harmonic series of the pitch estimated from the reference
+    and where the reference (at `ratio` times the rate, the same span) is at least 20 dB quieter:
+    a component the sound has not, away from any partial of its note. `test` holds n samples at
+    `rate`, `reference` n * ratio. -150 when there is none; NaN for a silent render. */
+double harmonicAliasDb(const float* test, const float* reference, int n, int ratio, double rate);
+
+/** Levels in dB, against the strongest of them, of the harmonics h * f0 (h = 1, 2, ...) below
+    `maxHz` over `seconds` from sample `from` of a render at `rate`: a Blackman-Harris-windowed
+    Fourier sum at each harmonic, which reads the same partial the same at any rate. */
+std::vector<double> partialLevelsDb(const std::vector<float>& x, double rate, std::size_t from,
+                                    double seconds, double f0, double maxHz);
+
 /** Loudest 400 ms (in steps of 100 ms) of a K-weighted signal, in LUFS for a stereo signal
     whose two channels both hold `x`. -inf for silence. */
 double maxMomentaryLoudness(const std::vector<float>& x, double rate);

@@ -121,6 +121,11 @@ public:
     /** Whether the waveform, or a slot it reads (directly or through others), bends an
         audio-rate signal (formula/AudioReach). */
     bool needsRaisedRate() const;
+    /** Plays the anti-aliased twins (formula/AntiAliasedNodes) at the nodes of the waveform and
+        the VCO and Y slots that bend audio, or the plain functions again. Clean mode plays the
+        twins, classic never. Engine lock held while this program plays; allocates (message
+        thread). */
+    void playAntiAliasedBends(bool on);
 
     // ---- Carrying voices over to a new program -------------------------------------------
 

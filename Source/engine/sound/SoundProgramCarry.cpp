@@ -2,6 +2,7 @@
 // its formulas call for) and what voices carry from the program that played before it.
 #include "engine/sound/SoundProgram.h"
 
+#include "formula/AntiAliasedNodes.h"
 #include "formula/AudioReach.h"
 
 #include <algorithm>
@@ -66,6 +67,44 @@ bool SoundProgram::needsRaisedRate() const
     return false;
 }
 
+void SoundProgram::playAntiAliasedBends(bool on)
+{
+    AudioReach vcoLeaves[numSlots], yLeaves[numSlots];
+    for (auto& leaf : vcoLeaves)
+        leaf = vcoLeafReach({});
+    std::vector<BendSite> sites;
+    auto play = [&](Anal& anal)
+    {
+        for (const BendSite& site : sites)
+        {
+            Evaluator& e = site.parent < 0     ? anal.rootEvaluator
+                           : site.operand == 1 ? anal.nodes[site.parent].evaluator1
+                                               : anal.nodes[site.parent].evaluator2;
+            const Evaluator plain = plainOf(e);
+            e = on ? antiAliasedTwin(plain, site.wraps) : plain;
+        }
+    };
+    for (int o = 0; o < slotOrderCount; ++o)
+    {
+        const int s = slotOrder[o];
+        CFormulEdit* slot = slotFor(s);
+        if (slot == nullptr || !slot->anal || slot->anal->typeFlags == 0)
+            continue;
+        sites.clear();
+        const AudioReach reach = audioReachOf(*slot->anal, vcoLeaves, yLeaves, sites);
+        play(*slot->anal);
+        if (s < numSlots)
+            vcoLeaves[s] = vcoLeafReach(reach);
+        else
+            yLeaves[s - numSlots] = reach;
+    }
+    if (!waveformSlot || !waveformSlot->anal || waveformSlot->anal->typeFlags == 0)
+        return;
+    sites.clear();
+    audioReachOf(*waveformSlot->anal, vcoLeaves, yLeaves, sites);
+    play(*waveformSlot->anal);
+}
+
 namespace
 {
 /** A node's identity as what it computes: its own operation and constants, and those of the
@@ -91,12 +130,12 @@ std::vector<uint64_t> nodeSignatures(const Anal& anal)
     {
         const dataAnal& n = anal.nodes[i];
         if (n.evaluator1 != nullptr && n.operand1 >= 0 && n.operand1 < i)
-            operation[(size_t)n.operand1] = n.evaluator1;
+            operation[(size_t)n.operand1] = plainOf(n.evaluator1);
         if (n.evaluator2 != nullptr && n.operand2 >= 0 && n.operand2 < i)
-            operation[(size_t)n.operand2] = n.evaluator2;
+            operation[(size_t)n.operand2] = plainOf(n.evaluator2);
     }
     if (anal.nodeCount > 0)
-        operation[(size_t)anal.nodeCount - 1] = anal.rootEvaluator;
+        operation[(size_t)anal.nodeCount - 1] = plainOf(anal.rootEvaluator); // twins or not
 
     for (int i = 0; i < anal.nodeCount; ++i)
     {

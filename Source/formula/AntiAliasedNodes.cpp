@@ -1,0 +1,285 @@
+// The anti-aliased twins of sin, cos, min, max, int, sign and the G curves.
+#include "formula/AntiAliasedNodes.h"
+
+#include "engine/ZimlaEngine.h"
+#include "formula/Anal.h"
+#include "formula/SineOfTurns.h"
+#include "formula/VocabularyNames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+/** Below this step the mean is the function at the midpoint: the difference of antiderivatives
+    would lose more digits than the curvature there weighs. */
+constexpr double tinyStep = 1e-9;
+
+/** sin(pi d) / (pi d). */
+double sincOfTurns(double d)
+{
+    const double x = 3.141592653589793 * d;
+    if (std::abs(d) < 1e-4)
+        return 1.0 - x * x / 6.0;
+    return sineOfTurns(0.5 * d) / x;
+}
+
+/** The step from `previous` to `x` the short way round: whole turns are no motion to a sine,
+    and a phase that wraps from near 1 to near 0 has moved forward a little, not back. */
+double turnStep(double previous, double x)
+{
+    const double step = x - previous;
+    return step - std::nearbyint(step);
+}
+
+/** The integral over s in [0, 1] of s sin(2 pi (a + (b - a) s)): the sine weighted by a ramp
+    along the straight line from a to b. */
+double rampedSineOfTurns(double a, double b)
+{
+    const double d = b - a;
+    if (std::abs(d) < 2e-3) // Simpson's rule, exact to far below a 24-bit sample here
+        return (2.0 * sineOfTurns(0.5 * (a + b)) + sineOfTurns(b)) / 6.0;
+    const double w = 6.283185307179586 * d;
+    return -cosineOfTurns(b) / w + (sineOfTurns(b) - sineOfTurns(a)) / (w * w);
+}
+
+/** The mean of min(d, 0) from dp to d (max(d, 0) is d minus it). */
+double meanNegativePart(double dp, double d)
+{
+    if (d <= 0.0 && dp <= 0.0)
+        return 0.5 * (d + dp);
+    if (d >= 0.0 && dp >= 0.0)
+        return 0.0;
+    // One end on each side: the antiderivative is t^2 / 2 below zero and 0 above.
+    return d < 0.0 ? 0.5 * d * d / (d - dp) : -0.5 * dp * dp / (d - dp);
+}
+
+/** The integral of trunc from 0 to x, which is even in x: floor integrated up to |x|. */
+double truncationIntegral(double x)
+{
+    const double y = std::abs(x), k = std::floor(y);
+    return 0.5 * k * (k - 1.0) + k * (y - k);
+}
+
+template <typename Mean>
+void unaryTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end, Mean mean)
+{
+    dataAnal& n = nodes[node];
+    n.evaluator1(p, n.operand1, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    const double* __restrict in = nodes[n.operand1].outputs[voice];
+    double* __restrict out = n.ownBuffers[voice];
+    double previous = n.previousInputs[voice][0];
+    for (int i = first; i < end; ++i)
+    {
+        out[i] = mean(previous, in[i]);
+        previous = in[i];
+    }
+    n.previousInputs[voice][0] = previous;
+    n.uniform[voice] = false;
+}
+
+template <typename Mean>
+void binaryTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end, Mean mean)
+{
+    dataAnal& n = nodes[node];
+    evaluateOperands(p, n, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    const double* __restrict l = nodes[n.operand1].outputs[voice];
+    const double* __restrict r = nodes[n.operand2].outputs[voice];
+    double* __restrict out = n.ownBuffers[voice];
+    double pa = n.previousInputs[voice][0], pb = n.previousInputs[voice][1];
+    for (int i = first; i < end; ++i)
+    {
+        out[i] = mean(pa, pb, l[i], r[i]);
+        pa = l[i];
+        pb = r[i];
+    }
+    n.previousInputs[voice][0] = pa;
+    n.previousInputs[voice][1] = pb;
+    n.uniform[voice] = false;
+}
+
+/** A sine twin: the triangle-weighted mean over the last two steps, one sample late, from a
+    state that carries the previous sample's sine, cosine and ramp (see TriangleSine). */
+template <double Offset, bool Wraps>
+void sineTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    dataAnal& n = nodes[node];
+    n.evaluator1(p, n.operand1, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    const double* __restrict in = nodes[n.operand1].outputs[voice];
+    double* __restrict out = n.ownBuffers[voice];
+    double(&memory)[4] = n.previousInputs[voice];
+    TriangleSine sine{memory[0], memory[1], memory[2], memory[3]};
+    for (int i = first; i < end; ++i)
+        out[i] = sine.next(in[i] + Offset, Wraps);
+    memory[0] = sine.x;
+    memory[1] = sine.sine;
+    memory[2] = sine.cosineLessOne;
+    memory[3] = sine.ramp;
+    n.uniform[voice] = false;
+}
+
+void intTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    unaryTwin(p, node, nodes, voice, first, end, meanTruncation);
+}
+void signTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    unaryTwin(p, node, nodes, voice, first, end, meanStep);
+}
+void minTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    binaryTwin(p, node, nodes, voice, first, end, meanMinimum);
+}
+void maxTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    binaryTwin(p, node, nodes, voice, first, end, meanMaximum);
+}
+
+/** A G curve of audio: the curve's mean over the step, by Simpson's rule on four parts (the
+    curves are drawn from straight pieces, which it follows closely between corners). */
+void curveTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    dataAnal& n = nodes[node];
+    n.evaluator1(p, n.operand1, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    const double* __restrict in = nodes[n.operand1].outputs[voice];
+    double* __restrict out = n.ownBuffers[voice];
+    const CFuncDrawer* curve = p->curves().gCurves[n.symbolIndex].get();
+    double previous = n.previousInputs[voice][0];
+    for (int i = first; i < end; ++i)
+    {
+        const double x = in[i], d = 0.25 * (x - previous);
+        out[i] = curve == nullptr ? 0.0
+                                  : (curve->func(previous) + 4.0 * curve->func(previous + d) +
+                                     2.0 * curve->func(previous + 2.0 * d) +
+                                     4.0 * curve->func(previous + 3.0 * d) + curve->func(x)) /
+                                        12.0;
+        previous = x;
+    }
+    n.previousInputs[voice][0] = previous;
+    n.uniform[voice] = false;
+}
+
+struct Twins
+{
+    Evaluator plain, twin, phaseTwin;
+};
+const Twins* twins()
+{
+    static const Twins table[] = {
+        {Anal::unairePointeurAnalList[sinFunction], &sineTwin<0.0, false>, &sineTwin<0.0, true>},
+        {Anal::unairePointeurAnalList[cosFunction], &sineTwin<0.25, false>, &sineTwin<0.25, true>},
+        {Anal::unairePointeurAnalList[intFunction], &intTwin, &intTwin},
+        {Anal::unairePointeurAnalList[signFunction], &signTwin, &signTwin},
+        {Anal::binairePointeurAnalList[minFunction], &minTwin, &minTwin},
+        {Anal::binairePointeurAnalList[maxFunction], &maxTwin, &maxTwin},
+        {Anal::unaireIndexedPointeurAnalList[curveFunction], &curveTwin, &curveTwin},
+        {nullptr, nullptr, nullptr},
+    };
+    return table;
+}
+} // namespace
+
+double meanSineOfTurns(double previous, double x)
+{
+    // (cos(2 pi a) - cos(2 pi b)) / (2 pi (b - a)) = sin(pi (a + b)) sin(pi (b - a)) / (pi (b - a)):
+    // the sine at the midpoint times a sinc of the step, with nothing cancelling.
+    return sineOfTurns(0.5 * (previous + x)) * sincOfTurns(x - previous);
+}
+
+double meanSineOfTurnsAcross(double beforePrevious, double previous, double x)
+{
+    // A triangle two samples wide centred on the previous sample: the ramp up along the first
+    // step, and the plain mean less the ramp along the second.
+    return rampedSineOfTurns(beforePrevious, previous) + meanSineOfTurns(previous, x) -
+           rampedSineOfTurns(previous, x);
+}
+
+double meanSineOfPhaseAcross(double beforePrevious, double previous, double x)
+{
+    const double first = beforePrevious + turnStep(beforePrevious, previous);
+    const double second = previous + turnStep(previous, x);
+    return rampedSineOfTurns(beforePrevious, first) + meanSineOfTurns(previous, second) -
+           rampedSineOfTurns(previous, second);
+}
+
+double TriangleSine::next(double x0, bool wraps)
+{
+    const double d = wraps ? turnStep(x, x0) : x0 - x;
+    const double s0 = sineOfTurns(x0), c0 = cosineOfTurns(x0), c1 = cosineLessOne + 1.0;
+    double newRamp, mean;
+    if (std::abs(d) >= 2e-3)
+    {
+        // The ramp's integral and the plain mean from the ends' sines and cosines, which the
+        // next step reuses: two sines a sample.
+        const double w = 6.283185307179586 * d;
+        newRamp = -c0 / w + (s0 - sine) / (w * w);
+        mean = (c1 - c0) / w;
+    }
+    else
+    {
+        // Simpson's rule and the sinc's series, where those differences would cancel.
+        const double middle = sineOfTurns(x0 - 0.5 * d), pd = 3.141592653589793 * d;
+        newRamp = (2.0 * middle + s0) / 6.0;
+        mean = middle * (1.0 - pd * pd / 6.0);
+    }
+    const double y = ramp + mean - newRamp;
+    x = x0;
+    sine = s0;
+    cosineLessOne = c0 - 1.0;
+    ramp = newRamp;
+    return y;
+}
+
+double meanMinimum(double previousA, double previousB, double a, double b)
+{
+    // min(a, b) = b + min(a - b, 0); b itself is averaged over the step like the rest.
+    return 0.5 * (b + previousB) + meanNegativePart(previousA - previousB, a - b);
+}
+
+double meanMaximum(double previousA, double previousB, double a, double b)
+{
+    // max(a, b) = a - min(a - b, 0).
+    return 0.5 * (a + previousA) - meanNegativePart(previousA - previousB, a - b);
+}
+
+double meanTruncation(double previous, double x)
+{
+    const double step = x - previous;
+    if (std::trunc(x) == std::trunc(previous) && (x >= 0.0) == (previous >= 0.0))
+        return std::trunc(x);
+    if (std::abs(step) < tinyStep)
+        return std::trunc(0.5 * (x + previous));
+    return (truncationIntegral(x) - truncationIntegral(previous)) / step;
+}
+
+double meanStep(double previous, double x)
+{
+    // sign is 1 above zero and 0 elsewhere; its antiderivative is max(x, 0).
+    if ((x > 0.0) == (previous > 0.0) || std::abs(x - previous) < tinyStep)
+        return x > 0.0 ? 1.0 : 0.0;
+    return (std::max(x, 0.0) - std::max(previous, 0.0)) / (x - previous);
+}
+
+Evaluator antiAliasedTwin(Evaluator plain, bool wraps)
+{
+    for (const Twins* q = twins(); q->plain != nullptr; ++q)
+        if (q->plain == plain)
+            return wraps ? q->phaseTwin : q->twin;
+    return nullptr;
+}
+
+Evaluator plainOf(Evaluator e)
+{
+    for (const Twins* q = twins(); q->plain != nullptr; ++q)
+        if (q->twin == e || q->phaseTwin == e)
+            return q->plain;
+    return e;
+}
