@@ -103,8 +103,10 @@ void binaryTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first,
 }
 
 /** A sine twin: the triangle-weighted mean over the last two steps, one sample late, from a
-    state that carries the previous sample's sine, cosine and ramp (see TriangleSine). */
-template <double Offset, bool Wraps>
+    state that carries the previous sample's sine, cosine and ramp (see TriangleSine). The cosine
+    is the sine a quarter turn on; the offset is counted in quarter turns because not every
+    compiler we build with takes a double as a template argument. */
+template <int QuarterTurns, bool Wraps>
 void sineTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
@@ -116,7 +118,7 @@ void sineTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, i
     double(&memory)[4] = n.previousInputs[voice];
     TriangleSine sine{memory[0], memory[1], memory[2], memory[3]};
     for (int i = first; i < end; ++i)
-        out[i] = sine.next(in[i] + Offset, Wraps);
+        out[i] = sine.next(in[i] + 0.25 * QuarterTurns, Wraps);
     memory[0] = sine.x;
     memory[1] = sine.sine;
     memory[2] = sine.cosineLessOne;
@@ -174,8 +176,8 @@ struct Twins
 const Twins* twins()
 {
     static const Twins table[] = {
-        {Anal::unairePointeurAnalList[sinFunction], &sineTwin<0.0, false>, &sineTwin<0.0, true>},
-        {Anal::unairePointeurAnalList[cosFunction], &sineTwin<0.25, false>, &sineTwin<0.25, true>},
+        {Anal::unairePointeurAnalList[sinFunction], &sineTwin<0, false>, &sineTwin<0, true>},
+        {Anal::unairePointeurAnalList[cosFunction], &sineTwin<1, false>, &sineTwin<1, true>},
         {Anal::unairePointeurAnalList[intFunction], &intTwin, &intTwin},
         {Anal::unairePointeurAnalList[signFunction], &signTwin, &signTwin},
         {Anal::binairePointeurAnalList[minFunction], &minTwin, &minTwin},
