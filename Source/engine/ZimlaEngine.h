@@ -490,6 +490,9 @@ public:
     PerVoice<double[3]> filterX, filterY, filterS;
     PerVoice<int> filterRing;
     PerVoice<double> voiceGain;
+    /** Clean mode: how many samples a released voice's output has stayed inaudible, counted to
+        end the voice before its release fade does (endSilentRelease). */
+    PerVoice<int> silentReleaseSamples;
     PerVoice<bool[numSlots]> envelopeHold;
     PerVoice<double[numSlots]> releaseLevel;
     Buffer envelopeTimeScratch[voiceCount][2]; // log time axes of a segment, per time base
@@ -616,6 +619,8 @@ private:
     // set holds for all of it; then the filter of `type` (filterOff: none) and the voice's gain.
     bool classicFilterCoefficients(int v, int from, int to);
     void classicFilterAndGain(int v, int from, int to, const double* wave, int type, bool steadyCoefficients);
+    /** Clean mode: ends a released voice whose output has stayed below -120 dBFS for 20 ms. */
+    void endSilentRelease(int v, int from, int to);
     void consumeFilterReset(int v);
     void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
     void evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to);

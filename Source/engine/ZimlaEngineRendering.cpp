@@ -368,6 +368,8 @@ void ZimlaEngine::calculateModulesAndEvaluate(int v, int from, int to)
     const bool classicFilter = !clean && type != filterOff;
     const bool steady = classicFilter && classicFilterCoefficients(v, from, to);
     classicFilterAndGain(v, from, to, wave, classicFilter ? type : (int)filterOff, steady);
+    if (clean)
+        endSilentRelease(v, from, to);
     guardAndProbeSegment(v, from, to, unfiltered);
     segmentUniform[v] = {};
 }

@@ -11,6 +11,10 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace
 {
 // The counter of a threaded block packs two things, so that joining and leaving are single
@@ -27,6 +31,20 @@ constexpr int workerFinishSpins = 4000;
 // also how long a worker spins before it sleeps. Longer gaps (a host playing in real time with
 // time to spare) let them sleep, so that an idle engine costs no processor time.
 constexpr std::chrono::microseconds backToBackGap{250};
+
+/** The cores this process may run on: fewer than the machine has when it is pinned (taskset, a
+    container's share). More workers than cores would take turns on them, and a worker waiting
+    for its turn holds back the block. */
+int usableCores()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(CPU_COUNT(&set), 1);
+#endif
+    return (int)std::thread::hardware_concurrency();
+}
 
 juce::int64 steadyMicroseconds()
 {
@@ -141,7 +159,7 @@ void ZimlaEngine::renderVoicesThreaded()
 void ZimlaEngine::startVoiceThreads()
 {
     // The audio thread renders too, so one worker per other core keeps every core busy.
-    helperThreadCount = std::clamp((int)std::thread::hardware_concurrency() - 1, 1, voiceCount - 1);
+    helperThreadCount = std::clamp(usableCores() - 1, 1, voiceCount - 1);
     for (int v = 0; v < voiceCount; ++v)
     {
         voiceThreads[v] = std::make_unique<VoiceThread>(this, v);

@@ -289,3 +289,52 @@ TEST(Rendering, MonophonicLineGlidesForThePortamentoTime)
         EXPECT_LE(reached / (double)p.internalRate, row.to);
     }
 }
+
+TEST(Rendering, AReleasedVoiceThatFellSilentEndsInCleanModeOnly)
+{
+    for (const OutputQuality quality : {OutputQuality::clean, OutputQuality::classic})
+    {
+        const bool clean = quality == OutputQuality::clean;
+        SCOPED_TRACE(clean ? "clean" : "classic");
+        ZimlaEngine p;
+        p.prepareToPlay(44100, 512);
+        setSound(p, "sin(VCO1) * ENV1");
+        p.setFormula(p.sound().vco(0), 0, "f");
+        p.setOutputQuality(quality);
+        auto& rel = *p.relCurves[0];
+        rel.points = {{0, 0}, {2, 94}, {37, 94}}; // from 1 to silence within about 15 ms
+        for (auto a = rel.points.begin(); a + 1 != rel.points.end(); ++a)
+            rel.updateValues(a, a + 1);
+
+        // Eight keys, so that a ninth finds a free voice or steals one; the first (on voice 0)
+        // lets go at 0.2 s.
+        std::vector<TimedMessage> keys;
+        for (int n = 0; n < 8; ++n)
+            keys.push_back({0.0, juce::MidiMessage::noteOn(1, 60 + n, (juce::uint8)100)});
+        keys.push_back({0.2, juce::MidiMessage::noteOff(1, 60)});
+        renderMessages(p, keys, 0.2 + 0.015);
+        ASSERT_EQ(p.voices.voiceStates[0].note, 60);
+        EXPECT_EQ(p.voices.voiceStates[0].state, voiceReleased) << "not yet silent for 20 ms";
+        renderMessages(p, {}, 0.5 - 0.215);
+        EXPECT_EQ(p.voices.voiceStates[0].state, clean ? voiceIdle : voiceReleased);
+
+        if (clean)
+        {
+            // The next note takes the free voice as a new note, not as a stolen one, which
+            // would fade in from its release gain: two host samples before the block ends.
+            renderMessages(p, {{510.5 / 44100, juce::MidiMessage::noteOn(1, 72, (juce::uint8)100)}},
+                           512.0 / 44100);
+            EXPECT_EQ(p.voices.voiceStates[0].note, 72);
+            EXPECT_EQ(p.voices.voiceStates[0].state, voiceHeld);
+            EXPECT_EQ(p.voiceGain[0], 1.0);
+            for (int v = 1; v < 8; ++v)
+                EXPECT_EQ(p.voices.voiceStates[v].note, 60 + v) << v;
+            continue;
+        }
+        // Classic: the voice renders its silence until the release fade ends, 3 s after the key.
+        renderMessages(p, {}, 3.1 - 0.5);
+        EXPECT_EQ(p.voices.voiceStates[0].state, voiceReleased);
+        renderMessages(p, {}, 0.2);
+        EXPECT_EQ(p.voices.voiceStates[0].state, voiceIdle);
+    }
+}
