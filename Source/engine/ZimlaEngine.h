@@ -427,8 +427,11 @@ public:
     int sharedVoices[voiceCount] = {};
     int sharedVoiceCount = 0;
     int sharedThreadCount = 1;
-    std::atomic<unsigned> claimedVoices{0};
+    // The two words every thread of a block writes, on a line of their own: the list above,
+    // which the workers only read, and the fields below stay in their readers' caches.
+    alignas(cacheLineSize) std::atomic<unsigned> claimedVoices{0};
     std::atomic<int> nextSharedVoice{0}; // the block's workers and whether it is open
+    alignas(cacheLineSize) std::atomic<unsigned> finishedVoices{0}; // see mixFinishedVoices
     /** Whether the last threaded block began soon after the one before it ended, as when
         rendering offline or near full load. The workers then wait for the next block spinning
         for a while instead of sleeping: waking a sleeping thread takes tens of microseconds,
@@ -583,9 +586,15 @@ private:
     // Voice threads.
     void startVoiceThreads();
     void stopVoiceThreads();
+    /** Renders voice v (with voice 1 when the Doradirar line takes both) and marks it
+        finished for the audio thread's mix. */
     void renderVoiceOnItsThread(int v);
-    void renderVoicesThreaded();
+    /** Returns how many voices, from voice 0 on, it already added into mixBuffer. */
+    int renderVoicesThreaded();
     void renderSharedVoices(int thread);
+    /** Adds the finished voices from `mixed` on into mixBuffer, in voice order, until one is
+        not finished; returns the new count. */
+    int mixFinishedVoices(int mixed);
     bool isQuietVoice(int v) const;
 
     // Block processing (audio thread).
@@ -594,8 +603,9 @@ private:
     void catchUpSliderBuffers();
     void handleMidiEvent(const juce::uint8* data, int size, int hostPosition);
     void fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b, bool& uniform);
-    void renderVoices();
-    void mixVoices();
+    /** Returns how many voices, from voice 0 on, are already in mixBuffer. */
+    int renderVoices();
+    void mixVoices(int premixedVoices);
     juce::MidiBuffer pieceMidi;
 
     // Scope (audio thread; the guard and the tap of a voice on its renderer's thread).

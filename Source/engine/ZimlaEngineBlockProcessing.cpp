@@ -217,8 +217,7 @@ void ZimlaEngine::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
         bar[i] = phase;
     }
 
-    renderVoices();
-    mixVoices();
+    mixVoices(renderVoices());
     if (probing)
         probe.endBlock(mixBuffer.data(), sampleCount, n);
 
@@ -277,24 +276,22 @@ void ZimlaEngine::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
         voices.shiftChordWindow(sampleCount);
 }
 
-void ZimlaEngine::renderVoices()
+int ZimlaEngine::renderVoices()
 {
     if (voices.mode() == monophonicMode)
     {
         processReplacing(voices.renderedMonoVoice());
-        return;
+        return 0;
     }
     if (multiThread && voiceThreads[0] != nullptr)
-    {
-        renderVoicesThreaded();
-        return;
-    }
+        return renderVoicesThreaded();
     for (int v = 0; v < voiceCount; ++v)
         processReplacing(v);
     std::fill(mixBuffer.data(), mixBuffer.data() + sampleCount, 0.0);
+    return 0;
 }
 
-void ZimlaEngine::mixVoices()
+void ZimlaEngine::mixVoices(int premixedVoices)
 {
     double* mix = mixBuffer.data();
     const double gain = volume;
@@ -306,8 +303,9 @@ void ZimlaEngine::mixVoices()
             s = voiceOutput[voices.renderedMonoVoice()][(size_t)i];
         else
         {
+            // The voices already added, in order, leave the sum where this loop would have it.
             s = mix[i];
-            for (int v = 0; v < voiceCount; ++v)
+            for (int v = premixedVoices; v < voiceCount; ++v)
                 s += voiceOutput[v][(size_t)i];
         }
         if (s > 0.85 || !(s >= -0.85))

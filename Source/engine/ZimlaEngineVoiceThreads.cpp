@@ -97,10 +97,25 @@ void ZimlaEngine::renderVoiceOnItsThread(int v)
         {
             processReplacing(0);
             processReplacing(1);
+            finishedVoices.fetch_or(3u, std::memory_order_release);
         }
         return;
     }
     processReplacing(v);
+    finishedVoices.fetch_or(1u << v, std::memory_order_release);
+}
+
+int ZimlaEngine::mixFinishedVoices(int mixed)
+{
+    const unsigned finished = finishedVoices.load(std::memory_order_acquire);
+    double* __restrict mix = mixBuffer.data();
+    for (; mixed < voiceCount && (finished & (1u << mixed)) != 0; ++mixed)
+    {
+        const double* __restrict out = voiceOutput[mixed].data();
+        for (int i = 0; i < sampleCount; ++i)
+            mix[i] += out[i];
+    }
+    return mixed;
 }
 
 void ZimlaEngine::renderSharedVoices(int thread)
@@ -123,11 +138,12 @@ bool ZimlaEngine::isQuietVoice(int v) const
     return voices.voiceStates[v].state == voiceIdle && voices.pendingEvents[v].empty();
 }
 
-void ZimlaEngine::renderVoicesThreaded()
+int ZimlaEngine::renderVoicesThreaded()
 {
     blocksBackToBack.store(steadyMicroseconds() - lastThreadedBlockEndUs < backToBackGap.count(),
                            std::memory_order_relaxed);
     // A quiet voice costs a zeroing pass: done here, it is not worth a hand-off.
+    finishedVoices.store(0, std::memory_order_relaxed);
     sharedVoiceCount = 0;
     for (int v = 0; v < voiceCount; ++v)
     {
@@ -149,11 +165,17 @@ void ZimlaEngine::renderVoicesThreaded()
         startEvents[h].signal();
     std::fill(mixBuffer.data(), mixBuffer.data() + sampleCount, 0.0);
     renderSharedVoices(0);
-    // Every voice is taken: close the block, then wait for the workers still rendering theirs.
+    // Every voice is taken: close the block, then wait for the workers still rendering theirs,
+    // meanwhile mixing the voices finished so far, in the mix's order.
     const int state = nextSharedVoice.fetch_and(~blockOpen, std::memory_order_acq_rel);
+    int mixed = 0;
     if ((state & workerMask) != 0)
+    {
+        mixed = mixFinishedVoices(0);
         doneEvents[0].wait(workerFinishSpins);
+    }
     lastThreadedBlockEndUs = steadyMicroseconds();
+    return mixed;
 }
 
 void ZimlaEngine::startVoiceThreads()
