@@ -203,18 +203,37 @@ void ZimlaEngine::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     if (halving && oddSampleCarry && n > 0)
         left[0] = (float)carriedSample;
 
-    double* at = absoluteTime.data();
-    double t = previousSample(at, 0) + samplePeriod;
-    for (int i = 0; i < sampleCount; ++i, t += samplePeriod)
-        at[i] = t;
-
-    const double step = bpm * denominator * samplePeriod / (numerator * 240.0);
-    double* bar = barPhase.data();
-    double phase = playing ? denominator * ppq / (4.0 * numerator) : previousSample(bar, 0) + step;
-    for (int i = 0; i < sampleCount; ++i, phase += step)
+    // The shared timelines run on sample by sample, a chain of additions the audio thread
+    // computes alone while the voice threads wait for their block. A timeline no formula reads
+    // (of the program playing, or the one it fades from) only moves its last sample on, by the
+    // block at once, so that a formula that starts reading it finds it where it would be.
+    const auto reads = [this](bool (SoundProgram::*readsTimeline)() const) {
+        return (program.get()->*readsTimeline)() ||
+               (fadingProgram && (fadingProgram.get()->*readsTimeline)());
+    };
+    if (sampleCount > 0)
     {
-        phase = wrapPhase(phase);
-        bar[i] = phase;
+        double* at = absoluteTime.data();
+        double t = previousSample(at, 0) + samplePeriod;
+        if (reads(&SoundProgram::readsRunningTime))
+            for (int i = 0; i < sampleCount; ++i, t += samplePeriod)
+                at[i] = t;
+        else
+            at[sampleCount - 1] = t + (sampleCount - 1) * samplePeriod;
+    }
+    const double step = bpm * denominator * samplePeriod / (numerator * 240.0);
+    if (sampleCount > 0)
+    {
+        double* bar = barPhase.data();
+        double phase = playing ? denominator * ppq / (4.0 * numerator) : previousSample(bar, 0) + step;
+        if (reads(&SoundProgram::readsBarPhase))
+            for (int i = 0; i < sampleCount; ++i, phase += step)
+            {
+                phase = wrapPhase(phase);
+                bar[i] = phase;
+            }
+        else
+            bar[sampleCount - 1] = wrapPhase(phase + (sampleCount - 1) * step);
     }
 
     mixVoices(renderVoices());

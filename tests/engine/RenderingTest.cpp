@@ -338,3 +338,23 @@ TEST(Rendering, AReleasedVoiceThatFellSilentEndsInCleanModeOnly)
         EXPECT_EQ(p.voices.voiceStates[0].state, voiceIdle);
     }
 }
+
+TEST(Rendering, TimelinesNoFormulaReadsKeepTheirTimeForTheFirstThatDoes)
+{
+    // Ten blocks of a sound that reads neither t1 nor LFO, then one that reads both: they
+    // start where they would stand had they been built all along.
+    ZimlaEngine p;
+    p.prepareToPlay(44100, 512);
+    setSound(p, "0");
+    renderNotes(p, {}, 10 * 512 / 44100.0);
+    ASSERT_TRUE(p.setFormula(p.sound().waveform(), -1, "sin(t1 * 100) * 0.1 + sin(LFO) * 0.1"))
+        << p.pendingMessage;
+    ASSERT_TRUE(p.sound().readsRunningTime() && p.sound().readsBarPhase());
+    renderNotes(p, {}, 512 / 44100.0);
+    const double period = 1.0 / 88200;
+    const double step = 120.0 * 4 * period / (4 * 240.0); // bars per sample at 120 bpm in 4/4
+    // Sample i of block k stands at (1024 k + i + 1) samples.
+    EXPECT_NEAR(p.absoluteTime[0], (10 * 1024 + 1) * period, 1e-12);
+    EXPECT_NEAR(p.absoluteTime[1023], 11 * 1024 * period, 1e-12);
+    EXPECT_NEAR(p.barPhase[1023], 11 * 1024 * step, 1e-12);
+}
