@@ -119,12 +119,9 @@ struct LevelBand
         bound();
     }
 
-    /** Whether the level holds for this frequency (it does for NaN too). */
-    bool keeps(double frequency) const { return !(frequency > high || frequency <= low); }
-
     void follow(double frequency)
     {
-        if (keeps(frequency))
+        if (!(frequency > high || frequency <= low)) // also keeps the level for NaN
             return;
         while (level < levelCount && frequency > levels[level].step)
             ++level;
@@ -148,31 +145,23 @@ struct LevelBand
 /** The band-limited read of wavForm once the phase is known and the curve is not being drawn:
     follows the frequency from the phase step since the last read, then interpolates the
     level's table. */
-/** How far the phase moved from `before` to p, the shorter way round the period. */
-inline double phaseDistance(double p, double before)
+inline double readWaveTable(double p, const double* const* tables, double rate, double& phase,
+                            LevelBand& band)
 {
-    const double d = std::abs(p - before);
-    return d > 0.5 ? 1.0 - d : d;
-}
+    double d = std::abs(p - phase);
+    if (d > 0.5)
+        d = 1.0 - d;
+    phase = p;
+    band.follow(rate * d);
 
-/** A table's value at phase p in [0, 1), interpolated; its first point exactly at 0. */
-inline double interpolateTable(const double* table, double p)
-{
+    const double* table = tables[band.level];
+    if (p == 0.0)
+        return table[0];
     const double pos = p * LYDAudioProcessor::waveTableSize;
     const int i = (int)pos;
     const double f = pos - i;
     // pos < waveTableSize, so i + 1 wraps only at the last point; the table size is a power of two.
-    const double value = table[i] + (table[(i + 1) & (LYDAudioProcessor::waveTableSize - 1)] - table[i]) * f;
-    return p == 0.0 ? table[0] : value;
-}
-
-inline double readWaveTable(double p, const double* const* tables, double rate, double& phase,
-                            LevelBand& band)
-{
-    const double d = phaseDistance(p, phase);
-    phase = p;
-    band.follow(rate * d);
-    return interpolateTable(tables[band.level], p);
+    return table[i] + (table[(i + 1) & (LYDAudioProcessor::waveTableSize - 1)] - table[i]) * f;
 }
 } // namespace
 
@@ -204,49 +193,9 @@ void ZimlaEngine::wavFormRange(const double* x, double* out, int first, int end,
     const double* const* tables = waveTablePointers[k].data();
     LevelBand band(waveLevels.data(), (int)waveLevels.size(), level);
     const double rate = internalRate;
-    // In passes over short runs of samples, each a loop without a branch: the phases, the
-    // frequencies they move at, whether all of those keep the table level, and then the reads
-    // of that level's table. The same steps as readWaveTable's, on the same values; a run
-    // whose frequencies leave the band (a sweep across a level, a jump) reads as it does.
-    constexpr int run = 64;
-    alignas(cacheLineSize) double phases[run], frequencies[run];
     double ph = phase;
-    for (int at = first; at < end; at += run)
-    {
-        const int n = std::min(run, end - at);
-        const double* __restrict xs = x + at;
-        double* __restrict ps = phases;
-        double* __restrict fs = frequencies;
-        bool onePeriod = true;
-        for (int j = 0; j < n; ++j)
-            onePeriod &= (xs[j] >= 0.0) & (xs[j] < 1.0);
-        if (onePeriod)
-            std::copy(xs, xs + n, ps);
-        else
-            for (int j = 0; j < n; ++j)
-                ps[j] = wavePhaseOf(xs[j]);
-        fs[0] = rate * phaseDistance(ps[0], ph);
-        for (int j = 1; j < n; ++j)
-            fs[j] = rate * phaseDistance(ps[j], ps[j - 1]);
-        ph = ps[n - 1];
-
-        bool keepsLevel = true;
-        for (int j = 0; j < n; ++j)
-            keepsLevel &= band.keeps(fs[j]);
-        double* __restrict o = out + at;
-        if (keepsLevel)
-        {
-            const double* __restrict table = tables[band.level];
-            for (int j = 0; j < n; ++j)
-                o[j] = interpolateTable(table, ps[j]);
-        }
-        else
-            for (int j = 0; j < n; ++j)
-            {
-                band.follow(fs[j]);
-                o[j] = interpolateTable(tables[band.level], ps[j]);
-            }
-    }
+    for (int i = first; i < end; ++i)
+        out[i] = readWaveTable(wavePhaseOf(x[i]), tables, rate, ph, band);
     phase = ph;
     level = band.level;
 }
