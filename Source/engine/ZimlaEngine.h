@@ -629,8 +629,11 @@ private:
     // set holds for all of it; then the filter of `type` (filterOff: none) and the voice's gain.
     bool classicFilterCoefficients(int v, int from, int to);
     void classicFilterAndGain(int v, int from, int to, const double* wave, int type, bool steadyCoefficients);
-    /** Clean mode: ends a released voice whose output has stayed below -120 dBFS for 20 ms. */
+    /** Clean mode: ends a released voice whose output has stayed below -120 dBFS for 20 ms
+        and whose envelopes have all settled at zero (releaseEnvelopesSettled, at sample
+        `at` - 1 of the segment). */
     void endSilentRelease(int v, int from, int to);
+    bool releaseEnvelopesSettled(int v, int at) const;
     void consumeFilterReset(int v);
     void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
     void evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to);

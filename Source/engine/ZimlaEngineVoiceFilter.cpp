@@ -316,34 +316,3 @@ void ZimlaEngine::classicFilterAndGain(int v, int from, int to, const double* wa
     voices.voiceStates[v].state = stage;
     filterRing[v] = ring;
 }
-
-void ZimlaEngine::endSilentRelease(int v, int from, int to)
-{
-    // A released voice that nobody can hear any more costs as much as a held one until its
-    // three-second fade ends. In clean mode it ends once its output has stayed below
-    // -120 dBFS (1e-6 of full scale, as it reaches the mix) for 20 ms, and frees its slot for
-    // the next note. Classic mode keeps the fade's full length, as its renders always had.
-    constexpr double inaudible = 1e-6;
-    constexpr double silenceSeconds = 0.020;
-    int& silent = silentReleaseSamples[v];
-    if (voices.voiceStates[v].state != voiceReleased)
-    {
-        silent = 0;
-        return;
-    }
-    // A release that starts in this segment starts its count afresh.
-    if (releaseTime[v][(size_t)from] == 0.0)
-        silent = 0;
-    // Only the quiet samples at the segment's end count on into the next segment.
-    const double* out = voiceOutput[v].data();
-    int loudEnd = to;
-    while (loudEnd > from && std::abs(out[loudEnd - 1]) < inaudible)
-        --loudEnd;
-    silent = loudEnd == from ? silent + (to - from) : to - loudEnd;
-    if (silent >= (int)(silenceSeconds * internalRate))
-    {
-        voices.voiceStates[v].state = voiceIdle;
-        voiceGain[v] = 1.0;
-        silent = 0;
-    }
-}

@@ -358,3 +358,23 @@ TEST(Rendering, TimelinesNoFormulaReadsKeepTheirTimeForTheFirstThatDoes)
     EXPECT_NEAR(p.absoluteTime[1023], 11 * 1024 * period, 1e-12);
     EXPECT_NEAR(p.barPhase[1023], 11 * 1024 * step, 1e-12);
 }
+
+TEST(Rendering, AReleasedVoiceSilentWithItsEnvelopeOpenPlaysOnInCleanMode)
+{
+    // An echo-like sound: silent from 0.5 s to 0.8 s of its note, then sounding again, while
+    // its release curve holds the envelope open. Its silence does not end it.
+    ZimlaEngine p;
+    p.prepareToPlay(44100, 512);
+    setSound(p, "sin(VCO1) * ENV1 * (sign(0.5 - t) + sign(t - 0.8))");
+    p.setFormula(p.sound().vco(0), 0, "f");
+    p.setOutputQuality(OutputQuality::clean);
+    auto& rel = *p.relCurves[0];
+    rel.points = {{0, 0}, {37, 0}}; // flat at 1 for the whole release
+    rel.updateValues(rel.points.begin(), rel.points.begin() + 1);
+    const auto out = renderNotes(p, {{60, 0.0, 0.2}}, 1.0);
+    EXPECT_EQ(p.voices.voiceStates[0].state, voiceReleased);
+    double late = 0.0;
+    for (size_t i = (size_t)(0.85 * 44100); i < out.size(); ++i)
+        late = std::max(late, (double)std::abs(out[i]));
+    EXPECT_GT(late, 0.01);
+}
