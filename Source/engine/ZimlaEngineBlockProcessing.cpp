@@ -312,21 +312,25 @@ int ZimlaEngine::renderVoices()
 
 void ZimlaEngine::mixVoices(int premixedVoices)
 {
-    double* mix = mixBuffer.data();
+    double* __restrict mix = mixBuffer.data();
     const double gain = volume;
     juce::uint64 clipped = 0;
+    // The sum first, voice after voice in voice order, in loops without a branch that the
+    // compiler vectorises: each sample gets the additions of a sum over the voices, in the
+    // same order. The voices already added while the workers finished are left out.
+    if (voices.mode() == monophonicMode)
+        std::copy(voiceOutput[voices.renderedMonoVoice()].data(),
+                  voiceOutput[voices.renderedMonoVoice()].data() + sampleCount, mix);
+    else
+        for (int v = premixedVoices; v < voiceCount; ++v)
+        {
+            const double* __restrict out = voiceOutput[v].data();
+            for (int i = 0; i < sampleCount; ++i)
+                mix[i] += out[i];
+        }
     for (int i = 0; i < sampleCount; ++i)
     {
-        double s;
-        if (voices.mode() == monophonicMode)
-            s = voiceOutput[voices.renderedMonoVoice()][(size_t)i];
-        else
-        {
-            // The voices already added, in order, leave the sum where this loop would have it.
-            s = mix[i];
-            for (int v = premixedVoices; v < voiceCount; ++v)
-                s += voiceOutput[v][(size_t)i];
-        }
+        double s = mix[i];
         if (s > 0.85 || !(s >= -0.85))
         {
             if (!std::isfinite(s))
