@@ -50,25 +50,34 @@ public:
     void printSummary() const
     {
         std::printf("\nSummary (medians; a ratio is the first time over the second)\n");
-        std::printf("%-58s %12s  %s\n", "figure", "value", "target");
+        std::printf("%-62s %12s  %s\n", "figure", "value", "target");
         for (int i = 0; i < 4; ++i)
             ratio("formula " + std::to_string(i) + " / same expression as a C++ loop",
                   "BM_Formula/" + std::to_string(i), "BM_Loop/" + std::to_string(i), false, "");
-        ratio("reference patch 8 voices: engine / native loop", "BM_ReferencePatchEngine/real_time",
-              "BM_ReferencePatchLoop/real_time", true, "<= 1.1");
+        // The rows of the speed goals first, each with its goal.
+        ratio("reference patch 8 voices: engine / vector loops (fast build)",
+              "BM_ReferencePatchEngine/real_time", "BM_ReferencePatchVectorLoop/real_time", true, "<= 1.0");
+        ratio("reference patch 8 voices: engine / native per-sample loop",
+              "BM_ReferencePatchEngine/real_time", "BM_ReferencePatchLoop/real_time", true, "<= 1.1");
+        ratio("reference patch: per-sample loop / vector loops", "BM_ReferencePatchLoop/real_time",
+              "BM_ReferencePatchVectorLoop/real_time", true, "");
+        ratio("start sound 8 voices: clean / classic output quality", "BM_StartSoundQuality/1/real_time",
+              "BM_StartSoundQuality/0/real_time", true, "<= 1.08");
+        ratio("FM Lead 8 voices, held: clean at the raised rate / classic",
+              "BM_RaisedRateQuality/1/real_time", "BM_RaisedRateQuality/0/real_time", true, "<= 1.8");
+        counter("released note, clean, below -120 dBFS: ms CPU per s", "BM_ReleasedNote/1/manual_time",
+                "released_ms_per_s", "0 (the voice ends)");
+        counter("released note, classic, same time: ms CPU per s", "BM_ReleasedNote/0/manual_time",
+                "released_ms_per_s", "");
+        counter("start sound 8 voices: best time the cores allow / threaded", "BM_ThreadScaling/manual_time",
+                "efficiency", ">= 0.92", true);
+        counter("start sound 8 voices: serial on the fastest core / threaded", "BM_ThreadScaling/manual_time",
+                "speed_up", "", true);
         ratio("start sound 8 voices: engine / hand-written loop", "BM_StartSoundEngine/0/real_time",
               "BM_StartSoundHandWritten/real_time", true, "<= 1.0");
         ratio("start sound 8 voices: serial / threaded, unpinned", "BM_StartSoundEngine/0/real_time",
               "BM_StartSoundEngine/1/real_time", true, "");
-        counter("start sound 8 voices: serial on the fastest core / threaded", "BM_ThreadScaling/manual_time",
-                "speed_up", ">= 1.8 on 2 equal cores", true);
-        counter("start sound 8 voices: best time the cores allow / threaded", "BM_ThreadScaling/manual_time",
-                "efficiency", "", true);
-        ratio("start sound 8 voices: clean / classic output quality", "BM_StartSoundQuality/1/real_time",
-              "BM_StartSoundQuality/0/real_time", true, "<= 1.3");
-        ratio("FM Lead 8 voices: clean at the raised rate / classic", "BM_RaisedRateQuality/1/real_time",
-              "BM_RaisedRateQuality/0/real_time", true, "<= 1.8");
-        ratio("No Name1 8 voices: clean at the raised rate / classic", "BM_SyncedSoundQuality/1/real_time",
+        ratio("No Name1 8 voices, held: clean at the raised rate / classic", "BM_SyncedSoundQuality/1/real_time",
               "BM_SyncedSoundQuality/0/real_time", true, "<= 1.8");
         ratio("clean decimator, 512 host samples: polyphase / direct form", "BM_Decimator/1",
               "BM_Decimator/0", false, "");
@@ -136,7 +145,7 @@ private:
     {
         const auto fa = find(a), fb = find(b);
         if (fa != nullptr && fb != nullptr)
-            std::printf("%-58s %11.2fx  %s\n", what.c_str(),
+            std::printf("%-62s %11.2fx  %s\n", what.c_str(),
                         realTime ? fa->realNs / fb->realNs : fa->cpuNs / fb->cpuNs, target);
     }
     /** A run's time in microseconds: its processor time, or with `realTime` its measured
@@ -145,7 +154,7 @@ private:
               bool realTime = false) const
     {
         if (const auto f = find(name))
-            std::printf("%-58s %12.1f  %s\n", what.c_str(), (realTime ? f->realNs : f->cpuNs) / 1000.0,
+            std::printf("%-62s %12.1f  %s\n", what.c_str(), (realTime ? f->realNs : f->cpuNs) / 1000.0,
                         target);
     }
     /** A counter of a run, as a time in microseconds or, with `isRatio`, as a ratio. */
@@ -153,7 +162,7 @@ private:
                  bool isRatio = false) const
     {
         if (const auto f = find(name); f != nullptr && f->counters.count(key) != 0)
-            std::printf(isRatio ? "%-58s %11.2fx  %s\n" : "%-58s %12.1f  %s\n", what.c_str(),
+            std::printf(isRatio ? "%-62s %11.2fx  %s\n" : "%-62s %12.1f  %s\n", what.c_str(),
                         f->counters.at(key), target);
     }
 

@@ -1,9 +1,12 @@
 // A small reference patch, held on eight keys at 44 100 Hz: three table oscillators at f,
 // f * 0.999 and f * 1.001 reading one drawn ramp, one envelope, an 8 Hz sine tremolo and a
-// two-pole low-pass at (0.16 + envelope) * 20 000. The same patch runs as a Zimla sound and as
+// two-pole low-pass at (0.16 + envelope) * 20 000. The same patch runs as a Zimla sound, as
 // the per-sample loop a native compiler of a DSP language would make of it, with its own table
-// reads, libm's sine and log, and no smoothing. Both play long-held notes: the bench measures
-// the steady state after the envelope's attack, where a sound spends most of its time.
+// reads, libm's sine and log, and no smoothing, and as that compiler's fastest build makes it:
+// vector loops of 32 frames built with -O3 -march=native -ffast-math (BenchReferenceVectorLoop).
+// All play long-held notes: the bench measures the steady state after the envelope's attack,
+// where a sound spends most of its time.
+#include "BenchReferenceVectorLoop.h"
 #include "engine/ZimlaEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -158,6 +161,47 @@ struct ReferenceLoop
     std::vector<double> mix = std::vector<double>(2 * hostBlock);
 };
 
+/** The same patch in the vector loops of a DSP compiler's fastest build, over the same tables. */
+struct ReferenceVectorLoop
+{
+    ReferenceVectorLoop()
+    {
+        ZimlaEngine& p = loop.engine.p;
+        const CFuncDrawer& env = *p.curves().envCurves[0];
+        envelope.assign(env.values.begin(), env.values.end());
+        patch.tableSize = ZimlaEngine::waveTableSize;
+        patch.envelope = envelope.data();
+        patch.envelopeLast = (int)envelope.size() - 1;
+        patch.envelopeXMin = env.xMin;
+        patch.envelopeXMax = env.xMax;
+        patch.rate = p.internalRate;
+        patch.rateSquared = p.internalRate * p.internalRate;
+        for (int v = 0; v < keys; ++v)
+            for (int o = 0; o < 3; ++o)
+            {
+                voices[v].step[o] = loop.voices[v].frequency * loop.detune[o] / p.internalRate;
+                voices[v].table[o] = loop.tableFor(voices[v].step[o]);
+            }
+        for (int b = 0; b < warmBlocks; ++b)
+            block();
+    }
+
+    void block()
+    {
+        reference_vector_loop::renderBlock(patch, voices, keys, time, mix.data(), (int)mix.size());
+        float* out = loop.engine.buffer.getWritePointer(0);
+        for (int i = 0; i < hostBlock; ++i)
+            out[i] = (float)((mix[2 * (size_t)i] + mix[2 * (size_t)i + 1]) * 0.5);
+    }
+
+    ReferenceLoop loop; // only for its engine's curve and tables and its voices' frequencies
+    std::vector<double> envelope;
+    reference_vector_loop::Patch patch;
+    reference_vector_loop::Voice voices[keys];
+    double time = 0.0;
+    std::vector<double> mix = std::vector<double>(2 * hostBlock);
+};
+
 void BM_ReferencePatchEngine(benchmark::State& state)
 {
     ReferenceEngine e(false);
@@ -169,6 +213,17 @@ void BM_ReferencePatchEngine(benchmark::State& state)
 void BM_ReferencePatchLoop(benchmark::State& state)
 {
     ReferenceLoop loop;
+    for (auto _ : state)
+    {
+        loop.block();
+        benchmark::DoNotOptimize(loop.mix[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * hostBlock);
+}
+
+void BM_ReferencePatchVectorLoop(benchmark::State& state)
+{
+    ReferenceVectorLoop loop;
     for (auto _ : state)
     {
         loop.block();
@@ -190,4 +245,5 @@ void BM_EmptyEngine(benchmark::State& state)
 
 BENCHMARK(BM_ReferencePatchEngine)->UseRealTime();
 BENCHMARK(BM_ReferencePatchLoop)->UseRealTime();
+BENCHMARK(BM_ReferencePatchVectorLoop)->UseRealTime();
 BENCHMARK(BM_EmptyEngine)->Arg(0)->Arg(1)->UseRealTime();

@@ -5,10 +5,14 @@
 // expecting the next block soon waits spinning for a set time instead.
 #pragma once
 
+#include "common/PerVoice.h"
+
 #include <atomic>
 #include <chrono>
 
-struct SyncEvent
+// Each event on a cache line of its own: a worker spinning on its start event would otherwise
+// share the line with its neighbours' events, which the audio thread writes to wake them.
+struct alignas(cacheLineSize) SyncEvent
 {
     void signal()
     {

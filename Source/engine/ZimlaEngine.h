@@ -404,8 +404,11 @@ private:
     int sharedVoices[voiceCount] = {};
     int sharedVoiceCount = 0;
     int sharedThreadCount = 1;
-    std::atomic<unsigned> claimedVoices{0};
+    // The two words every thread of a block writes, on a line of their own: the list above,
+    // which the workers only read, and the fields below stay in their readers' caches.
+    alignas(cacheLineSize) std::atomic<unsigned> claimedVoices{0};
     std::atomic<int> nextSharedVoice{0}; // the block's workers and whether it is open
+    alignas(cacheLineSize) std::atomic<unsigned> finishedVoices{0}; // see mixFinishedVoices
     /** Whether the last threaded block began soon after the one before it ended, as when
         rendering offline or near full load. The workers then wait for the next block spinning
         for a while instead of sleeping: waking a sleeping thread takes tens of microseconds,
@@ -489,9 +492,15 @@ private:
     // Voice threads.
     void startVoiceThreads();
     void stopVoiceThreads();
+    /** Renders voice v (with voice 1 when the Doradirar line takes both) and marks it
+        finished for the audio thread's mix. */
     void renderVoiceOnItsThread(int v);
-    void renderVoicesThreaded();
+    /** Returns how many voices, from voice 0 on, it already added into mixBuffer. */
+    int renderVoicesThreaded();
     void renderSharedVoices(int thread);
+    /** Adds the finished voices from `mixed` on into mixBuffer, in voice order, until one is
+        not finished; returns the new count. */
+    int mixFinishedVoices(int mixed);
     bool isQuietVoice(int v) const;
 
     // Block processing (audio thread).
@@ -500,8 +509,9 @@ private:
     void catchUpSliderBuffers();
     void handleMidiEvent(const juce::uint8* data, int size, int hostPosition);
     void fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b, bool& uniform);
-    void renderVoices();
-    void mixVoices();
+    /** Returns how many voices, from voice 0 on, are already in mixBuffer. */
+    int renderVoices();
+    void mixVoices(int premixedVoices);
     juce::MidiBuffer pieceMidi;
 
     // Scope (audio thread; the guard and the tap of a voice on its renderer's thread).
@@ -525,6 +535,11 @@ private:
     // set holds for all of it; then the filter of `type` (filterOff: none) and the voice's gain.
     bool classicFilterCoefficients(int v, int from, int to);
     void classicFilterAndGain(int v, int from, int to, const double* wave, int type, bool steadyCoefficients);
+    /** Clean mode: ends a released voice whose output has stayed below -120 dBFS for 20 ms
+        and whose envelopes have all settled at zero (releaseEnvelopesSettled, at sample
+        `at` - 1 of the segment). */
+    void endSilentRelease(int v, int from, int to);
+    bool releaseEnvelopesSettled(int v, int at) const;
     void consumeFilterReset(int v);
     void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
     void evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to);

@@ -203,22 +203,40 @@ void ZimlaEngine::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     if (halving && oddSampleCarry && n > 0)
         left[0] = (float)carriedSample;
 
-    double* at = absoluteTime.data();
-    double t = previousSample(at, 0) + samplePeriod;
-    for (int i = 0; i < sampleCount; ++i, t += samplePeriod)
-        at[i] = t;
-
-    const double step = bpm * denominator * samplePeriod / (numerator * 240.0);
-    double* bar = barPhase.data();
-    double phase = playing ? denominator * ppq / (4.0 * numerator) : previousSample(bar, 0) + step;
-    for (int i = 0; i < sampleCount; ++i, phase += step)
+    // The shared timelines run on sample by sample, a chain of additions the audio thread
+    // computes alone while the voice threads wait for their block. A timeline no formula reads
+    // (of the program playing, or the one it fades from) only moves its last sample on, by the
+    // block at once, so that a formula that starts reading it finds it where it would be.
+    const auto reads = [this](bool (SoundProgram::*readsTimeline)() const) {
+        return (program.get()->*readsTimeline)() ||
+               (fadingProgram && (fadingProgram.get()->*readsTimeline)());
+    };
+    if (sampleCount > 0)
     {
-        phase = wrapPhase(phase);
-        bar[i] = phase;
+        double* at = absoluteTime.data();
+        double t = previousSample(at, 0) + samplePeriod;
+        if (reads(&SoundProgram::readsRunningTime))
+            for (int i = 0; i < sampleCount; ++i, t += samplePeriod)
+                at[i] = t;
+        else
+            at[sampleCount - 1] = t + (sampleCount - 1) * samplePeriod;
+    }
+    const double step = bpm * denominator * samplePeriod / (numerator * 240.0);
+    if (sampleCount > 0)
+    {
+        double* bar = barPhase.data();
+        double phase = playing ? denominator * ppq / (4.0 * numerator) : previousSample(bar, 0) + step;
+        if (reads(&SoundProgram::readsBarPhase))
+            for (int i = 0; i < sampleCount; ++i, phase += step)
+            {
+                phase = wrapPhase(phase);
+                bar[i] = phase;
+            }
+        else
+            bar[sampleCount - 1] = wrapPhase(phase + (sampleCount - 1) * step);
     }
 
-    renderVoices();
-    mixVoices();
+    mixVoices(renderVoices());
     if (probing)
         probe.endBlock(mixBuffer.data(), sampleCount, n);
 
@@ -277,39 +295,42 @@ void ZimlaEngine::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
         voices.shiftChordWindow(sampleCount);
 }
 
-void ZimlaEngine::renderVoices()
+int ZimlaEngine::renderVoices()
 {
     if (voices.mode() == monophonicMode)
     {
         processReplacing(voices.renderedMonoVoice());
-        return;
+        return 0;
     }
     if (multiThread && voiceThreads[0] != nullptr)
-    {
-        renderVoicesThreaded();
-        return;
-    }
+        return renderVoicesThreaded();
     for (int v = 0; v < voiceCount; ++v)
         processReplacing(v);
     std::fill(mixBuffer.data(), mixBuffer.data() + sampleCount, 0.0);
+    return 0;
 }
 
-void ZimlaEngine::mixVoices()
+void ZimlaEngine::mixVoices(int premixedVoices)
 {
-    double* mix = mixBuffer.data();
+    double* __restrict mix = mixBuffer.data();
     const double gain = volume;
     juce::uint64 clipped = 0;
+    // The sum first, voice after voice in voice order, in loops without a branch that the
+    // compiler vectorises: each sample gets the additions of a sum over the voices, in the
+    // same order. The voices already added while the workers finished are left out.
+    if (voices.mode() == monophonicMode)
+        std::copy(voiceOutput[voices.renderedMonoVoice()].data(),
+                  voiceOutput[voices.renderedMonoVoice()].data() + sampleCount, mix);
+    else
+        for (int v = premixedVoices; v < voiceCount; ++v)
+        {
+            const double* __restrict out = voiceOutput[v].data();
+            for (int i = 0; i < sampleCount; ++i)
+                mix[i] += out[i];
+        }
     for (int i = 0; i < sampleCount; ++i)
     {
-        double s;
-        if (voices.mode() == monophonicMode)
-            s = voiceOutput[voices.renderedMonoVoice()][(size_t)i];
-        else
-        {
-            s = mix[i];
-            for (int v = 0; v < voiceCount; ++v)
-                s += voiceOutput[v][(size_t)i];
-        }
+        double s = mix[i];
         if (s > 0.85 || !(s >= -0.85))
         {
             if (!std::isfinite(s))

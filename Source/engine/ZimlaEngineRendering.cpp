@@ -368,6 +368,8 @@ void ZimlaEngine::calculateModulesAndEvaluate(int v, int from, int to)
     const bool classicFilter = !clean && type != filterOff;
     const bool steady = classicFilter && classicFilterCoefficients(v, from, to);
     classicFilterAndGain(v, from, to, wave, classicFilter ? type : (int)filterOff, steady);
+    if (clean)
+        endSilentRelease(v, from, to);
     guardAndProbeSegment(v, from, to, unfiltered);
     segmentUniform[v] = {};
 }
@@ -438,4 +440,58 @@ const double* ZimlaEngine::evaluateWaveform(int v, int from, int to)
     if (fadeLeft[v] > 0)
         wave = fadeFromOldProgram(v, from, to, wave);
     return wave;
+}
+
+bool ZimlaEngine::releaseEnvelopesSettled(int v, int at) const
+{
+    // Each envelope of the sound stands at zero for good: released at a level of zero, or on
+    // a release curve that stays at zero from here to its end. A sound without envelopes has
+    // nothing that tells it will not sound again.
+    const double now = std::log(releaseCurveScale * releaseTime[v][(size_t)at - 1] + 1.0);
+    bool anyEnvelope = false;
+    for (int k = 0; k < numSlots; ++k)
+    {
+        if (envCurves[k] == nullptr)
+            continue;
+        anyEnvelope = true;
+        const CFuncDrawer* rel = relCurves[k].get();
+        double value = 0.0;
+        if (releaseLevel[v][k] != 0.0 && rel != nullptr &&
+            !(rel->constantOver(now, std::max(now, rel->xMax), value) && value == 0.0))
+            return false;
+    }
+    return anyEnvelope;
+}
+
+void ZimlaEngine::endSilentRelease(int v, int from, int to)
+{
+    // A released voice that nobody can hear any more costs as much as a held one until its
+    // three-second fade ends. In clean mode it ends once its output has stayed below
+    // -120 dBFS (1e-6 of full scale, as it reaches the mix) for 20 ms while its envelopes
+    // have all come to rest at zero, and frees its slot for the next note. A sound that falls
+    // silent with an envelope still open (an echo between its repeats) plays on. Classic mode
+    // keeps the fade's full length, as its renders always had.
+    constexpr double inaudible = 1e-6;
+    constexpr double silenceSeconds = 0.020;
+    int& silent = silentReleaseSamples[v];
+    if (voices.voiceStates[v].state != voiceReleased)
+    {
+        silent = 0;
+        return;
+    }
+    // A release that starts in this segment starts its count afresh.
+    if (releaseTime[v][(size_t)from] == 0.0)
+        silent = 0;
+    // Only the quiet samples at the segment's end count on into the next segment.
+    const double* out = voiceOutput[v].data();
+    int loudEnd = to;
+    while (loudEnd > from && std::abs(out[loudEnd - 1]) < inaudible)
+        --loudEnd;
+    silent = loudEnd == from ? silent + (to - from) : to - loudEnd;
+    if (silent >= (int)(silenceSeconds * internalRate) && releaseEnvelopesSettled(v, to))
+    {
+        voices.voiceStates[v].state = voiceIdle;
+        voiceGain[v] = 1.0;
+        silent = 0;
+    }
 }

@@ -11,6 +11,10 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace
 {
 // The counter of a threaded block packs two things, so that joining and leaving are single
@@ -27,6 +31,20 @@ constexpr int workerFinishSpins = 4000;
 // also how long a worker spins before it sleeps. Longer gaps (a host playing in real time with
 // time to spare) let them sleep, so that an idle engine costs no processor time.
 constexpr std::chrono::microseconds backToBackGap{250};
+
+/** The cores this process may run on: fewer than the machine has when it is pinned (taskset, a
+    container's share). More workers than cores would take turns on them, and a worker waiting
+    for its turn holds back the block. */
+int usableCores()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(CPU_COUNT(&set), 1);
+#endif
+    return (int)std::thread::hardware_concurrency();
+}
 
 juce::int64 steadyMicroseconds()
 {
@@ -79,10 +97,25 @@ void ZimlaEngine::renderVoiceOnItsThread(int v)
         {
             processReplacing(0);
             processReplacing(1);
+            finishedVoices.fetch_or(3u, std::memory_order_release);
         }
         return;
     }
     processReplacing(v);
+    finishedVoices.fetch_or(1u << v, std::memory_order_release);
+}
+
+int ZimlaEngine::mixFinishedVoices(int mixed)
+{
+    const unsigned finished = finishedVoices.load(std::memory_order_acquire);
+    double* __restrict mix = mixBuffer.data();
+    for (; mixed < voiceCount && (finished & (1u << mixed)) != 0; ++mixed)
+    {
+        const double* __restrict out = voiceOutput[mixed].data();
+        for (int i = 0; i < sampleCount; ++i)
+            mix[i] += out[i];
+    }
+    return mixed;
 }
 
 void ZimlaEngine::renderSharedVoices(int thread)
@@ -105,11 +138,12 @@ bool ZimlaEngine::isQuietVoice(int v) const
     return voices.voiceStates[v].state == voiceIdle && voices.pendingEvents[v].empty();
 }
 
-void ZimlaEngine::renderVoicesThreaded()
+int ZimlaEngine::renderVoicesThreaded()
 {
     blocksBackToBack.store(steadyMicroseconds() - lastThreadedBlockEndUs < backToBackGap.count(),
                            std::memory_order_relaxed);
     // A quiet voice costs a zeroing pass: done here, it is not worth a hand-off.
+    finishedVoices.store(0, std::memory_order_relaxed);
     sharedVoiceCount = 0;
     for (int v = 0; v < voiceCount; ++v)
     {
@@ -131,17 +165,23 @@ void ZimlaEngine::renderVoicesThreaded()
         startEvents[h].signal();
     std::fill(mixBuffer.data(), mixBuffer.data() + sampleCount, 0.0);
     renderSharedVoices(0);
-    // Every voice is taken: close the block, then wait for the workers still rendering theirs.
+    // Every voice is taken: close the block, then wait for the workers still rendering theirs,
+    // meanwhile mixing the voices finished so far, in the mix's order.
     const int state = nextSharedVoice.fetch_and(~blockOpen, std::memory_order_acq_rel);
+    int mixed = 0;
     if ((state & workerMask) != 0)
+    {
+        mixed = mixFinishedVoices(0);
         doneEvents[0].wait(workerFinishSpins);
+    }
     lastThreadedBlockEndUs = steadyMicroseconds();
+    return mixed;
 }
 
 void ZimlaEngine::startVoiceThreads()
 {
     // The audio thread renders too, so one worker per other core keeps every core busy.
-    helperThreadCount = std::clamp((int)std::thread::hardware_concurrency() - 1, 1, voiceCount - 1);
+    helperThreadCount = std::clamp(usableCores() - 1, 1, voiceCount - 1);
     for (int v = 0; v < voiceCount; ++v)
     {
         voiceThreads[v] = std::make_unique<VoiceThread>(this, v);

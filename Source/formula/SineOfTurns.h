@@ -40,26 +40,44 @@ inline double nearestTurn(double x)
 }
 } // namespace sine_of_turns_detail
 
+/** sin(2 pi x) for a reducible x, without a branch, so that a loop of it vectorises. */
+inline double sineOfReducibleTurns(double x)
+{
+    using namespace sine_of_turns_detail;
+    const double r = nearestTurn(x);
+    // sin(2 pi r) = sin(2 pi (0.5 - r)); both differences are exact here.
+    return quarterTurn(r > 0.25 ? 0.5 - r : r < -0.25 ? -0.5 - r : r);
+}
+
+/** cos(2 pi x) for a reducible x, as sin(2 pi (0.25 - |r|)). */
+inline double cosineOfReducibleTurns(double x)
+{
+    using namespace sine_of_turns_detail;
+    return quarterTurn(0.25 - std::abs(nearestTurn(x)));
+}
+
+/** Whether every x of [first, end) is reduced exactly the fast way: one pass without a
+    branch, which tells a loop over the range it may use the forms above. */
+inline bool allReducibleTurns(const double* x, int first, int end)
+{
+    bool all = true;
+    for (int i = first; i < end; ++i)
+        all &= sine_of_turns_detail::reducible(x[i]);
+    return all;
+}
+
 /** sin(2 pi x). */
 inline double sineOfTurns(double x)
 {
-    using namespace sine_of_turns_detail;
-    if (!reducible(x))
+    if (!sine_of_turns_detail::reducible(x))
         return std::sin(x * 6.283185307179586);
-    double r = nearestTurn(x);
-    // sin(2 pi r) = sin(2 pi (0.5 - r)); both differences are exact here.
-    if (r > 0.25)
-        r = 0.5 - r;
-    else if (r < -0.25)
-        r = -0.5 - r;
-    return quarterTurn(r);
+    return sineOfReducibleTurns(x);
 }
 
-/** cos(2 pi x), as sin(2 pi (0.25 - |r|)). */
+/** cos(2 pi x). */
 inline double cosineOfTurns(double x)
 {
-    using namespace sine_of_turns_detail;
-    if (!reducible(x))
+    if (!sine_of_turns_detail::reducible(x))
         return std::cos(x * 6.283185307179586);
-    return quarterTurn(0.25 - std::abs(nearestTurn(x)));
+    return cosineOfReducibleTurns(x);
 }

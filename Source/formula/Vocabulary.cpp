@@ -8,6 +8,7 @@
 #include "engine/ZimlaEngine.h"
 #include "formula/SineOfTurns.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -139,14 +140,46 @@ void signAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, i
     unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return x > 0.0 ? 1.0 : 0.0; });
 }
 
+/** A sine or cosine node: as unaryNodeLoop, but a range whose every phase reduces the fast way
+    (all of them, in practice) runs the branch-free form, which vectorises; the values are the
+    same either way. */
+template <typename Reduced, typename Any>
+void turnsNodeLoop(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end, Reduced reduced,
+                   Any any)
+{
+    dataAnal& n = nodes[node];
+    n.evaluator1(p, n.operand1, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    const dataAnal& a = nodes[n.operand1];
+    const double* __restrict in = a.outputs[voice];
+    if (a.uniform[voice])
+    {
+        fillUniform(n, voice, first, end, any(in[first]));
+        return;
+    }
+    double* __restrict out = n.ownBuffers[voice];
+    if (allReducibleTurns(in, first, end))
+        for (int i = first; i < end; ++i)
+            out[i] = reduced(in[i]);
+    else
+        for (int i = first; i < end; ++i)
+            out[i] = any(in[i]);
+    n.uniform[voice] = false;
+}
+
 void cosAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return cosineOfTurns(x); });
+    turnsNodeLoop(
+        p, node, nodes, voice, first, end, [](double x) { return cosineOfReducibleTurns(x); },
+        [](double x) { return cosineOfTurns(x); });
 }
 
 void sinAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return sineOfTurns(x); });
+    turnsNodeLoop(
+        p, node, nodes, voice, first, end, [](double x) { return sineOfReducibleTurns(x); },
+        [](double x) { return sineOfTurns(x); });
 }
 
 void logAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
@@ -338,8 +371,11 @@ void AAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int 
     const double* in = nodes[n.operand1].outputs[voice];
     double* out = n.ownBuffers[voice];
     const CFuncDrawer* curve = p->curves().gCurves[n.symbolIndex].get();
-    for (int i = first; i < end; ++i)
-        out[i] = curve != nullptr ? curve->func(in[i]) : 0.0;
+    if (curve == nullptr)
+        std::fill(out + first, out + std::max(first, end), 0.0);
+    else
+        for (int i = first; i < end; ++i)
+            out[i] = curve->func(in[i]);
 }
 } // namespace
 

@@ -293,3 +293,92 @@ TEST(Rendering, MonophonicLineGlidesForThePortamentoTime)
         EXPECT_LE(reached / (double)p.internalRate, row.to);
     }
 }
+
+TEST(Rendering, AReleasedVoiceThatFellSilentEndsInCleanModeOnly)
+{
+    for (const OutputQuality quality : {OutputQuality::clean, OutputQuality::classic})
+    {
+        const bool clean = quality == OutputQuality::clean;
+        SCOPED_TRACE(clean ? "clean" : "classic");
+        ZimlaEngine p;
+        p.prepareToPlay(44100, 512);
+        setSound(p, "sin(VCO1) * ENV1");
+        p.setFormula(p.sound().vco(0), 0, "f");
+        p.setOutputQuality(quality);
+        auto& rel = *p.curves().relCurves[0];
+        rel.points = {{0, 0}, {2, 94}, {37, 94}}; // from 1 to silence within about 15 ms
+        for (auto a = rel.points.begin(); a + 1 != rel.points.end(); ++a)
+            rel.updateValues(a, a + 1);
+
+        // Eight keys, so that a ninth finds a free voice or steals one; the first (on voice 0)
+        // lets go at 0.2 s.
+        std::vector<TimedMessage> keys;
+        for (int n = 0; n < 8; ++n)
+            keys.push_back({0.0, juce::MidiMessage::noteOn(1, 60 + n, (juce::uint8)100)});
+        keys.push_back({0.2, juce::MidiMessage::noteOff(1, 60)});
+        renderMessages(p, keys, 0.2 + 0.015);
+        ASSERT_EQ(p.voicePool().voiceStates[0].note, 60);
+        EXPECT_EQ(p.voicePool().voiceStates[0].state, voiceReleased) << "not yet silent for 20 ms";
+        renderMessages(p, {}, 0.5 - 0.215);
+        EXPECT_EQ(p.voicePool().voiceStates[0].state, clean ? voiceIdle : voiceReleased);
+
+        if (clean)
+        {
+            // The next note takes the free voice as a new note, not as a stolen one, which
+            // would fade in from its release gain: two host samples before the block ends.
+            renderMessages(p, {{510.5 / 44100, juce::MidiMessage::noteOn(1, 72, (juce::uint8)100)}},
+                           512.0 / 44100);
+            EXPECT_EQ(p.voicePool().voiceStates[0].note, 72);
+            EXPECT_EQ(p.voicePool().voiceStates[0].state, voiceHeld);
+            EXPECT_EQ(p.renderState().voiceGain[0], 1.0);
+            for (int v = 1; v < 8; ++v)
+                EXPECT_EQ(p.voicePool().voiceStates[v].note, 60 + v) << v;
+            continue;
+        }
+        // Classic: the voice renders its silence until the release fade ends, 3 s after the key.
+        renderMessages(p, {}, 3.1 - 0.5);
+        EXPECT_EQ(p.voicePool().voiceStates[0].state, voiceReleased);
+        renderMessages(p, {}, 0.2);
+        EXPECT_EQ(p.voicePool().voiceStates[0].state, voiceIdle);
+    }
+}
+
+TEST(Rendering, TimelinesNoFormulaReadsKeepTheirTimeForTheFirstThatDoes)
+{
+    // Ten blocks of a sound that reads neither t1 nor LFO, then one that reads both: they
+    // start where they would stand had they been built all along.
+    ZimlaEngine p;
+    p.prepareToPlay(44100, 512);
+    setSound(p, "0");
+    renderNotes(p, {}, 10 * 512 / 44100.0);
+    ASSERT_TRUE(p.setFormula(p.sound().waveform(), -1, "sin(t1 * 100) * 0.1 + sin(LFO) * 0.1"))
+        << p.document().pendingMessage;
+    ASSERT_TRUE(p.sound().readsRunningTime() && p.sound().readsBarPhase());
+    renderNotes(p, {}, 512 / 44100.0);
+    const double period = 1.0 / 88200;
+    const double step = 120.0 * 4 * period / (4 * 240.0); // bars per sample at 120 bpm in 4/4
+    // Sample i of block k stands at (1024 k + i + 1) samples.
+    EXPECT_NEAR(p.buffers().absoluteTime[0], (10 * 1024 + 1) * period, 1e-12);
+    EXPECT_NEAR(p.buffers().absoluteTime[1023], 11 * 1024 * period, 1e-12);
+    EXPECT_NEAR(p.buffers().barPhase[1023], 11 * 1024 * step, 1e-12);
+}
+
+TEST(Rendering, AReleasedVoiceSilentWithItsEnvelopeOpenPlaysOnInCleanMode)
+{
+    // An echo-like sound: silent from 0.5 s to 0.8 s of its note, then sounding again, while
+    // its release curve holds the envelope open. Its silence does not end it.
+    ZimlaEngine p;
+    p.prepareToPlay(44100, 512);
+    setSound(p, "sin(VCO1) * ENV1 * (sign(0.5 - t) + sign(t - 0.8))");
+    p.setFormula(p.sound().vco(0), 0, "f");
+    p.setOutputQuality(OutputQuality::clean);
+    auto& rel = *p.curves().relCurves[0];
+    rel.points = {{0, 0}, {37, 0}}; // flat at 1 for the whole release
+    rel.updateValues(rel.points.begin(), rel.points.begin() + 1);
+    const auto out = renderNotes(p, {{60, 0.0, 0.2}}, 1.0);
+    EXPECT_EQ(p.voicePool().voiceStates[0].state, voiceReleased);
+    double late = 0.0;
+    for (size_t i = (size_t)(0.85 * 44100); i < out.size(); ++i)
+        late = std::max(late, (double)std::abs(out[i]));
+    EXPECT_GT(late, 0.01);
+}

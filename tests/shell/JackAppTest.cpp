@@ -132,8 +132,11 @@ TEST(JackApp, NotesFromJackSoundAtTheirFramesWithOneLatency)
 
     // A note's onset: where its level, measured over one period of A3 (109 samples), first
     // reaches a quarter of the loudest; the recording must be quiet just before each note.
-    // Lower down the attack the level wavers with the phases inside the sound, which differ
-    // between the first note and the others.
+    // Lower down the attack the level wavers with the phases inside the sound. Each note
+    // starts its oscillator where the one before left it (its silent release frees the voice
+    // for the next note), so the onset moves by up to a fifth of a period from note to note:
+    // a spread of 24 frames (half a millisecond) allows for that, and a port read on the
+    // machine's clock is still caught, hundreds of frames out.
     const auto& take = sequencer.recording();
     float peak = 0.0f;
     for (const float x : take)
@@ -178,9 +181,9 @@ TEST(JackApp, NotesFromJackSoundAtTheirFramesWithOneLatency)
     for (size_t k = 1; k < latencies.size(); ++k)
     {
         const auto onsetSpacing = (std::int64_t)spacing + latencies[k] - latencies[k - 1];
-        EXPECT_NEAR((double)onsetSpacing, (double)spacing, 12.0) << "between notes " << k - 1 << " and " << k;
+        EXPECT_NEAR((double)onsetSpacing, (double)spacing, 24.0) << "between notes " << k - 1 << " and " << k;
     }
-    EXPECT_LE(*longest - *shortest, 12);
+    EXPECT_LE(*longest - *shortest, 24);
 }
 
 // The application in this process on JACK: a note held on the JACK port lights its key on the

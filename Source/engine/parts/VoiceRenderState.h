@@ -16,6 +16,9 @@ struct VoiceRenderState
     PerVoice<double[3]> filterX, filterY, filterS;
     PerVoice<int> filterRing;
     PerVoice<double> voiceGain;
+    /** Clean mode: how many samples a released voice's output has stayed inaudible, counted to
+        end the voice before its release fade does (endSilentRelease). */
+    PerVoice<int> silentReleaseSamples;
     PerVoice<bool[slotCount]> envelopeHold;
     PerVoice<double[slotCount]> releaseLevel;
     Buffer envelopeTimeScratch[voiceCount][2]; // log time axes of a segment, per time base

@@ -117,6 +117,10 @@ public:
     /** Gives every node its buffers for blocks of n samples (0: the engine's block size), in
         dependency order. Message thread; the engine lock while this program plays. */
     void allocate(int n);
+    /** Whether some formula reads the engine's running time (t1) or the bar phase (LFO), as
+        the last allocate found: a block builds only the shared timelines a formula reads. */
+    bool readsRunningTime() const { return runningTimeRead; }
+    bool readsBarPhase() const { return barPhaseRead; }
 
     /** Whether the waveform, or a slot it reads (directly or through others), bends an
         audio-rate signal (formula/AudioReach). */
@@ -152,6 +156,7 @@ private:
     int slotOrderCount = 0;
     juce::String patternG, patternH;
     bool symbolUsage[usedSymbolCount] = {};
+    bool runningTimeRead = false, barPhaseRead = false;
 
     void compileSlotText(CFormulEdit& slot);
     void revertSlot(CFormulEdit& slot);

@@ -2,8 +2,10 @@
 // its formulas call for) and what voices carry from the program that played before it.
 #include "engine/sound/SoundProgram.h"
 
+#include "formula/Anal.h"
 #include "formula/AntiAliasedNodes.h"
 #include "formula/AudioReach.h"
+#include "formula/VocabularyNames.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,13 +17,20 @@ void SoundProgram::allocate(int n)
     // A Y leaf takes the buffer of its slot's root, so slots are allocated after those they read.
     const CompilingHere here(*this);
     updateSlotOrder();
+    runningTimeRead = barPhaseRead = false;
     forEachSlotInOrder(
         [this, n](CFormulEdit& slot)
         {
             if (!slot.anal || slot.anal->nodes == nullptr)
                 return;
             for (int i = 0; i < slot.anal->nodeCount; ++i)
-                slot.anal->nodes[i].allocator(&engine, &slot.anal->nodes[i], n);
+            {
+                dataAnal& node = slot.anal->nodes[i];
+                node.allocator(&engine, &node, n);
+                // The two leaves are known by their allocators, which point them at the timelines.
+                runningTimeRead |= node.allocator == Anal::zeroaireBufferAllocator[t1Symbol];
+                barPhaseRead |= node.allocator == Anal::zeroaireBufferAllocator[lfoSymbol];
+            }
         });
 }
 
