@@ -77,8 +77,8 @@ public:
               "BM_StartSoundHandWritten/real_time", true, "<= 1.0");
         ratio("start sound 8 voices: serial / threaded, unpinned", "BM_StartSoundEngine/0/real_time",
               "BM_StartSoundEngine/1/real_time", true, "");
-        ratio("No Name1 8 voices, held: clean at the raised rate / classic", "BM_SyncedSoundQuality/1/real_time",
-              "BM_SyncedSoundQuality/0/real_time", true, "<= 1.8");
+        ratio("No Name1 8 voices, held: clean at the raised rate / classic",
+              "BM_SyncedSoundQuality/1/real_time", "BM_SyncedSoundQuality/0/real_time", true, "<= 1.8");
         ratio("clean decimator, 512 host samples: polyphase / direct form", "BM_Decimator/1",
               "BM_Decimator/0", false, "");
         ratio("no key held: threaded / serial", "BM_EmptyEngine/1/real_time", "BM_EmptyEngine/0/real_time",
