@@ -372,9 +372,9 @@ private:
     /** Audio thread, at the start of a block: takes the quality the block renders in. */
     void beginOutputStageBlock();
     /** Clean mode: FREQ and RESO, then the voice filter as state-variable sections, over one
-        segment; returns the filtered samples (the input itself with the filter off). Renderer
-        of voice v. */
-    const double* filterSegmentClean(int v, int from, int to, const double* wave);
+        segment, with the filter of `type`; returns the filtered samples (the input itself with
+        the filter off). Renderer of voice v. */
+    const double* filterSegmentClean(int v, int from, int to, const double* wave, int type);
     /** Clean mode's high-frequency product: the same cascade, designed for the internal rate. */
     void timesFuncHFClean(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first, int end);
 

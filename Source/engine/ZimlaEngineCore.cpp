@@ -260,6 +260,7 @@ void ZimlaEngine::allocateBuffers()
             make(b, 0.0);
     }
     make(mixBuffer, 0.0);
+    make(silence, 0.0);
     for (int k = 0; k < numSlots; ++k)
         make(sliderBuffers[k], sliderValues[k]);
     for (auto* b : {&absoluteTime, &barPhase, &pitchBendBuffer, &modWheelBuffer, &aftertouchBuffer})
@@ -292,7 +293,7 @@ void ZimlaEngine::freeBuffers()
     }
     for (auto& b : sliderBuffers)
         release(b);
-    for (auto* b : {&mixBuffer, &phraseTime, &keyTime, &absoluteTime, &barPhase, &pitchBendBuffer,
+    for (auto* b : {&mixBuffer, &silence, &phraseTime, &keyTime, &absoluteTime, &barPhase, &pitchBendBuffer,
                     &modWheelBuffer, &aftertouchBuffer})
         release(*b);
     expression.release();

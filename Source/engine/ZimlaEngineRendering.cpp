@@ -362,9 +362,14 @@ void ZimlaEngine::calculateModulesAndEvaluate(int v, int from, int to)
     const double* wave = evaluateWaveform(v, from, to);
     const double* unfiltered = wave;
     const bool clean = cleanBlock;
-    const int type = filterType; // read once: the host may change it while the voice renders
+    // Read once: the host may change it while the voice renders. A refused FREQ or RESO
+    // leaves the voice unfiltered.
+    const int type =
+        SoundProgram::compiled(program->frequency()) && SoundProgram::compiled(program->resonance())
+            ? (int)filterType
+            : (int)filterOff;
     if (clean)
-        wave = filterSegmentClean(v, from, to, wave);
+        wave = filterSegmentClean(v, from, to, wave, type);
     const bool classicFilter = !clean && type != filterOff;
     const bool steady = classicFilter && classicFilterCoefficients(v, from, to);
     classicFilterAndGain(v, from, to, wave, classicFilter ? type : (int)filterOff, steady);
@@ -435,8 +440,12 @@ void ZimlaEngine::computeSlotsInOrder(int v, int from, int to)
 const double* ZimlaEngine::evaluateWaveform(int v, int from, int to)
 {
     const SoundProgram& sound = *program;
-    sound.waveform()->anal->evaluate(v, from, to);
-    const double* wave = sound.waveform()->anal->root()->outputs[v];
+    const double* wave = silence.data();
+    if (SoundProgram::compiled(sound.waveform()))
+    {
+        sound.waveform()->anal->evaluate(v, from, to);
+        wave = sound.waveform()->anal->root()->outputs[v];
+    }
     if (fadeLeft[v] > 0)
         wave = fadeFromOldProgram(v, from, to, wave);
     return wave;

@@ -238,6 +238,31 @@ int ZimlaEngine::readState(const void* data, int sizeInBytes, bool keepHeldNotes
         compile(slot, vco != 0 ? "VCO" + juce::String(vco) : "Y" + juce::String(y));
     }
 
+    // A formula that compiled when it was read may stop compiling against the slots read after
+    // it, and a refused slot's dependents may then be left with nothing to read. A sound in
+    // which some slot does not compile cannot be played: the block's formulas give way to a
+    // silent sound, and the refusal names the first such slot.
+    juce::String broken;
+    for (const auto& [tag, slot] : {std::pair{"WVFM", next->waveform()}, std::pair{"FREQ", next->frequency()},
+                                    std::pair{"RESO", next->resonance()}})
+        if (broken.isEmpty() && !SoundProgram::compiled(slot))
+            broken = juce::String(tag) + " \"" + slot->text + "\"";
+    for (int k = 0; k < numSlots && broken.isEmpty(); ++k)
+    {
+        if (const auto* vco = next->vco(k); vco != nullptr && !SoundProgram::compiled(vco))
+            broken = "VCO" + juce::String(k + 1) + " \"" + vco->text + "\"";
+        else if (const auto* yk = next->y(k); yk != nullptr && !SoundProgram::compiled(yk))
+            broken = "Y" + juce::String(k + 1) + " \"" + yk->text + "\"";
+    }
+    if (broken.isNotEmpty())
+    {
+        if (refusal.isEmpty())
+            refusal = broken + ": it no longer compiles with the slots read after it";
+        next = std::make_unique<SoundProgram>(*this);
+        next->setPatternText(true, g);
+        next->setPatternText(false, h);
+    }
+
     // Sliders and curves: the curves are those the formulas now use, all new.
     CurveSet curves = prepareCurves(*next, true);
     std::optional<float> sliders[numSlots];

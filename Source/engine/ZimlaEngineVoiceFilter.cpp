@@ -37,9 +37,8 @@ void voiceFilterCoefficients(const double* __restrict fq, const double* __restri
 }
 } // namespace
 
-const double* ZimlaEngine::filterSegmentClean(int v, int from, int to, const double* wave)
+const double* ZimlaEngine::filterSegmentClean(int v, int from, int to, const double* wave, int type)
 {
-    const int type = filterType;
     if (type < filterLowPass12 || type > filterHighPass)
         return wave;
     const SoundProgram& sound = *program;

@@ -467,6 +467,30 @@ TEST_F(State, SlotsMayReadLowerNumberedSlotsButNeverThemselves)
     }
 }
 
+TEST_F(State, AWaveFormThatNoLongerCompilesAgainstASlotReadAfterItIsSilentNotACrash)
+{
+    // VCO1 is a phase, which may be multiplied by integers only. The wave form compiles against
+    // the default Y1 ("1"); the Y1 read after it is not an integer, so the wave form no longer
+    // compiles, and putting Y1 back leaves the slot Y1 reads without a formula. The sound gives
+    // way to a silent one, with the refusal named, and plays without a fault.
+    ZimlaEngine q;
+    q.prepareToPlay(44100.0, 64);
+    auto block =
+        BlockBuilder().text("WVFM", "sin(VCO1 * Y1) * 0.5").integer("FTYP", 0).integer("POLY", 1).block;
+    const auto y = BlockBuilder().text("EXP1", "sin(Y4 * 0.5) ^ 2").block;
+    block.append(y.getData(), y.getSize());
+    read(q, block);
+    EXPECT_EQ(q.document().pendingMessage,
+              "WVFM \"sin(VCO1 * Y1) * 0.5\": it no longer compiles with the slots read after it");
+    for (const auto quality : {OutputQuality::classic, OutputQuality::clean})
+    {
+        q.setOutputQuality(quality);
+        const auto out = renderNotes(q, {{60, 0.0, 0.1}}, 0.05);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_LT(std::abs(out[i]), 1e-6f) << i; // what the last sound left in the output stage
+    }
+}
+
 TEST_F(State, AnyPrefixOrMutationOfABlockReadsWithinTheBlock)
 {
     // Run under the address sanitizer this shows that no stored length leads the reader

@@ -15,6 +15,8 @@ struct EngineBuffers
 
     Buffer voiceOutput[voiceCount];
     Buffer mixBuffer;
+    /** Zeros: the wave form of a sound whose wave form was refused. Never written. */
+    Buffer silence;
     Buffer vcoPhase[voiceCount][slotCount];
     Buffer envOutput[voiceCount][slotCount];
     Buffer sliderBuffers[slotCount]; // only ever filled whole, under the engine lock

@@ -43,6 +43,10 @@ public:
     CFormulEdit* waveform() const { return waveformSlot.get(); }
     CFormulEdit* frequency() const { return freqSlot.get(); }
     CFormulEdit* resonance() const { return resoSlot.get(); }
+    /** Whether a slot compiled, so that a voice may evaluate it. A block read from outside can
+        leave a slot refused, its message naming it: a text that compiled alone but not against
+        the types of the slots read after it. Such a slot is never evaluated. */
+    static bool compiled(const CFormulEdit* slot) { return slot && slot->anal && slot->anal->root(); }
     CFormulEdit* vco(int k0) const { return vcoSlots[k0].get(); }
     CFormulEdit* y(int k0) const { return ySlots[k0].get(); }
     /** The VCO (slotIndex 0..8) or Y (9..17) slot a slot index names, or null. */
