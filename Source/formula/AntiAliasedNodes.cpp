@@ -147,26 +147,21 @@ void maxTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, in
     curves are drawn from straight pieces, which it follows closely between corners). */
 void curveTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    dataAnal& n = nodes[node];
-    n.evaluator1(p, n.operand1, nodes, voice, first, end);
-    if (first >= end)
-        return;
-    const double* __restrict in = nodes[n.operand1].outputs[voice];
-    double* __restrict out = n.ownBuffers[voice];
-    const CFuncDrawer* curve = p->curves().gCurves[n.symbolIndex].get();
-    double previous = n.previousInputs[voice][0];
-    for (int i = first; i < end; ++i)
+    const CFuncDrawer* curve = p->curves().gCurves[nodes[node].symbolIndex].get();
+    if (curve == nullptr)
     {
-        const double x = in[i], d = 0.25 * (x - previous);
-        out[i] = curve == nullptr ? 0.0
-                                  : (curve->func(previous) + 4.0 * curve->func(previous + d) +
-                                     2.0 * curve->func(previous + 2.0 * d) +
-                                     4.0 * curve->func(previous + 3.0 * d) + curve->func(x)) /
-                                        12.0;
-        previous = x;
+        unaryTwin(p, node, nodes, voice, first, end, [](double, double) { return 0.0; });
+        return;
     }
-    n.previousInputs[voice][0] = previous;
-    n.uniform[voice] = false;
+    unaryTwin(p, node, nodes, voice, first, end,
+              [curve](double previous, double x)
+              {
+                  const double d = 0.25 * (x - previous);
+                  return (curve->func(previous) + 4.0 * curve->func(previous + d) +
+                          2.0 * curve->func(previous + 2.0 * d) + 4.0 * curve->func(previous + 3.0 * d) +
+                          curve->func(x)) /
+                         12.0;
+              });
 }
 
 struct Twins

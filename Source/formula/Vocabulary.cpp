@@ -147,25 +147,16 @@ template <typename Reduced, typename Any>
 void turnsNodeLoop(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end, Reduced reduced,
                    Any any)
 {
-    dataAnal& n = nodes[node];
-    n.evaluator1(p, n.operand1, nodes, voice, first, end);
-    if (first >= end)
-        return;
-    const dataAnal& a = nodes[n.operand1];
-    const double* __restrict in = a.outputs[voice];
-    if (a.uniform[voice])
-    {
-        fillUniform(n, voice, first, end, any(in[first]));
-        return;
-    }
-    double* __restrict out = n.ownBuffers[voice];
-    if (allReducibleTurns(in, first, end))
-        for (int i = first; i < end; ++i)
-            out[i] = reduced(in[i]);
-    else
-        for (int i = first; i < end; ++i)
-            out[i] = any(in[i]);
-    n.uniform[voice] = false;
+    unaryNodeRange(p, node, nodes, voice, first, end, any,
+                   [reduced, any](const double* __restrict in, double* __restrict out, int from, int to)
+                   {
+                       if (allReducibleTurns(in, from, to))
+                           for (int i = from; i < to; ++i)
+                               out[i] = reduced(in[i]);
+                       else
+                           for (int i = from; i < to; ++i)
+                               out[i] = any(in[i]);
+                   });
 }
 
 void cosAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)

@@ -100,26 +100,38 @@ inline void fillUniform(dataAnal& n, int voice, int first, int end, double value
     n.uniform[voice] = true;
 }
 
-/** Body of a stateless one-operand node: one value when the operand holds one over the range,
-    otherwise a plain loop over restrict-qualified pointers that the compiler can vectorise. */
-template <typename Op>
-inline void unaryNodeLoop(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end, Op op)
+/** Body of a stateless one-operand node: one value, op of the operand's, when the operand
+    holds one over the range; otherwise range(in, out, first, end) writes the samples. */
+template <typename Op, typename Range>
+inline void unaryNodeRange(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end, Op op,
+                           Range range)
 {
     dataAnal& n = nodes[node];
     n.evaluator1(p, n.operand1, nodes, voice, first, end);
     if (first >= end)
         return;
     const dataAnal& a = nodes[n.operand1];
-    const double* __restrict in = a.outputs[voice];
+    const double* in = a.outputs[voice];
     if (a.uniform[voice])
     {
         fillUniform(n, voice, first, end, op(in[first]));
         return;
     }
-    double* __restrict out = n.ownBuffers[voice];
-    for (int i = first; i < end; ++i)
-        out[i] = op(in[i]);
+    range(in, n.ownBuffers[voice], first, end);
     n.uniform[voice] = false;
+}
+
+/** unaryNodeRange with a plain loop over restrict-qualified pointers that the compiler can
+    vectorise. */
+template <typename Op>
+inline void unaryNodeLoop(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end, Op op)
+{
+    unaryNodeRange(p, node, nodes, voice, first, end, op,
+                   [op](const double* __restrict in, double* __restrict out, int from, int to)
+                   {
+                       for (int i = from; i < to; ++i)
+                           out[i] = op(in[i]);
+                   });
 }
 
 /** Body of a stateless two-operand node, as unaryNodeLoop. */
