@@ -14,7 +14,7 @@
 //   ZimlaEngineHighFrequency.cpp     the high-frequency product, classic and clean
 //   ZimlaEngineRendering.cpp         voice rendering: envelopes, formulas in order
 //   ZimlaEngineVoiceFilter.cpp       the voice filter, classic and clean, and the gain
-//   ZimlaEngineVoiceThreads.cpp      one worker thread per voice
+//   ZimlaEngineVoiceThreads.cpp      threaded blocks on the voice threads
 //   ZimlaEngineWaveTables.cpp        band-limited wave tables
 //   ZimlaEngineBlockProcessing.cpp   processBlock
 //   ZimlaEngineOutputStage.cpp       the output quality and the stage after the mix
@@ -26,7 +26,6 @@
 #include "common/RelaxedAtomic.h"
 #include "common/ScalaTuning.h"
 #include "common/SoundTypes.h"
-#include "common/SyncEvent.h"
 #include "common/TimedMidiSource.h"
 #include "curves/CFuncDrawer.h"
 #include "engine/CleanOutputStage.h"
@@ -46,6 +45,7 @@
 #include "engine/sound/CurveSet.h"
 #include "engine/sound/SoundProgram.h"
 #include "engine/voices/VoicePool.h"
+#include "engine/voices/VoiceThreadPool.h"
 
 #include <array>
 #include <atomic>
@@ -227,9 +227,6 @@ public:
     /** True between prepareToPlay and releaseResources. */
     bool isPrepared() const { return !mixBuffer.empty(); }
 
-    /** One worker thread per voice (engine/VoiceThread.h). */
-    class VoiceThread;
-
     // ---- What the formulas call while they are given buffers and evaluated (Formulas, Core,
     // HighFrequency, WaveTables) --------------------------------------------------------------
 
@@ -391,33 +388,8 @@ private:
     const SoundProgram* compilingProgram = nullptr;
     friend const SoundProgram*& compilingProgramOf(ZimlaEngine& engine);
 
-    // ---- Voice threads and their events, started by prepareToPlay, stopped by
-    // releaseResources -------------------------------------------------------------------------
-    std::unique_ptr<VoiceThread> voiceThreads[voiceCount];
-    SyncEvent startEvents[voiceCount], doneEvents[voiceCount];
-    std::atomic<bool> stopThreads{false};
-    /** Workers woken for a threaded block besides the audio thread: one per other core. */
-    int helperThreadCount = 1;
-    // The voices of a threaded block that have something to render and the threads sharing
-    // them, written by the audio thread before it wakes the workers; a thread takes a voice by
-    // setting its bit in claimedVoices.
-    int sharedVoices[voiceCount] = {};
-    int sharedVoiceCount = 0;
-    int sharedThreadCount = 1;
-    // The two words every thread of a block writes, on a line of their own: the list above,
-    // which the workers only read, and the fields below stay in their readers' caches.
-    alignas(cacheLineSize) std::atomic<unsigned> claimedVoices{0};
-    std::atomic<int> nextSharedVoice{0}; // the block's workers and whether it is open
-    alignas(cacheLineSize) std::atomic<unsigned> finishedVoices{0}; // see mixFinishedVoices
-    /** Whether the last threaded block began soon after the one before it ended, as when
-        rendering offline or near full load. The workers then wait for the next block spinning
-        for a while instead of sleeping: waking a sleeping thread takes tens of microseconds,
-        hundreds on a virtual machine, which is most of a voice's share of a short block.
-        Written by the audio thread, read by the workers. */
-    std::atomic<bool> blocksBackToBack{false};
-    /** When the audio thread last finished a threaded block's voices (steady clock, in
-        microseconds). Audio thread. */
-    juce::int64 lastThreadedBlockEndUs = 0;
+    /** The voice threads, started by prepareToPlay and stopped by releaseResources. */
+    VoiceThreadPool voiceThreads;
 
     // ---- Audio thread, inside processBlock (and SetGobhonic under the engine lock) --------
 
@@ -489,15 +461,13 @@ private:
     /** Old program's waveform for voice v over the segment, faded into `wave`. */
     const double* fadeFromOldProgram(int v, int from, int to, const double* wave);
 
-    // Voice threads.
+    // Voice threads (VoiceThreads).
     void startVoiceThreads();
-    void stopVoiceThreads();
     /** Renders voice v (with voice 1 when the Doradirar line takes both) and marks it
         finished for the audio thread's mix. */
     void renderVoiceOnItsThread(int v);
     /** Returns how many voices, from voice 0 on, it already added into mixBuffer. */
     int renderVoicesThreaded();
-    void renderSharedVoices(int thread);
     /** Adds the finished voices from `mixed` on into mixBuffer, in voice order, until one is
         not finished; returns the new count. */
     int mixFinishedVoices(int mixed);

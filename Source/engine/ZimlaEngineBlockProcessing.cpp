@@ -302,7 +302,7 @@ int ZimlaEngine::renderVoices()
         processReplacing(voices.renderedMonoVoice());
         return 0;
     }
-    if (multiThread && voiceThreads[0] != nullptr)
+    if (multiThread && voiceThreads.isRunning())
         return renderVoicesThreaded();
     for (int v = 0; v < voiceCount; ++v)
         processReplacing(v);

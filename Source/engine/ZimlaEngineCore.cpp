@@ -1,6 +1,5 @@
 // Processor core: construction with the fixed tables and the first sound program, preparing and
 // releasing playback with every per-block buffer.
-#include "engine/VoiceThread.h"
 #include "engine/ZimlaEngine.h"
 
 #include <algorithm>
@@ -146,7 +145,7 @@ void ZimlaEngine::prepareForRate(double sampleRate, int blockLength)
 void ZimlaEngine::releaseResources()
 {
     const juce::ScopedLock engineLock(*this);
-    stopVoiceThreads();
+    voiceThreads.stop();
     if (isPrepared())
         settleVoicesForRestart();
     freeBuffers();
