@@ -36,6 +36,7 @@
 #include "engine/parts/EngineBuffers.h"
 #include "engine/parts/EngineSettings.h"
 #include "engine/parts/HostSession.h"
+#include "engine/parts/KeyTables.h"
 #include "engine/parts/OutputCounters.h"
 #include "engine/parts/SoundCurves.h"
 #include "engine/parts/SoundDocument.h"
@@ -70,7 +71,8 @@ class ZimlaEngine : public LYDAudioProcessor,
                     private VoiceRenderState,
                     private BlockTiming,
                     private HostSession,
-                    private OutputCounters
+                    private OutputCounters,
+                    private KeyTables
 {
 public:
     ZimlaEngine();
@@ -400,38 +402,18 @@ private:
     MpeExpression expression;
     /** Draws what the audio thread draws (oscillator start phases, polyphonic note values). */
     RandomGenerator engineRandom;
-    /** The clean output stage, and the quality the current block renders in (the voice
-        renderers read cleanBlock; it is written before they start). */
+    /** The clean output stage (the quality a block renders in is in BlockTiming). */
     CleanOutputStage cleanStage;
-    int appliedQuality = -1;
-    bool cleanBlock = false;
     /** The scope's tap and the formula health guard (engine/scope; Scope). */
     SignalProbe probe;
     HealthGuard guard;
 
-    // ---- Fixed tables, built by the constructor --------------------------------------------
-
-    float noteFrequency[128];
-    /** Keys the tuning maps to no degree: their note-ons are dropped. Written under the
-        engine lock (Tuning). */
-    std::array<bool, 128> keySounds = allKeysSound();
-    static std::array<bool, 128> allKeysSound()
-    {
-        std::array<bool, 128> all;
-        all.fill(true);
-        return all;
-    }
-
-    EngineHost* host = nullptr;
-    int latency = 0;
     // Tuning: the instance's chunks after the sound in the host state, written and read.
     void writeInstanceChunks(juce::MemoryBlock& block) const;
     void readInstanceChunks(ChunkReader& in);
-    InstanceTuning instanceTuning;
 
     // State (readState, message thread: the preset reader's held notifications).
     int readState(const void* data, int sizeInBytes, bool keepHeldNotes);
-    std::array<std::optional<float>, numParameters> heldNotifications;
 
     // Core.
     void allocateBuffers();
@@ -441,14 +423,6 @@ private:
     void settleVoicesForRestart();
     /** The seed every prepareToPlay draws from again (setRandomSeed). */
     uint64_t randomSeed = 1;
-    /** The last values of a voice held over a release and new start, for allocateBuffers. */
-    struct RestartCarry
-    {
-        bool keep = false;
-        double noteTime = 0.0, frequency = 440.0, phase[numSlots] = {}, envelope[numSlots] = {};
-    };
-    RestartCarry restartCarry[voiceCount];
-    double carriedPhraseTime = 0.0, carriedKeyTime = 0.0;
 
     // Formulas: the curves a program uses, made and built beside the engine (engine/sound/
     // CurveSet), installed under the lock; adoptProgram with the curves already made and what

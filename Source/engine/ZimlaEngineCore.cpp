@@ -11,17 +11,6 @@ const double ZimlaEngine::hfDamping[6] = {273638.78173917165, 254990.75097311515
 
 ZimlaEngine::ZimlaEngine()
 {
-    // Equal temperament from MIDI note 0, built a major third (four notes) at a time.
-    double x = 8.175798915636872;
-    for (int g = 0; g < 32; ++g)
-    {
-        noteFrequency[4 * g] = (float)x;
-        noteFrequency[4 * g + 1] = (float)(x * 1.059463094359);
-        noteFrequency[4 * g + 2] = (float)(x * 1.1224620483087473);
-        noteFrequency[4 * g + 3] = (float)(x * 1.1892071150017267);
-        x *= 1.2599210498934685;
-    }
-
     for (int v = 0; v < voiceCount; ++v)
         voiceGain[v] = 1.0;
     updateChordSamples();

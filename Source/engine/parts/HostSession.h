@@ -1,12 +1,19 @@
 // What the engine keeps for the host around it: the current program, when a state was last
-// restored, the sounds the host gave and the editor's zoom. Part of the engine
-// (ZimlaEngine::hostSession()); any thread reads and writes these atomics.
+// restored, the sounds the host gave, the editor's zoom, the face that tells the host and what
+// it was last told. Part of the engine (ZimlaEngine::hostSession()); the atomics are read and
+// written by any thread, the rest as each field says.
 #pragma once
+
+#include "common/SoundTypes.h"
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
 #include <limits>
+#include <optional>
+
+class EngineHost;
 
 struct HostSession
 {
@@ -19,4 +26,12 @@ struct HostSession
     /** The editor's zoom in percent (a step or a size a host dragged it to), kept in the host
         state; 0 until the user chooses one. */
     std::atomic<float> editorZoom{0.0f};
+
+    // Set before playing, not atomic: the face that tells the host (null for none) and the
+    // latency last reported to it, in host samples.
+    EngineHost* host = nullptr;
+    int latency = 0;
+    /** The preset reader's notifications for the host, held back while it reads under the
+        engine lock and sent after it (message thread). */
+    std::array<std::optional<float>, hostParameterCount> heldNotifications;
 };
