@@ -23,10 +23,7 @@
 
 #include "common/PerVoice.h"
 #include "common/RandomGenerator.h"
-#include "common/RelaxedAtomic.h"
-#include "common/ScalaTuning.h"
 #include "common/SoundTypes.h"
-#include "common/TimedMidiSource.h"
 #include "curves/CFuncDrawer.h"
 #include "engine/CleanOutputStage.h"
 #include "engine/EngineHost.h"
@@ -48,10 +45,7 @@
 #include "engine/voices/VoicePool.h"
 #include "engine/voices/VoiceThreadPool.h"
 
-#include <array>
-#include <atomic>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -101,9 +95,9 @@ public:
     /** Host samples the output stage delays the sound by (the clean stage's filters). */
     int getLatencySamples() const { return latency; }
 
-    // ---- Programs (Presets): the factory sounds in the store's order, so that a host's
-    // preset browser lists them; the face hands the host's program calls to these -----------
-    static int getNumPrograms();
+    // ---- Programs (Presets): the factory sounds in the store's order (presets/PresetStores),
+    // so that a host's preset browser lists them; the face hands the host's program calls to
+    // these -------------------------------------------------------------------------------------
     /** The factory sound last chosen, by the host or the editor's browser, or the one the
         restored state names; the sound may have been edited since. Any thread. */
     int getCurrentProgram() const { return currentProgram.load(); }
@@ -112,8 +106,6 @@ public:
         restores a session and then sends the program it remembers (a stale one, or its default)
         must not replace the restored sound. An index out of range does nothing. */
     void setCurrentProgram(int index);
-    /** The factory sound's name; empty out of range. Any thread but the audio thread. */
-    static juce::String getProgramName(int index);
     static constexpr juce::int64 programShieldMilliseconds = 1000;
 
     // ---- State (State) ---------------------------------------------------------------------
@@ -204,8 +196,6 @@ public:
     bool loadStartSound();
     /** load without telling the host; false when the preset cannot be read. */
     bool readPreset(bool factory, int index);
-    /** The factory index of the sound named `name`, -1 when none has it. */
-    static int factoryIndexOf(const juce::String& name);
     static juce::int64 steadyMilliseconds();
     /** Declares the current values of the host parameters as their defaults: what a new
         instance plays with, so that a host's "reset to default" gives them back. */

@@ -1,5 +1,6 @@
 // Processor core: rate bands, wave-table levels, buffers, fixed tables and host parameters.
 #include "engine/ZimlaEngine.h"
+#include "presets/PresetStores.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST(ProcessorCore, HostParameters)
     EXPECT_EQ(p.getParameterText(1), "1.50");
     p.setParameter(42, 1.0f); // ignored
 
-    EXPECT_EQ(ZimlaEngine::getNumPrograms(), 86);
+    EXPECT_EQ(factoryPresetCount, 86);
 
     ZimlaEngine unprepared; // no buffers yet: the value is still stored
     unprepared.setParameter(2, 0.3f);
