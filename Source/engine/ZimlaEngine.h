@@ -300,184 +300,118 @@ public:
 
 private:
     //==============================================================================
-    // Internals, by concern
+    // Internals, by the file that holds them; the definitions say what each does and why
     //==============================================================================
 
-    // ---- Host notifications (Parameters) ----------------------------------------------------
+    // Core: buffers, rates, the restart carry.
+    void allocateBuffers();
+    void freeBuffers();
+    void settleVoicesForRestart();
+    void prepareForRate(double sampleRate, int blockLength);
+    void setRampStep();
+    uint64_t randomSeed = 1; // what every prepareToPlay seeds from again (setRandomSeed)
 
-    /** Sets a parameter now and holds back its notification until
-        sendHeldParameterNotifications: what the preset reader does under the engine lock. */
+    // Parameters: the preset reader's notifications, held under the lock, sent after it.
     void setParameterNotifyingLater(int index, float value);
-    /** Tells the host the parameters held back since the last call. Message thread, engine
-        lock not held. */
     void sendHeldParameterNotifications();
 
-    // ---- Rendering (Rendering). Audio thread or the voice's own thread; no allocation, no lock ----
-
-    /** Renders voice v for the whole block, applying its events where they fall, and empties
-        its pending list. */
-    void processReplacing(int v);
-    /** One segment of voice v drawn by its own (polyphonic) renderer. */
-    void processReplacingExecute(int voice, int from, int to);
-    /** One segment of the line voice drawn by the monophonic renderer. */
-    void processReplacingExecuteMono(int from, int to);
-    /** Timer buffers over [from, to): the primary restarts at 0 when `restart` is set (which is
-        then cleared), the others continue from their previous sample. */
-    void initElapsedTimeForEnv(bool& restart, int from, int to, double* primary, double* second,
-                               double* third);
-    /** Formulas in dependency order, the filter and the voice gain for one segment of voice v. */
-    void calculateModulesAndEvaluate(int v, int from, int to);
-    /** Sample position - 1 of a buffer, or the previous block's last sample at position 0. */
-    double previousSample(const double* buffer, int position) const;
-
-    // ---- Block processing (BlockProcessing) -----------------------------------------------
-
-    /** The internal position of a host sample position, by rate band. */
-    int internalPosition(int hostPosition) const;
-
-    // ---- Output quality (OutputStage) -------------------------------------------------------
-
-    /** Whether the playing sound bends an audio-rate signal: in clean mode such a sound runs
-        at twice the usual internal rate. Engine lock held. */
-    bool soundNeedsRaisedRate() const { return program->needsRaisedRate(); }
-    /** Whether the engine should run at the raised rate now: clean mode and a sound that needs
-        it (never for the measurements' reference, which runs at the host rate). */
-    bool wantsRaisedRate() const;
-    /** Brings the internal rate in line with wantsRaisedRate. When a prepared engine changes
-        rate, everything that depends on it is prepared again here, on the calling thread under
-        the engine lock (never on the audio thread): tables, buffers, node buffers, constants,
-        the output stage and its latency; sounding notes are released. True when it did so.
-        Message thread, engine lock held. */
-    bool followRateNeed();
-    /** What prepareToPlay sets up for the rates and the block, voice threads aside. Engine
-        lock held. (Core) */
-    void prepareForRate(double sampleRate, int blockLength);
-    /** The glides' step per sample for the rates and the quality prepared. (Core) */
-    void setRampStep();
-    /** Prepares the clean stage for the rates and block; by prepareForRate. */
-    void prepareOutputStage();
-    /** Tells the host the latency of the current quality's output stage. */
-    void reportLatency();
-    /** Audio thread, at the start of a block: takes the quality the block renders in. */
-    void beginOutputStageBlock();
-    /** Clean mode: FREQ and RESO, then the voice filter as state-variable sections, over one
-        segment, with the filter of `type`; returns the filtered samples (the input itself with
-        the filter off). Renderer of voice v. */
-    const double* filterSegmentClean(int v, int from, int to, const double* wave, int type);
-    /** Clean mode's high-frequency product: the same cascade, designed for the internal rate. */
-    void timesFuncHFClean(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first, int end);
-
-    // ---- Wave tables (WaveTables) ---------------------------------------------------------
-
-    void clearWav() override;
-    void buildWav() override;
-    // ---- Message thread with the engine lock held (formula edits, preset loads, switches) --
-
-    /** The program playing, and the one before it, which sounding voices fade out of (kept
-        until the next exchange destroys it on the message thread). */
-    std::unique_ptr<SoundProgram> program, fadingProgram;
-    /** See programBeingCompiled; a program records itself here while it compiles. */
-    const SoundProgram* compilingProgram = nullptr;
-    friend const SoundProgram*& compilingProgramOf(ZimlaEngine& engine);
-
-    /** The voice threads, started by prepareToPlay and stopped by releaseResources. */
-    VoiceThreadPool voiceThreads;
-
-    // ---- Audio thread, inside processBlock (and SetGobhonic under the engine lock) --------
-
-    /** The voices as the notes see them, and what it reads of the engine (refreshVoiceInputs). */
-    VoicePool::Inputs voiceInputs;
-    VoicePool voices{voiceInputs};
-    /** Per-note bend, pressure and slide with MPE on; the slide always. */
-    MpeExpression expression;
-    /** Draws what the audio thread draws (oscillator start phases, polyphonic note values). */
-    RandomGenerator engineRandom;
-    /** The clean output stage (the quality a block renders in is in BlockTiming). */
-    CleanOutputStage cleanStage;
-    /** The scope's tap and the formula health guard (engine/scope; Scope). */
-    SignalProbe probe;
-    HealthGuard guard;
-
-    // Tuning: the instance's chunks after the sound in the host state, written and read.
+    // State and Tuning: the block read, the instance's chunks after the sound.
+    int readState(const void* data, int sizeInBytes, bool keepHeldNotes);
     void writeInstanceChunks(juce::MemoryBlock& block) const;
     void readInstanceChunks(ChunkReader& in);
 
-    // State (readState, message thread: the preset reader's held notifications).
-    int readState(const void* data, int sizeInBytes, bool keepHeldNotes);
-
-    // Core.
-    void allocateBuffers();
-    void freeBuffers();
-    /** Before the buffers go: ends the released voices and keeps what the held ones need to go
-        on at the next start (restartCarry). Engine lock held. */
-    void settleVoicesForRestart();
-    /** The seed every prepareToPlay draws from again (setRandomSeed). */
-    uint64_t randomSeed = 1;
-
-    // Formulas: the curves a program uses, made and built beside the engine (engine/sound/
-    // CurveSet), installed under the lock; adoptProgram with the curves already made and what
-    // else the exchange changes under the lock (a load's settings).
+    // Formulas: the curves a program uses (engine/sound/CurveSet), made and built beside the
+    // engine, installed under the lock; the exchange, with what else a load changes under it.
     CurveSet prepareCurves(const SoundProgram& next, bool allNew);
     void buildWaveTables(CurveSet& curves);
     void installCurves(CurveSet& curves);
     void adoptProgram(std::unique_ptr<SoundProgram> next, CurveSet curves,
                       const std::function<void()>& alsoUnderLock);
-    /** Old program's waveform for voice v over the segment, faded into `wave`. */
     const double* fadeFromOldProgram(int v, int from, int to, const double* wave);
 
-    // Voice threads (VoiceThreads).
-    void startVoiceThreads();
-    /** Renders voice v (with voice 1 when the Doradirar line takes both) and marks it
-        finished for the audio thread's mix. */
-    void renderVoiceOnItsThread(int v);
-    /** Returns how many voices, from voice 0 on, it already added into mixBuffer. */
-    int renderVoicesThreaded();
-    /** Adds the finished voices from `mixed` on into mixBuffer, in voice order, until one is
-        not finished; returns the new count. */
-    int mixFinishedVoices(int mixed);
-    bool isQuietVoice(int v) const;
+    // WaveTables.
+    void clearWav() override;
+    void buildWav() override;
 
-    // Block processing (audio thread).
+    // BlockProcessing (audio thread).
     void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                           const HostTransport& transport);
+    int internalPosition(int hostPosition) const;
     void catchUpSliderBuffers();
     void handleMidiEvent(const juce::uint8* data, int size, int hostPosition);
     void fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b, bool& uniform);
-    /** Returns how many voices, from voice 0 on, are already in mixBuffer. */
     int renderVoices();
     void mixVoices(int premixedVoices);
-    juce::MidiBuffer pieceMidi;
 
-    // Scope (audio thread; the guard and the tap of a voice on its renderer's thread).
-    /** A note-on was just inserted: the probe follows the voice that took it. */
-    void followStartedNote(int note, int position);
-    /** A probe opened while notes sound, or whose voice fell silent, follows the sounding
-        voice started last. */
-    void aimProbe();
-    /** End of a voice's segment: silences a voice whose output went non-finite, then copies
-        the probed signal. `wave` is the waveform as the filter took it. */
-    void guardAndProbeSegment(int v, int from, int to, const double* wave);
-    /** The first slot, in the order the voice computes them, holding a non-number over the
-        segment; none when all are finite. */
-    std::optional<FormulaSlot> firstNonFiniteSlot(int v, int from, int to);
+    // VoiceThreads: a threaded block's voices on the pool, and the mix of the finished ones.
+    void startVoiceThreads();
+    void renderVoiceOnItsThread(int v);
+    int renderVoicesThreaded();
+    int mixFinishedVoices(int mixed);
+    bool isQuietVoice(int v) const;
 
-    // Rendering: calculateModulesAndEvaluate's steps, in their order.
+    // Rendering (a voice's renderer: the audio thread or the voice's thread; no allocation, no
+    // lock): a block of voice v, its segments, then calculateModulesAndEvaluate's steps in order.
+    void processReplacing(int v);
+    void processReplacingExecute(int voice, int from, int to);
+    void processReplacingExecuteMono(int from, int to);
+    void initElapsedTimeForEnv(bool& restart, int from, int to, double* primary, double* second,
+                               double* third);
+    void calculateModulesAndEvaluate(int v, int from, int to);
+    double previousSample(const double* buffer, int position) const;
     void fillVelocity(int v, int from, int to);
+    void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
+    const double* envelopeLogTime(int v, int base, const double* time, int from, int to);
     void computeSlotsInOrder(int v, int from, int to);
+    void evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to);
     const double* evaluateWaveform(int v, int from, int to);
-    // The classic voice filter (VoiceFilter): its coefficients for the segment, true when one
-    // set holds for all of it; then the filter of `type` (filterOff: none) and the voice's gain.
-    bool classicFilterCoefficients(int v, int from, int to);
-    void classicFilterAndGain(int v, int from, int to, const double* wave, int type, bool steadyCoefficients);
-    /** Clean mode: ends a released voice whose output has stayed below -120 dBFS for 20 ms
-        and whose envelopes have all settled at zero (releaseEnvelopesSettled, at sample
-        `at` - 1 of the segment). */
     void endSilentRelease(int v, int from, int to);
     bool releaseEnvelopesSettled(int v, int at) const;
+
+    // VoiceFilter: the classic filter's coefficients and filter with the gain, the clean one.
     void consumeFilterReset(int v);
-    void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
-    void evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to);
-    const double* envelopeLogTime(int v, int base, const double* time, int from, int to);
+    bool classicFilterCoefficients(int v, int from, int to);
+    void classicFilterAndGain(int v, int from, int to, const double* wave, int type, bool steadyCoefficients);
+    const double* filterSegmentClean(int v, int from, int to, const double* wave, int type);
+
+    // HighFrequency: the clean form of the product.
+    void timesFuncHFClean(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first, int end);
+
+    // OutputStage: the quality, the raised rate, the clean stage and its latency.
+    bool soundNeedsRaisedRate() const { return program->needsRaisedRate(); }
+    bool wantsRaisedRate() const;
+    bool followRateNeed();
+    void prepareOutputStage();
+    void reportLatency();
+    void beginOutputStageBlock();
+
+    // Scope: the probe follows a voice; a voice's segment ends with the guard and the tap.
+    void followStartedNote(int note, int position);
+    void aimProbe();
+    void guardAndProbeSegment(int v, int from, int to, const double* wave);
+    std::optional<FormulaSlot> firstNonFiniteSlot(int v, int from, int to);
+
+    //==============================================================================
+    // What the engine owns besides its parts
+    //==============================================================================
+
+    /** The program playing, and the one before it, which sounding voices fade out of (kept
+        until the next exchange destroys it on the message thread). Swapped under the lock. */
+    std::unique_ptr<SoundProgram> program, fadingProgram;
+    /** See programBeingCompiled; a program records itself here while it compiles. */
+    const SoundProgram* compilingProgram = nullptr;
+    friend const SoundProgram*& compilingProgramOf(ZimlaEngine& engine);
+
+    // Audio thread, inside processBlock (and SetGobhonic under the engine lock).
+    VoicePool::Inputs voiceInputs; // what the pool reads of the engine (refreshVoiceInputs)
+    VoicePool voices{voiceInputs};
+    VoiceThreadPool voiceThreads; // started by prepareToPlay, stopped by releaseResources
+    MpeExpression expression;     // per-note bend and pressure with MPE on; the slide always
+    RandomGenerator engineRandom; // oscillator start phases, polyphonic note values
+    CleanOutputStage cleanStage;  // the quality a block renders in is in BlockTiming
+    SignalProbe probe;            // the scope's tap (engine/scope)
+    HealthGuard guard;            // the formula health guard (engine/scope)
+    juce::MidiBuffer pieceMidi;   // a host block's events, piece by piece
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZimlaEngine)
 };

@@ -20,6 +20,7 @@ const juce::uint8 transportResetMessages[4][3] = {
 };
 } // namespace
 
+/** The internal position of a host sample position, by rate band. */
 int ZimlaEngine::internalPosition(int hostPosition) const
 {
     if (rateBand == quadRate)
@@ -295,6 +296,7 @@ void ZimlaEngine::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
         voices.shiftChordWindow(sampleCount);
 }
 
+/** Returns how many voices, from voice 0 on, are already in mixBuffer. */
 int ZimlaEngine::renderVoices()
 {
     if (voices.mode() == monophonicMode)

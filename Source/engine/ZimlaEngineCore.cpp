@@ -86,6 +86,7 @@ void ZimlaEngine::prepareToPlay(double sampleRate, int blockLength)
     startVoiceThreads();
 }
 
+/** The glides' step per sample for the rates and the quality prepared. (Core) */
 void ZimlaEngine::setRampStep()
 {
     // The voice gain's fade-in and the smoothing operator step per sample: at the raised rate
@@ -95,6 +96,8 @@ void ZimlaEngine::setRampStep()
     rampStep = 0.001 * (preparedClean ? 88200.0 : (double)usualInternalRate) / (double)internalRate;
 }
 
+/** What prepareToPlay sets up for the rates and the block, voice threads aside. Engine
+    lock held. (Core) */
 void ZimlaEngine::prepareForRate(double sampleRate, int blockLength)
 {
     LYDAudioProcessor::prepareToPlay(sampleRate, blockLength);
@@ -140,6 +143,8 @@ void ZimlaEngine::releaseResources()
     freeBuffers();
 }
 
+/** Before the buffers go: ends the released voices and keeps what the held ones need to go
+    on at the next start (restartCarry). Engine lock held. */
 void ZimlaEngine::settleVoicesForRestart()
 {
     // A voice's timers, envelopes and phases live in buffers that are about to go. A released

@@ -46,6 +46,7 @@ void ZimlaEngine::timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int no
     n.hfRing[voice] = k;
 }
 
+/** Clean mode's high-frequency product: the same cascade, designed for the internal rate. */
 void ZimlaEngine::timesFuncHFClean(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first,
                                    int end)
 {

@@ -2,6 +2,8 @@
 // rendering one of them means, and the mix of the voices finished while the last workers render.
 #include "engine/ZimlaEngine.h"
 
+/** Renders voice v (with voice 1 when the Doradirar line takes both) and marks it
+    finished for the audio thread's mix. */
 void ZimlaEngine::renderVoiceOnItsThread(int v)
 {
     // In Doradirar mode voices 0 and 1 pass the line to each other inside a block: the first
@@ -20,6 +22,8 @@ void ZimlaEngine::renderVoiceOnItsThread(int v)
     voiceThreads.markFinished(1u << v);
 }
 
+/** Adds the finished voices from `mixed` on into mixBuffer, in voice order, until one is
+    not finished; returns the new count. */
 int ZimlaEngine::mixFinishedVoices(int mixed)
 {
     const unsigned finished = voiceThreads.finished();
@@ -38,6 +42,7 @@ bool ZimlaEngine::isQuietVoice(int v) const
     return voices.voiceStates[v].state == voiceIdle && voices.pendingEvents[v].empty();
 }
 
+/** Returns how many voices, from voice 0 on, it already added into mixBuffer. */
 int ZimlaEngine::renderVoicesThreaded()
 {
     voiceThreads.beginBlock();
