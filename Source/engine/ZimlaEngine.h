@@ -11,7 +11,7 @@
 //   ZimlaEnginePresets.cpp           loading from the preset stores
 //   ZimlaEngineFormulas.cpp          formula edits: a new sound program, adopted
 //                                            in one exchange, and the curves it uses
-//   ZimlaEngineHighFrequency.cpp     the high-frequency product, classic and clean
+//   HighFrequencyProduct.cpp         the high-frequency product, classic and clean
 //   ZimlaEngineRendering.cpp         voice rendering: envelopes, formulas in order
 //   ZimlaEngineVoiceFilter.cpp       the voice filter, classic and clean, and the gain
 //   ZimlaEngineVoiceThreads.cpp      threaded blocks on the voice threads
@@ -237,8 +237,8 @@ public:
         return compilingProgram ? *compilingProgram : *program;
     }
 
-    /** Per-sample work of the high-frequency product: both operands through the same
-        twelve-pole low-pass cascade, then multiplied. Audio or voice thread. (HighFrequency) */
+    /** The high-frequency product of a node (engine/HighFrequencyProduct) in the block's
+        output quality. Audio or voice thread. */
     void timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first, int end);
 
     /** Wave k at phase x, band-limited for the speed at which the phase moves. `phase` and
@@ -290,9 +290,6 @@ public:
     /** Asked for timed MIDI at the start of every block; null for none. Engine lock held. */
     void setTimedMidiSource(TimedMidiSource* source) { timedMidiSource = source; }
 
-    static constexpr double hfOmega2 = 1.9044e10; // 138 000^2 rad^2/s^2
-    static const double hfDamping[6];             // 2 * 138 000 * cos((2k - 1) pi / 24), k = 1..6
-    static constexpr double limit2 = 0.9;         // stability bound of a two-pole section
     static constexpr double fadeSeconds = VoiceRenderState::fadeSeconds;
 
     /** Tests set the renderers' and the block's state up directly (tests/engine). */
@@ -373,9 +370,6 @@ private:
     bool classicFilterCoefficients(int v, int from, int to);
     void classicFilterAndGain(int v, int from, int to, const double* wave, int type, bool steadyCoefficients);
     const double* filterSegmentClean(int v, int from, int to, const double* wave, int type);
-
-    // HighFrequency: the clean form of the product.
-    void timesFuncHFClean(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first, int end);
 
     // OutputStage: the quality, the raised rate, the clean stage and its latency.
     bool soundNeedsRaisedRate() const { return program->needsRaisedRate(); }

@@ -6,9 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-const double ZimlaEngine::hfDamping[6] = {273638.78173917165, 254990.75097311515, 218965.52192038094,
-                                          168018.1544064069,  105620.6273327648,  36025.229052734285};
-
 ZimlaEngine::ZimlaEngine()
 {
     for (int v = 0; v < voiceCount; ++v)
