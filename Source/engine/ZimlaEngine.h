@@ -4,21 +4,9 @@
 // ZimlaAudioProcessor (plugin/), its JUCE face; the editor, the shell and the tools go through
 // SoundController.
 //
-// One class whose implementation is split by concern:
-//   ZimlaEngineCore.cpp              construction, prepare/release, buffers, setBlocks
-//   ZimlaEngineParameters.cpp        host parameters and their notifications
-//   ZimlaEngineState.cpp             the sound as a preset block, written and read
-//   ZimlaEnginePresets.cpp           loading from the preset stores
-//   ZimlaEngineFormulas.cpp          formula edits: a new sound program, adopted
-//                                            in one exchange, and the curves it uses
-//   HighFrequencyProduct.cpp         the high-frequency product, classic and clean
-//   ZimlaEngineRendering.cpp         voice rendering: envelopes, formulas in order
-//   ZimlaEngineVoiceFilter.cpp       the voice filter, classic and clean, and the gain
-//   ZimlaEngineVoiceThreads.cpp      threaded blocks on the voice threads
-//   ZimlaEngineWaveTables.cpp        band-limited wave tables
-//   ZimlaEngineBlockProcessing.cpp   processBlock
-//   ZimlaEngineOutputStage.cpp       the output quality and the stage after the mix
-//   ZimlaEngineScope.cpp             the scope's tap and the formula health guard
+// One class, its implementation split by concern into ZimlaEngine<Concern>.cpp: Core,
+// Parameters, State, Presets, Tuning, Formulas, WaveTables, BlockProcessing, VoiceThreads,
+// Rendering, VoiceFilter, OutputStage, Scope. Each member's section below names its file.
 #pragma once
 
 #include "common/PerVoice.h"
@@ -75,12 +63,9 @@ public:
     static constexpr int numSlots = slotCount; // VCO1..9, Y1..9, curves and sliders of each kind
     static constexpr int numParameters = hostParameterCount;
 
-    //==============================================================================
-    // What the outside uses
-    //==============================================================================
+    // ==== What the outside uses ===================================================
 
     // ---- Playing (Core, BlockProcessing) ---------------------------------------------------
-
     /** Host or message thread, before rendering: rates, buffers, tables, threads. */
     void prepareToPlay(double sampleRate, int blockLength) override;
     /** Host or message thread, not while rendering: frees the per-block buffers. */
@@ -95,9 +80,7 @@ public:
     /** Host samples the output stage delays the sound by (the clean stage's filters). */
     int getLatencySamples() const { return latency; }
 
-    // ---- Programs (Presets): the factory sounds in the store's order (presets/PresetStores),
-    // so that a host's preset browser lists them; the face hands the host's program calls to
-    // these -------------------------------------------------------------------------------------
+    // ---- Programs (Presets): the factory sounds (presets/PresetStores) as a host's programs --
     /** The factory sound last chosen, by the host or the editor's browser, or the one the
         restored state names; the sound may have been edited since. Any thread. */
     int getCurrentProgram() const { return currentProgram.load(); }
@@ -109,7 +92,6 @@ public:
     static constexpr juce::int64 programShieldMilliseconds = 1000;
 
     // ---- State (State) ---------------------------------------------------------------------
-
     /** The whole sound, identity and volume included, with the output quality in a trailing
         QUAL chunk. Message thread, no lock. */
     void getStateInformation(juce::MemoryBlock& destData);
@@ -130,9 +112,7 @@ public:
         followRateNeed). (OutputStage) */
     void setOutputQuality(OutputQuality quality);
 
-    // ---- The instance's tuning and MPE switch: not part of a preset, carried by the host
-    // state after the sound (Tuning) --------------------------------------------------------
-
+    // ---- Tuning and MPE (Tuning): the instance's, not the preset's; in the host state --------
     /** Reads a Scala scale and keyboard map (empty: twelve-tone equal, the map's defaults) and
         plays in it from the next block; false with the message, the tuning unchanged, when
         either is refused. Message thread; engine lock for the key table only. */
@@ -152,7 +132,6 @@ public:
     void setParameter(int index, float value);
 
     // ---- The sound's operations; SoundController calls these --------------------------------
-
     /** Sets the parameter through the host's parameter object, so that the host hears of it,
         or only sets it without a host. Message thread, never with the engine lock held: a host
         may call back into the processor while it is notified. (Parameters) */
@@ -196,7 +175,6 @@ public:
     bool loadStartSound();
     /** load without telling the host; false when the preset cannot be read. */
     bool readPreset(bool factory, int index);
-    static juce::int64 steadyMilliseconds();
     /** Declares the current values of the host parameters as their defaults: what a new
         instance plays with, so that a host's "reset to default" gives them back. */
     void captureParameterDefaults();
@@ -210,9 +188,6 @@ public:
         prepareToPlay seeds them again with the last seed given (1 unless set). Before playing.
         (Core) */
     void setRandomSeed(uint64_t seed);
-    /** Copies the settings and counts note allocation reads into voiceInputs: at every block's
-        start, and when prepared. Audio thread, or the engine lock held. (Core) */
-    void refreshVoiceInputs();
     /** Recomputes chordSamples from polySens and the internal rate. polySens may hold any
         finite value a preset stored; the window stays within +-VoicePool::maxChordSamples. */
     void updateChordSamples();
@@ -247,9 +222,7 @@ public:
     /** wavForm over samples [first, end) of x into out. */
     void wavFormRange(const double* x, double* out, int first, int end, int k, double& phase, int& level);
 
-    //==============================================================================
-    // The engine's parts: its state, grouped by what it is and who writes it (engine/parts/)
-    //==============================================================================
+    // ==== The engine's parts: its state by what it is and who writes it (engine/parts/) ====
 
     using Buffer = EngineBuffers::Buffer;
     using SegmentUniformity = VoiceRenderState::SegmentUniformity;
@@ -290,15 +263,11 @@ public:
     /** Asked for timed MIDI at the start of every block; null for none. Engine lock held. */
     void setTimedMidiSource(TimedMidiSource* source) { timedMidiSource = source; }
 
-    static constexpr double fadeSeconds = VoiceRenderState::fadeSeconds;
-
     /** Tests set the renderers' and the block's state up directly (tests/engine). */
     friend struct EngineTestAccess;
 
 private:
-    //==============================================================================
-    // Internals, by the file that holds them; the definitions say what each does and why
-    //==============================================================================
+    // ==== Internals, by the file that holds them; their definitions say what and why ====
 
     // Core: buffers, rates, the restart carry.
     void allocateBuffers();
@@ -306,6 +275,7 @@ private:
     void settleVoicesForRestart();
     void prepareForRate(double sampleRate, int blockLength);
     void setRampStep();
+    void refreshVoiceInputs();
     uint64_t randomSeed = 1; // what every prepareToPlay seeds from again (setRandomSeed)
 
     // Parameters: the preset reader's notifications, held under the lock, sent after it.
@@ -385,9 +355,7 @@ private:
     void guardAndProbeSegment(int v, int from, int to, const double* wave);
     std::optional<FormulaSlot> firstNonFiniteSlot(int v, int from, int to);
 
-    //==============================================================================
-    // What the engine owns besides its parts
-    //==============================================================================
+    // ==== What the engine owns besides its parts ==================================
 
     /** The program playing, and the one before it, which sounding voices fade out of (kept
         until the next exchange destroys it on the message thread). Swapped under the lock. */

@@ -42,6 +42,8 @@ void ZimlaEngine::updateChordSamples()
                                          : 0;
 }
 
+/** Copies the settings and counts note allocation reads into voiceInputs: at every block's
+    start, and when prepared. Audio thread, or the engine lock held. */
 void ZimlaEngine::refreshVoiceInputs()
 {
     auto& in = voiceInputs;

@@ -5,14 +5,6 @@
 
 #include "presets/PresetStores.h"
 
-#include <chrono>
-
-juce::int64 ZimlaEngine::steadyMilliseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void ZimlaEngine::load(bool factory, int index)
 {
     if (!readPreset(factory, index))

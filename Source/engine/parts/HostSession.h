@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <optional>
 
@@ -19,7 +20,13 @@ struct HostSession
 {
     /** See ZimlaEngine::getCurrentProgram. */
     std::atomic<int> currentProgram{0};
-    /** When a host last restored a state (steady clock, milliseconds), for setCurrentProgram. */
+    /** The steady clock in milliseconds. */
+    static juce::int64 steadyMilliseconds()
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+    /** When a host last restored a state (steady clock), for setCurrentProgram. */
     std::atomic<juce::int64> lastStateRestoreMilliseconds{std::numeric_limits<juce::int64>::min() / 2};
     /** Counts the sounds a host gave (a state or a program): an open editor shows them. */
     std::atomic<int> hostSoundChanges{0};
