@@ -49,6 +49,9 @@ struct Mode
     const char* name;
     OutputQuality quality;
 };
+/** With --peaks: the loudest off-series peaks of each harmonic check are listed too. */
+bool listPeaks = false;
+
 const Mode modes[] = {{"classic", OutputQuality::classic}, {"clean", OutputQuality::clean}};
 
 using Setup = std::function<void(SoundController&)>;
@@ -118,6 +121,18 @@ NoteAlias aliasOf(const Setup& setup, OutputQuality quality, int note)
     const Take inside = render(setup, quality, hostRate * insideRatio, true, {note}, 100, length, length);
     const SpectrumWindow w =
         spectrumWindowFor(test.samples, hostRate, spectrumStart, spectrumLength, shortSpectrumLength);
+    if (listPeaks)
+    {
+        double f0 = 0.0;
+        const auto peaks =
+            offSeriesPeaks(test.samples.data() + w.start, inside.samples.data() + w.start * insideRatio,
+                           w.length, insideRatio, hostRate, &f0);
+        std::printf("  peaks MIDI %d, pitch %.1f Hz, internal %.1f kHz:", note, f0,
+                    test.internalRate / 1000.0);
+        for (size_t i = 0; i < peaks.size() && i < 8; ++i)
+            std::printf("  %.0f Hz %.1f (ref %.1f)", peaks[i].hz, peaks[i].testDb, peaks[i].referenceDb);
+        std::printf("\n");
+    }
     return {aliasPowerDb(test.samples.data() + w.start, reference.samples.data() + w.start * referenceRatio,
                          w.length, referenceRatio),
             harmonicAliasDb(test.samples.data() + w.start, inside.samples.data() + w.start * insideRatio,
@@ -366,6 +381,8 @@ int main(int argc, char** argv)
             only = argv[++i];
         else if (a == "--sound" && i + 1 < argc)
             soundFile = argv[++i];
+        else if (a == "--peaks")
+            listPeaks = true;
         else if (a == "--levels")
             levels = true;
         else if (a == "--no-stage")
@@ -375,7 +392,7 @@ int main(int argc, char** argv)
         else
         {
             std::fprintf(stderr, "usage: zimla-measure [--quality classic|clean|both] [--preset NAME] "
-                                 "[--sound FILE.txt] [--no-stage | --stage-only | --levels]\n");
+                                 "[--sound FILE.txt] [--peaks] [--no-stage | --stage-only | --levels]\n");
             return 2;
         }
     }

@@ -5,13 +5,13 @@
 // far above the internal rate is damped before it folds (a drawn G curve is averaged by
 // Simpson's rule instead). Clean mode plays them in place of the plain functions at the nodes
 // that bend audio (see AudioReach); classic never does. They cost half a sample of delay (a
-// whole one for sines, below) and keep their operands' last samples per voice.
+// whole one for sines, int and sign, below) and keep their operands' last samples per voice.
 #pragma once
 
 #include "formula/dataAnal.h"
 
-/** The anti-aliased twin of a plain evaluator (sin, cos, min, max, int, sign, G), or null. A sine
-    or cosine averages over the last two steps under a triangle (a second antiderivative),
+/** The anti-aliased twin of a plain evaluator (sin, cos, min, max, int, sign, G), or null. A sine,
+    cosine, int or sign averages over the last two steps under a triangle (a second antiderivative),
     which damps what folds twice as far in decibels as one step does; when its operand holds a
     wrapping phase (`wraps`) it takes each step the short way round. */
 Evaluator antiAliasedTwin(Evaluator plain, bool wraps);
@@ -38,3 +38,7 @@ double meanMinimum(double previousA, double previousB, double a, double b);
 double meanMaximum(double previousA, double previousB, double a, double b);
 double meanTruncation(double previous, double x);
 double meanStep(double previous, double x);
+/** trunc and the step averaged under a triangle over the two steps from `beforePrevious` to
+    `x`, as the int and sign twins play them. */
+double meanTruncationAcross(double beforePrevious, double previous, double x);
+double meanStepAcross(double beforePrevious, double previous, double x);

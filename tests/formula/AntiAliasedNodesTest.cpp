@@ -36,10 +36,10 @@ double sine(double x)
 TEST(AntiAliasedNodes, MeansAgreeWithTheIntegralAlongTheStep)
 {
     // Small steps (where a difference of antiderivatives would cancel), steps of whole turns,
-    // steps across the corners of min, max, trunc and sign.
+    // steps across the corners of min, max, trunc and sign, steps across many whole numbers.
     const double steps2[][3] = {{0.1, 0.3, 0.2},   {0.1, 0.1001, 0.1002}, {0.3, 2.1, 4.5},
                                 {-1.2, 0.7, 0.69}, {0.25, 0.25, 0.25},    {5.0, 5.0015, 5.004},
-                                {-0.4, -2.9, 3.3}};
+                                {-0.4, -2.9, 3.3}, {2.5, -21.7, 19.9}};
     for (const auto& c : steps2)
     {
         SCOPED_TRACE(::testing::Message() << c[0] << " " << c[1] << " " << c[2]);
@@ -51,6 +51,14 @@ TEST(AntiAliasedNodes, MeansAgreeWithTheIntegralAlongTheStep)
         EXPECT_NEAR(meanTruncation(c[0], c[1]), integrate(trunc, c[0], c[1]), 1e-4);
         auto step = [](double x) { return x > 0.0 ? 1.0 : 0.0; };
         EXPECT_NEAR(meanStep(c[0], c[1]), integrate(step, c[0], c[1]), 1e-4);
+        // int and sign under the triangle, as their twins play them.
+        auto underTriangle = [&c](const std::function<double(double)>& f)
+        {
+            return integrate(f, c[0], c[1], [](double s) { return s; }) +
+                   integrate(f, c[1], c[2], [](double s) { return 1.0 - s; });
+        };
+        EXPECT_NEAR(meanTruncationAcross(c[0], c[1], c[2]), underTriangle(trunc), 1e-3);
+        EXPECT_NEAR(meanStepAcross(c[0], c[1], c[2]), underTriangle(step), 1e-4);
         // min and max of a moving signal and a moving bound, both straight between samples.
         const double bound0 = 0.2 * c[2], bound1 = -0.3 * c[2];
         double lowest = 0.0, highest = 0.0;
