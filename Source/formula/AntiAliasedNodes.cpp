@@ -129,7 +129,7 @@ void triangleTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int firs
         return;
     const double* __restrict in = nodes[n.operand1].outputs[voice];
     double* __restrict out = n.ownBuffers[voice];
-    double(&memory)[4] = n.previousInputs[voice];
+    double* memory = n.previousInputs[voice];
     double previous = memory[0], ramp = memory[1];
     for (int i = first; i < end; ++i)
     {
@@ -184,8 +184,8 @@ void binaryTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first,
     n.uniform[voice] = false;
 }
 
-/** A sine twin: the triangle-weighted mean over the last two steps, one sample late, from a
-    state that carries the previous sample's sine, cosine and ramp (see TriangleSine). The cosine
+/** A sine twin: the triangle-weighted mean over two steps, three samples late, from the state
+    TriangleSine keeps in the node's memory. The cosine
     is the sine a quarter turn on; the offset is counted in quarter turns because not every
     compiler we build with takes a double as a template argument. */
 template <int QuarterTurns, bool Wraps>
@@ -197,14 +197,13 @@ void sineTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, i
         return;
     const double* __restrict in = nodes[n.operand1].outputs[voice];
     double* __restrict out = n.ownBuffers[voice];
-    double(&memory)[4] = n.previousInputs[voice];
-    TriangleSine sine{memory[0], memory[1], memory[2], memory[3]};
+    static_assert(sizeof(n.previousInputs[voice]) == TriangleSine::memoryLength * sizeof(double));
+    double* memory = n.previousInputs[voice];
+    TriangleSine sine;
+    sine.load(memory);
     for (int i = first; i < end; ++i)
         out[i] = sine.next(in[i] + 0.25 * QuarterTurns, Wraps);
-    memory[0] = sine.x;
-    memory[1] = sine.sine;
-    memory[2] = sine.cosineLessOne;
-    memory[3] = sine.ramp;
+    sine.store(memory);
     n.uniform[voice] = false;
 }
 
@@ -287,34 +286,6 @@ double meanSineOfPhaseAcross(double beforePrevious, double previous, double x)
     const double second = previous + turnStep(previous, x);
     return rampedSineOfTurns(beforePrevious, first) + meanSineOfTurns(previous, second) -
            rampedSineOfTurns(previous, second);
-}
-
-double TriangleSine::next(double x0, bool wraps)
-{
-    const double d = wraps ? turnStep(x, x0) : x0 - x;
-    const double s0 = sineOfTurns(x0), c0 = cosineOfTurns(x0), c1 = cosineLessOne + 1.0;
-    double newRamp, mean;
-    if (std::abs(d) >= 2e-3)
-    {
-        // The ramp's integral and the plain mean from the ends' sines and cosines, which the
-        // next step reuses: two sines a sample.
-        const double w = 6.283185307179586 * d;
-        newRamp = -c0 / w + (s0 - sine) / (w * w);
-        mean = (c1 - c0) / w;
-    }
-    else
-    {
-        // Simpson's rule and the sinc's series, where those differences would cancel.
-        const double middle = sineOfTurns(x0 - 0.5 * d), pd = 3.141592653589793 * d;
-        newRamp = (2.0 * middle + s0) / 6.0;
-        mean = middle * (1.0 - pd * pd / 6.0);
-    }
-    const double y = ramp + mean - newRamp;
-    x = x0;
-    sine = s0;
-    cosineLessOne = c0 - 1.0;
-    ramp = newRamp;
-    return y;
 }
 
 double meanMinimum(double previousA, double previousB, double a, double b)
