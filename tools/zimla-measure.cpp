@@ -190,6 +190,13 @@ double rateSpreadOf(const Setup& setup, OutputQuality quality)
         const auto levels = partialLevelsDb(take.samples, rate, from, 0.4, 523.2511306011972, 18000.0);
         if (first.empty())
             first = levels;
+        if (listPeaks)
+        {
+            std::printf("  partials at %.1f kHz:", rate / 1000.0);
+            for (size_t h = 0; h < levels.size(); ++h)
+                std::printf(" %.1f", levels[h]);
+            std::printf("\n");
+        }
         for (size_t h = 0; h < levels.size() && h < first.size(); ++h)
             if (first[h] > -60.0 || levels[h] > -60.0)
                 spread = std::max(spread, std::abs(levels[h] - first[h]));

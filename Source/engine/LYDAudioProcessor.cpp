@@ -1,6 +1,8 @@
 // Internal rate bands and wave-table levels.
 #include "engine/LYDAudioProcessor.h"
 
+#include <algorithm>
+
 LYDAudioProcessor::~LYDAudioProcessor() = default;
 
 float LYDAudioProcessor::internalRateFor(double hostRate)
@@ -34,6 +36,19 @@ int LYDAudioProcessor::internalBlockFor(RateBand band, int hostBlock)
     return (hostBlock + 1) / 2;
 }
 
+double LYDAudioProcessor::cleanTableRateFor(double hostRate)
+{
+    // A level's first harmonic count holds from the bottom of its frequency range to the top,
+    // so a note just above a level's step keeps far fewer harmonics than one just below it, and
+    // the steps scale with the host's rate: one sound at 44.1 and 48 kHz would lose different
+    // harmonics. Clean mode reads a 44.1 kHz host's tables at every rate that can carry their
+    // top harmonic (30.5 kHz), and those of the host's own rate family below that.
+    double base = hostRate;
+    while (base >= 88000.0)
+        base *= 0.5;
+    return std::min(base, 44100.0);
+}
+
 void LYDAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
 {
     hostSampleRate = sampleRate;
@@ -56,9 +71,7 @@ void LYDAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
     double maxF = raised ? (double)internalRate : std::min((double)(float)sampleRate, (double)internalRate);
     if (preparedClean)
     {
-        double base = sampleRate;
-        while (base >= 88000.0)
-            base *= 0.5;
+        const double base = cleanTableRateFor(sampleRate);
         maxF = (double)(float)base;
         topRate = (double)(float)(2.0 * base) * 0.15384615384615385;
     }

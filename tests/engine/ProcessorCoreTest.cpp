@@ -42,16 +42,14 @@ TEST(ProcessorCore, RateBandsGiveInternalRateBlockAndWaveLevels)
             EXPECT_EQ(p.buffers().mixBuffer.size(), (size_t)c.blockSize);
             // Every rate in a band has the same counts: 33 * 2/11 is exactly 6, which a truncated
             // division can make 5 at some rates (88 000 and 176 000 among them). Clean mode's
-            // tables are those of a 44.1 or 48 kHz host at every rate.
+            // tables are those of a 44.1 kHz host at every rate.
             std::vector<int> h;
             for (const auto& l : p.waveLevels)
                 h.push_back(l.harmonics);
             const std::vector<int> cleanHarmonics{455, 202, 89, 39, 17, 7, 3, 1};
             EXPECT_EQ(h, clean ? cleanHarmonics : c.harmonics);
             // Every level's harmonics stay under the same ceiling at the top of its range.
-            double base = c.rate;
-            while (clean && base >= 88000.0)
-                base *= 0.5;
+            const double base = clean ? 44100.0 : c.rate;
             const double top = clean ? 2.0 * base * 2.0 / 13.0 : c.internalRate * 2.0 / 13.0;
             const double ceiling = (clean ? base : std::min(c.rate, (double)c.internalRate)) - top;
             for (size_t j = 0; j + 1 < p.waveLevels.size(); ++j)
