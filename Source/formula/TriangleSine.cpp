@@ -1,8 +1,6 @@
 // The sine twins' step along the interpolated path of their operand.
 #include "formula/TriangleSine.h"
 
-#include "formula/SineOfTurns.h"
-
 #include <array>
 #include <cmath>
 
@@ -45,25 +43,6 @@ constexpr WeightTable makeWeights()
 }
 constexpr WeightTable weights = makeWeights();
 
-/** The ramp integral (over s in [0, 1] of s sin(2 pi x(s))) and the plain mean along the
-    straight line from a to b, from the sines and cosines at both ends. */
-struct Piece
-{
-    double ramp, mean;
-};
-inline Piece straightPiece(double a, double sa, double ca, double b, double sb, double cb)
-{
-    const double d = b - a;
-    if (std::abs(d) >= 2e-3)
-    {
-        const double w = 6.283185307179586 * d;
-        return {-cb / w + (sb - sa) / (w * w), (ca - cb) / w};
-    }
-    // Simpson's rule and the sinc's series, where those differences would cancel.
-    const double middle = sineOfTurns(b - 0.5 * d), pd = 3.141592653589793 * d;
-    return {(2.0 * middle + sb) / 6.0, middle * (1.0 - pd * pd / 6.0)};
-}
-
 double interpolateWith(const std::array<double, pointCount>& w, const double (&h)[pointCount])
 {
     double x = 0.0;
@@ -90,59 +69,26 @@ double interpolatedPath(const double (&h)[TriangleSine::historyLength], double t
     return interpolateWith(weightsAt(t), h);
 }
 
-double TriangleSine::next(double x, bool wraps)
+StepIntegrals curvedStep(const double (&history)[TriangleSine::historyLength], int m, double sa, double ca,
+                         double sb, double cb)
 {
-    double* h = history;
-    for (int k = 0; k + 1 < historyLength; ++k)
-        h[k] = h[k + 1];
-    if (wraps)
+    if (m <= 1)
+        return straightStep(history[2], sa, ca, history[3], sb, cb);
+    // Piece j of m covers s in [(j - 1) / m, j / m]: its ramp there is (j - 1 + its own ramp) / m,
+    // and each piece weighs 1 / m.
+    double ramp = 0.0, mean = 0.0, a = history[2];
+    const auto* w = &weights[(size_t)firstOfCut(m)];
+    for (int j = 1; j <= m; ++j)
     {
-        const double step = x - h[historyLength - 2];
-        h[historyLength - 1] = h[historyLength - 2] + (step - std::nearbyint(step));
-        // Whole turns are nothing to a sine: the unwrapped history is kept near zero.
-        if (std::abs(h[historyLength - 1]) > 64.0)
-        {
-            const double turns = std::nearbyint(h[historyLength - 1]);
-            for (int k = 0; k < historyLength; ++k)
-                h[k] -= turns;
-        }
+        const bool inner = j < m;
+        const double xj = inner ? interpolateWith(w[j - 1], history) : history[3];
+        const double sj = inner ? sineOfTurns(xj) : sb, cj = inner ? cosineOfTurns(xj) : cb;
+        const StepIntegrals p = straightStep(a, sa, ca, xj, sj, cj);
+        mean += p.mean;
+        ramp += (j - 1) * p.mean + p.ramp;
+        a = xj, sa = sj, ca = cj;
     }
-    else
-        h[historyLength - 1] = x;
-
-    const int m = piecesForBend(history);
-    double a = h[2], sa = sine, ca = cosineLessOne + 1.0;
-    const double b = h[3], sb = sineOfTurns(b), cb = cosineOfTurns(b);
-    double stepRamp, stepMean;
-    if (m == 1)
-    {
-        const Piece p = straightPiece(a, sa, ca, b, sb, cb);
-        stepRamp = p.ramp;
-        stepMean = p.mean;
-    }
-    else
-    {
-        // Piece j of m covers s in [(j - 1) / m, j / m]: its ramp there is (j - 1 + its own
-        // ramp) / m, and each piece weighs 1 / m.
-        stepRamp = stepMean = 0.0;
-        const auto* w = &weights[(size_t)firstOfCut(m)];
-        for (int j = 1; j <= m; ++j)
-        {
-            const double xj = j < m ? interpolateWith(w[j - 1], history) : b;
-            const double sj = j < m ? sineOfTurns(xj) : sb, cj = j < m ? cosineOfTurns(xj) : cb;
-            const Piece p = straightPiece(a, sa, ca, xj, sj, cj);
-            stepMean += p.mean;
-            stepRamp += (j - 1) * p.mean + p.ramp;
-            a = xj, sa = sj, ca = cj;
-        }
-        stepMean /= m;
-        stepRamp /= (double)m * m;
-    }
-    const double y = ramp + stepMean - stepRamp;
-    sine = sb;
-    cosineLessOne = cb - 1.0;
-    ramp = stepRamp;
-    return y;
+    return {ramp / ((double)m * m), mean / m};
 }
 
 void TriangleSine::load(const double* memory)

@@ -7,6 +7,10 @@
 // as many straight pieces as its bend asks for.
 #pragma once
 
+#include "formula/SineOfTurns.h"
+
+#include <cmath>
+
 /** next() gives, three samples late, the sine averaged under a triangle two samples wide
     centred on the input three samples back: the ramp up along the step before it and the ramp
     down along the step after, each along the interpolated path of its operand. With `wraps`,
@@ -24,7 +28,7 @@ struct TriangleSine
     double sine = 0.0, cosineLessOne = 0.0; // at history[2], where the next step starts
     double ramp = 0.0;                      // the ramp integral of the step that ended there
 
-    double next(double x, bool wraps);
+    inline double next(double x, bool wraps);
 
     /** The same state kept in a node's per-voice memory. */
     static constexpr int memoryLength = historyLength + 3;
@@ -36,3 +40,65 @@ struct TriangleSine
 int piecesForBend(const double (&history)[TriangleSine::historyLength]);
 /** Where the six-point interpolation through `history` (at -2 .. 3) passes at t in [0, 1]. */
 double interpolatedPath(const double (&history)[TriangleSine::historyLength], double t);
+
+/** The ramp integral (over s in [0, 1] of s sin(2 pi x(s))) and the plain mean of the sine along
+    a step. */
+struct StepIntegrals
+{
+    double ramp, mean;
+};
+
+/** Both along the straight line from a to b, from the sines and cosines at both ends. */
+inline StepIntegrals straightStep(double a, double sa, double ca, double b, double sb, double cb)
+{
+    const double d = b - a;
+    if (std::abs(d) >= 2e-3)
+    {
+        const double inverse = 1.0 / (6.283185307179586 * d);
+        return {(-cb + (sb - sa) * inverse) * inverse, (ca - cb) * inverse};
+    }
+    // Simpson's rule and the sinc's series, where those differences would cancel.
+    const double middle = sineOfTurns(b - 0.5 * d), pd = 3.141592653589793 * d;
+    return {(2.0 * middle + sb) / 6.0, middle * (1.0 - pd * pd / 6.0)};
+}
+
+/** Both along the interpolated path through `history`, in `pieces` straight pieces, from the
+    sine and cosine at the start (history[2]) and at the end (history[3]). */
+StepIntegrals curvedStep(const double (&history)[TriangleSine::historyLength], int pieces, double sa,
+                         double ca, double sb, double cb);
+
+double TriangleSine::next(double x, bool wraps)
+{
+    // The history moves through locals, which stay in registers over a loop of steps; only a
+    // step that bends hands an array of it to the curved path.
+    double h0 = history[1], h1 = history[2], h2 = history[3], h3 = history[4], h4 = history[5], h5 = x;
+    if (wraps)
+    {
+        const double step = x - h4;
+        h5 = h4 + (step - std::nearbyint(step));
+        // Whole turns are nothing to a sine: the unwrapped history is kept near zero.
+        if (std::abs(h5) > 64.0)
+        {
+            const double turns = std::nearbyint(h5);
+            h0 -= turns, h1 -= turns, h2 -= turns, h3 -= turns, h4 -= turns, h5 -= turns;
+        }
+    }
+    history[0] = h0, history[1] = h1, history[2] = h2, history[3] = h3, history[4] = h4, history[5] = h5;
+
+    const double sa = sine, ca = cosineLessOne + 1.0;
+    const double sb = sineOfTurns(h3), cb = cosineOfTurns(h3);
+    const double bend = std::max(std::abs(h1 - 2.0 * h2 + h3), std::abs(h2 - 2.0 * h3 + h4));
+    StepIntegrals step;
+    if (bend < straightBend)
+        step = straightStep(h2, sa, ca, h3, sb, cb);
+    else
+    {
+        const double path[historyLength] = {h0, h1, h2, h3, h4, h5};
+        step = curvedStep(path, piecesForBend(path), sa, ca, sb, cb);
+    }
+    const double y = ramp + step.mean - step.ramp;
+    sine = sb;
+    cosineLessOne = cb - 1.0;
+    ramp = step.ramp;
+    return y;
+}
