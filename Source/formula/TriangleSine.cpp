@@ -82,7 +82,9 @@ StepIntegrals curvedStep(const double (&history)[TriangleSine::historyLength], i
     {
         const bool inner = j < m;
         const double xj = inner ? interpolateWith(w[j - 1], history) : history[3];
-        const double sj = inner ? sineOfTurns(xj) : sb, cj = inner ? cosineOfTurns(xj) : cb;
+        double sj = sb, cj = cb;
+        if (inner)
+            sineAndCosineOfTurns(xj, sj, cj);
         const StepIntegrals p = straightStep(a, sa, ca, xj, sj, cj);
         mean += p.mean;
         ramp += (j - 1) * p.mean + p.ramp;

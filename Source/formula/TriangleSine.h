@@ -22,7 +22,7 @@ struct TriangleSine
     static constexpr int delay = 3;
     /** Above this second difference (in turns) a step leaves the straight line. */
     static constexpr double straightBend = 0.01;
-    static constexpr int mostPieces = 16;
+    static constexpr int mostPieces = 8;
 
     double history[historyLength] = {};     // the last inputs, oldest first (unwrapped for a phase)
     double sine = 0.0, cosineLessOne = 0.0; // at history[2], where the next step starts
@@ -35,6 +35,52 @@ struct TriangleSine
     void load(const double* memory);
     void store(double* memory) const;
 };
+
+/** sin(2 pi x) and cos(2 pi x) together: one reduction to the nearest quarter turn, two short
+    series on the eighth of a turn either side of it (to 1e-15, far below a 24-bit sample even
+    where the twins' differences of antiderivatives magnify it), and a rotation back by the
+    quarter turns. A sine twin needs both at every point of its path. */
+inline void sineAndCosineOfTurns(double x, double& sine, double& cosine)
+{
+    if (!(std::abs(x) < 0x1p48)) // NaN and the infinities too
+    {
+        sine = sineOfTurns(x);
+        cosine = cosineOfTurns(x);
+        return;
+    }
+    constexpr double shifter = 0x1.8p52; // adding it rounds to an integer
+    const double quarters = 4.0 * x, nearest = (quarters + shifter) - shifter;
+    const double y = (quarters - nearest) * 1.5707963267948966; // |y| <= pi / 4
+    const double z = y * y;
+    const double s =
+        y * (1.0 + z * (-1.0 / 6 +
+                        z * (1.0 / 120 +
+                             z * (-1.0 / 5040 +
+                                  z * (1.0 / 362880 + z * (-1.0 / 39916800 + z * (1.0 / 6227020800.0 -
+                                                                                  z / 1307674368000.0)))))));
+    const double c =
+        1.0 +
+        z * (-0.5 + z * (1.0 / 24 +
+                         z * (-1.0 / 720 +
+                              z * (1.0 / 40320 + z * (-1.0 / 3628800 +
+                                                      z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 +
+                                                                                  z / 20922789888000.0)))))));
+    switch ((long long)nearest & 3)
+    {
+        case 0:
+            sine = s, cosine = c;
+            break;
+        case 1:
+            sine = c, cosine = -s;
+            break;
+        case 2:
+            sine = -s, cosine = -c;
+            break;
+        default:
+            sine = -c, cosine = s;
+            break;
+    }
+}
 
 /** The number of straight pieces a step from `history[2]` to `history[3]` takes. */
 int piecesForBend(const double (&history)[TriangleSine::historyLength]);
@@ -86,7 +132,8 @@ double TriangleSine::next(double x, bool wraps)
     history[0] = h0, history[1] = h1, history[2] = h2, history[3] = h3, history[4] = h4, history[5] = h5;
 
     const double sa = sine, ca = cosineLessOne + 1.0;
-    const double sb = sineOfTurns(h3), cb = cosineOfTurns(h3);
+    double sb, cb;
+    sineAndCosineOfTurns(h3, sb, cb);
     const double bend = std::max(std::abs(h1 - 2.0 * h2 + h3), std::abs(h2 - 2.0 * h3 + h4));
     StepIntegrals step;
     if (bend < straightBend)

@@ -140,11 +140,26 @@ TEST(AntiAliasedNodes, ASineTwinFollowsAnOperandThatBendsWithinASample)
     EXPECT_LT(worstAlongPath, 6e-3);
     EXPECT_GT(worstStraight, 20.0 * worstAlongPath);
     // The bend decides the pieces: one for a straight run, more as it bends, the most for NaN.
-    const double straight[6] = {0, 1, 2, 3, 4, 5}, bent[6] = {0, 0, 0.5, 0, 0, 0};
+    const double straight[6] = {0, 1, 2, 3, 4, 5}, bent[6] = {0, 0, 0.2, 0, 0, 0};
     const double broken[6] = {0, 0, std::nan(""), 0, 0, 0};
     EXPECT_EQ(piecesForBend(straight), 1);
-    EXPECT_EQ(piecesForBend(bent), 10);
+    EXPECT_EQ(piecesForBend(bent), 7); // a bend of 0.4 turns: sqrt(40) pieces, rounded up
     EXPECT_EQ(piecesForBend(broken), TriangleSine::mostPieces);
+}
+
+TEST(AntiAliasedNodes, TheSineTwinsSineAndCosineAgreeWithTheLibrary)
+{
+    // Across quarter turns, negative turns, far from zero, and where the fast reduction ends.
+    const double xs[] = {0.0,  0.1,  0.125,  0.1251,    0.25,          0.37,  0.5,
+                         0.75, -0.3, -2.875, 1234.5678, -0x1p40 + 0.3, 0x1p49};
+    for (const double x : xs)
+    {
+        double s = 0.0, c = 0.0;
+        sineAndCosineOfTurns(x, s, c);
+        const double r = x - std::nearbyint(x); // exact, so that the library sees a small angle
+        EXPECT_NEAR(s, std::sin(twoPi * r), 2e-15) << x;
+        EXPECT_NEAR(c, std::cos(twoPi * r), 2e-15) << x;
+    }
 }
 
 TEST(AntiAliasedNodes, APhaseThatWrapsMovesTheShortWayRound)
