@@ -68,11 +68,11 @@ struct Take
 
 /** Plays `notes` at `velocity` from time 0 for `hold` seconds and renders `length` seconds. */
 Take render(const Setup& setup, OutputQuality quality, double rate, bool engineAtHostRate,
-            const std::vector<int>& notes, int velocity, double hold, double length)
+            const std::vector<int>& notes, int velocity, double hold, double length, uint64_t seed = 1)
 {
     const auto engine = SoundController::createEngine();
     SoundController sound(*engine);
-    sound.setRandomSeed(1);
+    sound.setRandomSeed(seed);
     setup(sound);
     sound.setQuality(quality);
     sound.setRunAtHostRate(engineAtHostRate);
@@ -169,6 +169,9 @@ double sineGainDb(OutputQuality quality, double rate, double frequency, int filt
     return 20.0 * std::log10(std::max(measured, 1e-12) / expected);
 }
 
+/** Renders, from as many seeds, whose spectra a sound that plays noise is compared by. */
+constexpr uint64_t noiseSeeds = 8;
+
 struct RateSpread
 {
     double db = 0.0;
@@ -201,12 +204,12 @@ bool playsNoise(const Setup& setup)
     return false;
 }
 
-
 /** How far the sound moves with the host rate: the largest difference, in dB, between a 44.1
     kHz host and one at 48, 88.2 or 96 kHz, of a held MIDI 72 read over the same span of the
     note (0.37 s from 0.3 s, or 93 ms from the loudest 10 ms of a sound that has died by then):
     of the sound's peaks above -60 dB below 18 kHz, found at 44.1 kHz; or, for a sound that
-    plays noise, of its third-octave bands from 250 Hz to 16 kHz above -60 dB. */
+    plays noise, of its third-octave bands from 250 Hz to 16 kHz above -60 dB, their power
+    averaged over renders from 8 seeds. */
 RateSpread rateSpreadOf(const Setup& setup, OutputQuality quality)
 {
     RateSpread spread;
@@ -225,8 +228,29 @@ RateSpread rateSpreadOf(const Setup& setup, OutputQuality quality)
             peaks = peakFrequencies(take.samples.data() + w.start, w.length, rate, 18000.0, -60.0);
         }
         const auto from = (size_t)std::max(0LL, std::llround(start * rate) + take.latency);
-        const auto levels = spread.byBands ? bandLevelsDb(take.samples, rate, from, seconds, 250.0, 16000.0)
-                                           : levelsAtDb(take.samples, rate, from, seconds, peaks);
+        std::vector<double> levels;
+        if (!spread.byBands)
+            levels = levelsAtDb(take.samples, rate, from, seconds, peaks);
+        else
+        {
+            // A random spectrum, averaged over renders from several seeds: what stays is the
+            // sound's own colour, and the chance spread of a band shrinks with the count.
+            std::vector<double> power;
+            for (uint64_t seed = 1; seed <= noiseSeeds; ++seed)
+            {
+                const Take t =
+                    seed == 1 ? take : render(setup, quality, rate, false, {72}, 100, 0.8, 0.8, seed);
+                const auto bands = bandLevelsDb(t.samples, rate, from, seconds, 250.0, 16000.0);
+                power.resize(bands.size(), 0.0);
+                for (size_t b = 0; b < bands.size(); ++b)
+                    power[b] += std::pow(10.0, 0.1 * bands[b]);
+            }
+            double loudest = 0.0;
+            for (const double p : power)
+                loudest = std::max(loudest, p);
+            for (const double p : power)
+                levels.push_back(10.0 * std::log10(std::max(p, loudest * 1e-15) / loudest));
+        }
         if (first.empty())
             first = levels;
         if (listPeaks)
