@@ -40,13 +40,11 @@ double LYDAudioProcessor::cleanTableRateFor(double hostRate)
 {
     // A level's first harmonic count holds from the bottom of its frequency range to the top,
     // so a note just above a level's step keeps far fewer harmonics than one just below it, and
-    // the steps scale with the host's rate: one sound at 44.1 and 48 kHz would lose different
-    // harmonics. Clean mode reads a 44.1 kHz host's tables at every rate that can carry their
-    // top harmonic (30.5 kHz), and those of the host's own rate family below that.
-    double base = hostRate;
-    while (base >= 88000.0)
-        base *= 0.5;
-    return std::min(base, 44100.0);
+    // the steps scale with the rate the tables are made for: one sound at 44.1 and 48 kHz would
+    // lose different harmonics. Clean mode reads a 44.1 kHz host's tables at every host rate
+    // from 44.1 kHz on (their top harmonic, 30.5 kHz, lies below every such internal Nyquist
+    // frequency), and a slower host's own.
+    return std::min(hostRate, 44100.0);
 }
 
 void LYDAudioProcessor::prepareToPlay(double sampleRate, int blockLength)

@@ -42,8 +42,8 @@ public:
         halfRate    // from 176 000 Hz
     };
     static RateBand rateBandFor(double hostRate);
-    /** The host rate whose wave tables clean mode reads at a host rate: 44.1 kHz, or below it
-        the host rate's own family (the rate halved until it is below 88 kHz). */
+    /** The host rate whose wave tables clean mode reads at a host rate: 44.1 kHz, or a slower
+        host's own. */
     static double cleanTableRateFor(double hostRate);
     /** The internal block length for a host block in a band. */
     static int internalBlockFor(RateBand band, int hostBlock);

@@ -55,9 +55,36 @@ TEST(ProcessorCore, RateBandsGiveInternalRateBlockAndWaveLevels)
             for (size_t j = 0; j + 1 < p.waveLevels.size(); ++j)
                 EXPECT_LE(p.waveLevels[j].harmonics * p.waveLevels[j + 1].step, ceiling * (1 + 1e-9));
             EXPECT_GT(p.waveLevels.back().step, 0.5 * top);
+            // Clean mode's levels are a 44.1 kHz host's at every rate: a note near a level's step
+            // keeps the same harmonics whatever the host.
+            if (clean)
+            {
+                ZimlaEngine at44;
+                at44.setOutputQuality(OutputQuality::clean);
+                at44.prepareToPlay(44100.0, 512);
+                ASSERT_EQ(p.waveLevels.size(), at44.waveLevels.size());
+                for (size_t j = 0; j < p.waveLevels.size(); ++j)
+                    EXPECT_EQ(p.waveLevels[j].step, at44.waveLevels[j].step) << j;
+            }
             for (auto& tables : p.curves().waveTables)
                 EXPECT_EQ(tables.size(), p.waveLevels.size() + 1);
         }
+}
+
+TEST(ProcessorCore, ASwitchOfQualityAt48kHzChangesTheWaveLevels)
+{
+    // At 48 kHz the qualities read different tables: a switch prepares them again, both ways.
+    ZimlaEngine at44, p;
+    at44.setOutputQuality(OutputQuality::clean);
+    at44.prepareToPlay(44100.0, 512);
+    p.setOutputQuality(OutputQuality::classic);
+    p.prepareToPlay(48000.0, 512);
+    const double classicStep = p.waveLevels[0].step;
+    EXPECT_NE(classicStep, at44.waveLevels[0].step);
+    p.setOutputQuality(OutputQuality::clean);
+    EXPECT_EQ(p.waveLevels[0].step, at44.waveLevels[0].step);
+    p.setOutputQuality(OutputQuality::classic);
+    EXPECT_EQ(p.waveLevels[0].step, classicStep);
 }
 
 TEST(ProcessorCore, WaveLevelStepsAt44100)
