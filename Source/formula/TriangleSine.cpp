@@ -95,8 +95,7 @@ StepIntegrals curvedStep(const double (&history)[TriangleSine::historyLength], i
 
 void TriangleSine::load(const double* memory)
 {
-    for (int k = 0; k < historyLength; ++k)
-        history[k] = memory[k];
+    h0 = memory[0], h1 = memory[1], h2 = memory[2], h3 = memory[3], h4 = memory[4], h5 = memory[5];
     sine = memory[historyLength];
     cosineLessOne = memory[historyLength + 1];
     ramp = memory[historyLength + 2];
@@ -104,8 +103,7 @@ void TriangleSine::load(const double* memory)
 
 void TriangleSine::store(double* memory) const
 {
-    for (int k = 0; k < historyLength; ++k)
-        memory[k] = history[k];
+    memory[0] = h0, memory[1] = h1, memory[2] = h2, memory[3] = h3, memory[4] = h4, memory[5] = h5;
     memory[historyLength] = sine;
     memory[historyLength + 1] = cosineLessOne;
     memory[historyLength + 2] = ramp;

@@ -24,8 +24,10 @@ struct TriangleSine
     static constexpr double straightBend = 0.01;
     static constexpr int mostPieces = 8;
 
-    double history[historyLength] = {};     // the last inputs, oldest first (unwrapped for a phase)
-    double sine = 0.0, cosineLessOne = 0.0; // at history[2], where the next step starts
+    // The last inputs, oldest first (unwrapped for a phase), as scalars that a loop of steps
+    // keeps in registers.
+    double h0 = 0.0, h1 = 0.0, h2 = 0.0, h3 = 0.0, h4 = 0.0, h5 = 0.0;
+    double sine = 0.0, cosineLessOne = 0.0; // at h2, where the next step starts
     double ramp = 0.0;                      // the ramp integral of the step that ended there
 
     inline double next(double x, bool wraps);
@@ -65,21 +67,13 @@ inline void sineAndCosineOfTurns(double x, double& sine, double& cosine)
                               z * (1.0 / 40320 + z * (-1.0 / 3628800 +
                                                       z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 +
                                                                                   z / 20922789888000.0)))))));
-    switch ((long long)nearest & 3)
-    {
-        case 0:
-            sine = s, cosine = c;
-            break;
-        case 1:
-            sine = c, cosine = -s;
-            break;
-        case 2:
-            sine = -s, cosine = -c;
-            break;
-        default:
-            sine = -c, cosine = s;
-            break;
-    }
+    // The rotation by whole quarter turns as selects, not branches: a fast phase crosses a
+    // quarter turn every few samples, where a branch would guess wrong.
+    const long long q = (long long)nearest;
+    const bool odd = (q & 1) != 0, negate = (q & 2) != 0;
+    const double s1 = odd ? c : s, c1 = odd ? -s : c;
+    sine = negate ? -s1 : s1;
+    cosine = negate ? -c1 : c1;
 }
 
 /** The number of straight pieces a step from `history[2]` to `history[3]` takes. */
@@ -115,13 +109,12 @@ StepIntegrals curvedStep(const double (&history)[TriangleSine::historyLength], i
 
 double TriangleSine::next(double x, bool wraps)
 {
-    // The history moves through locals, which stay in registers over a loop of steps; only a
-    // step that bends hands an array of it to the curved path.
-    double h0 = history[1], h1 = history[2], h2 = history[3], h3 = history[4], h4 = history[5], h5 = x;
+    h0 = h1, h1 = h2, h2 = h3, h3 = h4, h4 = h5, h5 = x;
     if (wraps)
     {
         const double step = x - h4;
-        h5 = h4 + (step - std::nearbyint(step));
+        constexpr double shifter = 0x1.8p52; // adding it rounds to an integer, as nearbyint does
+        h5 = h4 + (step - ((step + shifter) - shifter));
         // Whole turns are nothing to a sine: the unwrapped history is kept near zero.
         if (std::abs(h5) > 64.0)
         {
@@ -129,7 +122,6 @@ double TriangleSine::next(double x, bool wraps)
             h0 -= turns, h1 -= turns, h2 -= turns, h3 -= turns, h4 -= turns, h5 -= turns;
         }
     }
-    history[0] = h0, history[1] = h1, history[2] = h2, history[3] = h3, history[4] = h4, history[5] = h5;
 
     const double sa = sine, ca = cosineLessOne + 1.0;
     double sb, cb;
