@@ -117,7 +117,16 @@ const double* ZimlaEngine::filterSegmentClean(int v, int from, int to, const dou
                 break;
         }
     };
-    if (steady)
+    // A two-pole low pass whose resonance cap cannot apply over the segment runs two samples a
+    // step (StateVariableFilter::lowPassInPairs).
+    bool uncapped = type == filterLowPass12;
+    for (int i = from; uncapped && i < (steady ? from + 1 : to); ++i)
+        uncapped = !StateVariableFilter::dampingMayBeCapped(ks[i]);
+    if (uncapped && steady)
+        second.lowPassInPairs<true>(wave + from, out + from, to - from, gs + from, as + from);
+    else if (uncapped)
+        second.lowPassInPairs<false>(wave + from, out + from, to - from, gs + from, as + from);
+    else if (steady)
         run([c = Coefficients{gs[from], ks[from], as[from]}](int) { return c; });
     else
         run([gs, ks, as](int i) { return Coefficients{gs[i], ks[i], as[i]}; });
