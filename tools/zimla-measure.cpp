@@ -207,30 +207,43 @@ bool playsNoise(const Setup& setup)
 /** How far the sound moves with the host rate: the largest difference, in dB, between a 44.1
     kHz host and one at 48, 88.2 or 96 kHz, of a held MIDI 72 read over the same span of the
     note (0.37 s from 0.3 s, or 93 ms from the loudest 10 ms of a sound that has died by then):
-    of the sound's peaks above -60 dB below 18 kHz, found at 44.1 kHz; or, for a sound that
+    of the sound's peaks above -60 dB below 18 kHz, found in any of the renders; or, for a sound that
     plays noise, of its third-octave bands from 250 Hz to 16 kHz above -60 dB, their power
     averaged over renders from 8 seeds. */
 RateSpread rateSpreadOf(const Setup& setup, OutputQuality quality)
 {
     RateSpread spread;
     spread.byBands = playsNoise(setup);
-    std::vector<double> first, peaks;
-    double start = 0.0, seconds = 0.0;
-    for (const double rate : {44100.0, 48000.0, 88200.0, 96000.0})
+    constexpr double rates[] = {44100.0, 48000.0, 88200.0, 96000.0};
+    std::vector<Take> takes;
+    for (const double rate : rates)
+        takes.push_back(render(setup, quality, rate, false, {72}, 100, 0.8, 0.8));
+    // The span, from the 44.1 kHz render; the peaks, from every render, so that a partial one
+    // host rate loses counts too.
+    const SpectrumWindow w =
+        spectrumWindowFor(takes[0].samples, rates[0], spectrumStart, spectrumLength, shortSpectrumLength);
+    const double start = (double)((long long)w.start - takes[0].latency) / rates[0],
+                 seconds = w.length / rates[0];
+    auto fromOf = [&](size_t r)
+    { return (size_t)std::max(0LL, std::llround(start * rates[r]) + takes[r].latency); };
+    std::vector<double> peaks;
+    for (size_t r = 0; r < takes.size() && !spread.byBands; ++r)
     {
-        const Take take = render(setup, quality, rate, false, {72}, 100, 0.8, 0.8);
-        if (first.empty())
-        {
-            const SpectrumWindow w =
-                spectrumWindowFor(take.samples, rate, spectrumStart, spectrumLength, shortSpectrumLength);
-            start = (double)((long long)w.start - take.latency) / rate;
-            seconds = w.length / rate;
-            peaks = peakFrequencies(take.samples.data() + w.start, w.length, rate, 18000.0, -60.0);
-        }
-        const auto from = (size_t)std::max(0LL, std::llround(start * rate) + take.latency);
+        int n = 1;
+        while (2.0 * n <= seconds * rates[r] && fromOf(r) + 2 * (size_t)n <= takes[r].samples.size())
+            n *= 2;
+        peaks = mergedPeaks(peaks,
+                            peakFrequencies(takes[r].samples.data() + fromOf(r), n, rates[r], 18000.0, -60.0),
+                            4.0 / seconds);
+    }
+    std::vector<double> first;
+    for (size_t r = 0; r < takes.size(); ++r)
+    {
+        const double rate = rates[r];
+        const size_t from = fromOf(r);
         std::vector<double> levels;
         if (!spread.byBands)
-            levels = levelsAtDb(take.samples, rate, from, seconds, peaks);
+            levels = levelsAtDb(takes[r].samples, rate, from, seconds, peaks);
         else
         {
             // A random spectrum, averaged over renders from several seeds: what stays is the
@@ -239,7 +252,7 @@ RateSpread rateSpreadOf(const Setup& setup, OutputQuality quality)
             for (uint64_t seed = 1; seed <= noiseSeeds; ++seed)
             {
                 const Take t =
-                    seed == 1 ? take : render(setup, quality, rate, false, {72}, 100, 0.8, 0.8, seed);
+                    seed == 1 ? takes[r] : render(setup, quality, rate, false, {72}, 100, 0.8, 0.8, seed);
                 const auto bands = bandLevelsDb(t.samples, rate, from, seconds, 250.0, 16000.0);
                 power.resize(bands.size(), 0.0);
                 for (size_t b = 0; b < bands.size(); ++b)

@@ -69,6 +69,15 @@ std::vector<double> peakFrequencies(const float* x, int n, double rate, double m
     return found;
 }
 
+std::vector<double> mergedPeaks(std::vector<double> a, const std::vector<double>& b, double tolerance)
+{
+    for (const double f : b)
+        if (std::none_of(a.begin(), a.end(), [&](double g) { return std::abs(f - g) <= tolerance; }))
+            a.push_back(f);
+    std::sort(a.begin(), a.end());
+    return a;
+}
+
 std::vector<double> levelsAtDb(const std::vector<float>& x, double rate, std::size_t from, double seconds,
                                const std::vector<double>& hz)
 {

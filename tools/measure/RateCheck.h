@@ -13,6 +13,10 @@ namespace zimla_measure
     `maxHz` and at most `floorDb` below the strongest, refined between bins. */
 std::vector<double> peakFrequencies(const float* x, int n, double rate, double maxHz, double floorDb);
 
+/** The peaks of `a` and those of `b` that lie more than `tolerance` Hz from all of them, in
+    order. */
+std::vector<double> mergedPeaks(std::vector<double> a, const std::vector<double>& b, double tolerance);
+
 /** Levels in dB, against the strongest of them, of the components at `hz` over `seconds` from
     sample `from` of a render at `rate`: a Blackman-Harris-windowed Fourier sum at each, which
     reads the same component the same at any rate. */
