@@ -23,6 +23,12 @@ struct TriangleSine
     /** Above this second difference (in turns) a step leaves the straight line. */
     static constexpr double straightBend = 0.01;
     static constexpr int mostPieces = 8;
+    /** Below this bend a step of at most half a turn takes the straight line corrected to second
+        order for the interpolated path's stray from it, in one piece. A wrapping phase keeps the
+        pieces: a sine of a sine's output near the top of the band bends it in ways the
+        correction's quadratic stray misses (FM superboost's harmonic check at MIDI 108 from
+        -60.2 to -59.7 dB). */
+    static constexpr double correctedBend = 0.32;
 
     // The last inputs, oldest first (unwrapped for a phase), as scalars that a loop of steps
     // keeps in registers.
@@ -106,6 +112,11 @@ inline StepIntegrals straightStep(double a, double sa, double ca, double b, doub
     sine and cosine at the start (history[2]) and at the end (history[3]). */
 StepIntegrals curvedStep(const double (&history)[TriangleSine::historyLength], int pieces, double sa,
                          double ca, double sb, double cb);
+/** Both along the straight line from history[2] to history[3], corrected to second order for the
+    interpolated path's stray from it, taken as (1/4 - u^2)(alpha + beta u) about the step's middle:
+    for a step of at most half a turn (the moments' series hold to pi radians a sample). */
+StepIntegrals correctedStep(const double (&history)[TriangleSine::historyLength], double sa, double ca,
+                            double sb, double cb);
 
 double TriangleSine::next(double x, bool wraps)
 {
@@ -133,7 +144,10 @@ double TriangleSine::next(double x, bool wraps)
     else
     {
         const double path[historyLength] = {h0, h1, h2, h3, h4, h5};
-        step = curvedStep(path, piecesForBend(path), sa, ca, sb, cb);
+        if (!wraps && bend < correctedBend && std::abs(h3 - h2) <= 0.5)
+            step = correctedStep(path, sa, ca, sb, cb);
+        else
+            step = curvedStep(path, piecesForBend(path), sa, ca, sb, cb);
     }
     const double y = ramp + step.mean - step.ramp;
     sine = sb;

@@ -172,3 +172,42 @@ TEST(AntiAliasedNodes, APhaseThatWrapsMovesTheShortWayRound)
     // Over two steps, the second across the wrap: the triangle over the unwrapped path.
     EXPECT_NEAR(meanSineOfPhaseAcross(0.95, 0.99, 0.02), meanSineOfTurnsAcross(0.95, 0.99, 1.02), 1e-12);
 }
+
+TEST(AntiAliasedNodes, AGentlyBentStepTakesOneCorrectedPiece)
+{
+    // Paths with a slope from nearly none to almost half a turn a sample and bends up to the
+    // corrected step's limit, some swerving (a cubic term): the corrected straight step follows
+    // the interpolated path closer than the cut into pieces does, with one sine and cosine
+    // more instead of one for every inner point.
+    const struct
+    {
+        double slope, bend, swerve;
+    } cases[] = {{0.001, 0.02, 0.0}, {0.2, 0.02, 0.0},   {0.49, 0.02, 0.0}, {0.001, 0.1, 0.0},
+                 {0.3, 0.1, 0.01},   {-0.45, 0.1, 0.0},  {0.1, 0.3, 0.0},   {0.4, 0.3, -0.02},
+                 {-0.2, -0.3, 0.02}, {0.0, 0.05, 0.005}, {0.25, -0.2, 0.0}, {0.05, 0.15, -0.01}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.slope << " " << c.bend << " " << c.swerve);
+        double h[TriangleSine::historyLength];
+        for (int k = 0; k < TriangleSine::historyLength; ++k)
+        {
+            const double t = k - 2;
+            h[k] = 0.37 + c.slope * t + 0.5 * c.bend * t * t + c.swerve * t * t * t;
+        }
+        auto path = [&h](double s) { return interpolatedPath(h, s); };
+        const double ramp =
+            integrate([&](double s) { return sine_along(path, s); }, 0.0, 1.0, [](double s) { return s; });
+        const double mean = integrate([&](double s) { return sine_along(path, s); }, 0.0, 1.0);
+        double sa, ca, sb, cb;
+        sineAndCosineOfTurns(h[2], sa, ca);
+        sineAndCosineOfTurns(h[3], sb, cb);
+        const StepIntegrals corrected = correctedStep(h, sa, ca, sb, cb);
+        const StepIntegrals pieces = curvedStep(h, piecesForBend(h), sa, ca, sb, cb);
+        const double correctedError =
+            std::max(std::abs(corrected.mean - mean), std::abs(corrected.ramp - ramp));
+        const double piecesError = std::max(std::abs(pieces.mean - mean), std::abs(pieces.ramp - ramp));
+        // The second-order term matters: to first order the stray of a 0.3-turn bend costs 1e-2.
+        EXPECT_LT(correctedError, 1.5e-3);
+        EXPECT_LT(correctedError, 0.5 * piecesError);
+    }
+}
