@@ -211,3 +211,34 @@ TEST(AntiAliasedNodes, AGentlyBentStepTakesOneCorrectedPiece)
         EXPECT_LT(correctedError, 0.5 * piecesError);
     }
 }
+
+TEST(AntiAliasedNodes, ASineTwinsBlockTakesTheSameStepsAsItsSamples)
+{
+    // A bright operand (a third of the steps bend), blocks that end inside and across the block
+    // form's chunks, a wrapping phase that crosses many turns, stretches far from zero (one past
+    // where the sine leaves its short reduction for the library's): the block form agrees with
+    // the twin taken sample by sample (the short steps' series change the last bits at most).
+    for (const bool wraps : {false, true})
+    {
+        std::vector<double> x;
+        for (int n = 0; n < 700; ++n)
+        {
+            const double bright = 0.45 * std::sin(twoPi * 0.21 * n) + 0.3 * std::sin(twoPi * 0.013 * n);
+            x.push_back(wraps ? std::fmod(0.37 * n + 0.1 * bright, 1.0) + (n > 400 ? 3.0 : 0.0)
+                              : bright + (n > 500 ? 1e12 : 0.0) + (n > 600 && n < 610 ? 1e15 : 0.0));
+        }
+        TriangleSine bySample, byBlock;
+        std::vector<double> expected, got(x.size());
+        for (const double v : x)
+            expected.push_back(bySample.next(v + 0.25, wraps));
+        size_t at = 0;
+        for (const int length : {1, 63, 64, 65, 130, 7, 200, 170})
+        {
+            byBlock.run(x.data() + at, 0.25, wraps, got.data() + at, length);
+            at += (size_t)length;
+        }
+        ASSERT_EQ(at, x.size());
+        for (size_t n = 0; n < x.size(); ++n)
+            EXPECT_NEAR(got[n], expected[n], 1e-9) << n << (wraps ? " wrapping" : "");
+    }
+}
