@@ -83,8 +83,8 @@ constexpr std::array<double, pointCount> alphaWeights = strayWeights(false), bet
 
 /** The moments that weigh the stray against the line's sine: over u in [-1/2, 1/2], of
     (1/4 - u^2) against cos(w u) (g0), u sin(w u) (g1) and u^2 cos(w u) (g2), as series in w^2
-    for |w| up to pi, to 1e-15. */
-constexpr int seriesLength = 11;
+    for |w| up to pi, to 1e-11, far below the stray they weigh. */
+constexpr int seriesLength = 8;
 constexpr double strayMoment(int k) // of (1/4 - u^2) u^k, k even
 {
     double half = 1.0;

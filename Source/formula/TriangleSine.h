@@ -9,7 +9,6 @@
 
 #include "formula/SineOfTurns.h"
 
-#include <bit>
 #include <cmath>
 
 struct StepIntegrals;
@@ -92,10 +91,10 @@ inline void sineAndCosineNearby(double x, double& sine, double& cosine)
                                                       z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 +
                                                                                   z / 20922789888000.0)))))));
     // The rotation by whole quarter turns as selects, not branches: a fast phase crosses a
-    // quarter turn every few samples, where a branch would guess wrong. The quarter turns' count
-    // is read from the shifted sum's low bits (its last two are the count's).
-    const auto q = std::bit_cast<unsigned long long>(shifted);
-    const bool odd = (q & 1) != 0, negate = (q & 2) != 0;
+    // quarter turn every few samples, where a branch would guess wrong. The count of quarter
+    // turns modulo 4 is taken in doubles, -2 .. 2, as a vector of them can compare it.
+    const double whole = (0.25 * nearest + shifter) - shifter, r = nearest - 4.0 * whole;
+    const bool odd = std::abs(r) == 1.0, negate = std::abs(r) == 2.0 || r == -1.0;
     const double s1 = odd ? c : s, c1 = odd ? -s : c;
     sine = negate ? -s1 : s1;
     cosine = negate ? -c1 : c1;

@@ -21,22 +21,45 @@ struct Chunk
     int bent[chunk];
 };
 
-/** The straight steps of the chunk, and the list of those that bend; returns its length. */
-int straightSteps(Chunk& c, int count)
+/** The sines and cosines at x[0 .. count - 1]; false where one lies too far from zero for the
+    short reduction. */
+bool sinesAndCosines(const double* __restrict x, double* __restrict sine, double* __restrict cosine,
+                     int count)
+{
+    for (int j = 0; j < count; ++j)
+        sineAndCosineNearby(x[j], sine[j], cosine[j]);
+    int far = 0;
+    for (int j = 0; j < count; ++j)
+        far |= !(std::abs(x[j]) < 0x1p48); // NaN too
+    return far == 0;
+}
+
+/** The straight steps from x[j] to x[j + 1], from the sines and cosines at both ends. */
+void straightSteps(const double* __restrict x, const double* __restrict sine, const double* __restrict cosine,
+                   double* __restrict mean, double* __restrict ramp, int count)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const double d = x[j + 1] - x[j];
+        const double s0 = sine[j], c0 = cosine[j], sb = sine[j + 1], cb = cosine[j + 1];
+        const StepIntegrals small = shortStep(d, s0, c0);
+        const bool isSmall = std::abs(d) < 2e-3;
+        const double inverse = 1.0 / (6.283185307179586 * (isSmall ? 1.0 : d));
+        const double longMean = (c0 - cb) * inverse, longRamp = (-cb + (sb - s0) * inverse) * inverse;
+        mean[j] = isSmall ? small.mean : longMean;
+        ramp[j] = isSmall ? small.ramp : longRamp;
+    }
+}
+
+/** The list of steps that bend (the step from x[j + 2] to x[j + 3]); returns its length. */
+int bentSteps(const double* __restrict x, int* __restrict bent, int count)
 {
     int bentCount = 0;
     for (int j = 0; j < count; ++j)
     {
-        const double* h = c.x + j;
-        const double a = h[2], b = h[3], d = b - a;
-        const double s0 = c.sine[j], c0 = c.cosine[j], sb = c.sine[j + 1], cb = c.cosine[j + 1];
-        const StepIntegrals small = shortStep(d, s0, c0);
-        const double inverse = 1.0 / (6.283185307179586 * d);
-        const bool isSmall = std::abs(d) < 2e-3;
-        c.mean[j] = isSmall ? small.mean : (c0 - cb) * inverse;
-        c.ramp[j] = isSmall ? small.ramp : (-cb + (sb - s0) * inverse) * inverse;
+        const double* h = x + j;
         const double bend = std::max(std::abs(h[1] - 2.0 * h[2] + h[3]), std::abs(h[2] - 2.0 * h[3] + h[4]));
-        c.bent[bentCount] = j;
+        bent[bentCount] = j;
         bentCount += !(bend < TriangleSine::straightBend); // NaN bends too
     }
     return bentCount;
@@ -73,18 +96,12 @@ void runChunks(TriangleSine& t, const double* in, double offset, double* out, in
             for (int j = 0; j < n; ++j)
                 c.x[reach + j] = in[done + j] + offset;
 
-        bool far = false;
-        for (int j = 0; j < n; ++j)
-        {
-            const double x = c.x[reach - 2 + j]; // where step j ends
-            sineAndCosineNearby(x, c.sine[j + 1], c.cosine[j + 1]);
-            far |= !(std::abs(x) < 0x1p48);
-        }
-        if (far)
+        // Step j runs from x[j + 2] to x[j + 3].
+        if (!sinesAndCosines(c.x + 3, c.sine + 1, c.cosine + 1, n))
             for (int j = 0; j < n; ++j)
-                sineAndCosineOfTurns(c.x[reach - 2 + j], c.sine[j + 1], c.cosine[j + 1]);
-
-        const int bentCount = straightSteps(c, n);
+                sineAndCosineOfTurns(c.x[3 + j], c.sine[j + 1], c.cosine[j + 1]);
+        straightSteps(c.x + 2, c.sine, c.cosine, c.mean, c.ramp, n);
+        const int bentCount = bentSteps(c.x, c.bent, n);
         for (int k = 0; k < bentCount; ++k)
         {
             const int j = c.bent[k];
