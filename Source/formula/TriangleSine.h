@@ -3,8 +3,9 @@
 // bending operand; one that bends fast within a sample (a sine of a scaled, band-limited saw
 // whose top harmonics lie near 30 kHz, a deep FM index) strays far from that line, and the
 // mean along the line then differs from the true one by a function of where the samples fall,
-// which folds. Such a step follows a six-point interpolation of the operand instead, cut into
-// as many straight pieces as its bend asks for.
+// which folds. Such a step follows a six-point interpolation of the operand instead: a gentle
+// bend as the straight line corrected for the path's stray from it, a sharp one (or a wrapping
+// phase's) cut into as many straight pieces as its bend asks for.
 #pragma once
 
 #include "formula/SineOfTurns.h"
