@@ -201,8 +201,7 @@ void sineTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, i
     double* memory = n.previousInputs[voice];
     TriangleSine sine;
     sine.load(memory);
-    for (int i = first; i < end; ++i)
-        out[i] = sine.next(in[i] + 0.25 * QuarterTurns, Wraps);
+    sine.run(in + first, 0.25 * QuarterTurns, Wraps, out + first, end - first);
     sine.store(memory);
     n.uniform[voice] = false;
 }

@@ -50,6 +50,80 @@ double interpolateWith(const std::array<double, pointCount>& w, const double (&h
         x += w[(size_t)k] * h[k];
     return x;
 }
+
+/** The weights at the middle of the step, and of the slope there, in samples. */
+constexpr std::array<double, pointCount> slopeWeightsAt(double t)
+{
+    std::array<double, pointCount> w = weightsAt(t);
+    for (int k = 0; k < pointCount; ++k)
+    {
+        double sum = 0.0;
+        for (int j = 0; j < pointCount; ++j)
+            if (j != k)
+                sum += 1.0 / (t - offsets[j]);
+        w[(size_t)k] *= sum;
+    }
+    return w;
+}
+
+/** The path's stray from the straight line, near the middle of the step, as (1/4 - u^2)(alpha +
+    beta u) with u = t - 1/2: alpha and beta from the history, the line's share taken out. */
+constexpr std::array<double, pointCount> strayWeights(bool slope)
+{
+    std::array<double, pointCount> w = slope ? slopeWeightsAt(0.5) : weightsAt(0.5);
+    if (slope)
+        w[2] += 1.0, w[3] -= 1.0;
+    else
+        w[2] -= 0.5, w[3] -= 0.5;
+    for (auto& v : w)
+        v *= 4.0;
+    return w;
+}
+constexpr std::array<double, pointCount> alphaWeights = strayWeights(false), betaWeights = strayWeights(true);
+
+/** The moments that weigh the stray against the line's sine: over u in [-1/2, 1/2], of
+    (1/4 - u^2) against cos(w u) (g0), u sin(w u) (g1) and u^2 cos(w u) (g2), as series in w^2
+    for |w| up to pi, to 1e-11, far below the stray they weigh. */
+constexpr int seriesLength = 8;
+constexpr double strayMoment(int k) // of (1/4 - u^2) u^k, k even
+{
+    double half = 1.0;
+    for (int i = 0; i <= k; ++i)
+        half *= 0.5;
+    return 2.0 * (0.25 * half / (k + 1) - 0.25 * half / (k + 3));
+}
+constexpr double squaredStrayMoment(int k) // of (1/4 - u^2)^2 u^k, k even
+{
+    double half = 1.0;
+    for (int i = 0; i <= k; ++i)
+        half *= 0.5;
+    return half / 8.0 * (1.0 / (k + 1) - 2.0 / (k + 3) + 1.0 / (k + 5));
+}
+struct StraySeries
+{
+    double g0[seriesLength], g1[seriesLength], g2[seriesLength];
+    double s0[seriesLength], s1[seriesLength], s2[seriesLength], s3[seriesLength];
+};
+constexpr StraySeries makeSeries()
+{
+    StraySeries s{};
+    double factorial = 1.0; // (2n)!
+    for (int n = 0; n < seriesLength; ++n)
+    {
+        if (n > 0)
+            factorial *= (2.0 * n - 1.0) * (2.0 * n);
+        const double sign = n % 2 == 0 ? 1.0 : -1.0;
+        s.g0[n] = sign * strayMoment(2 * n) / factorial;
+        s.g1[n] = sign * strayMoment(2 * n + 2) / (factorial * (2.0 * n + 1.0));
+        s.g2[n] = sign * strayMoment(2 * n + 2) / factorial;
+        s.s0[n] = sign * squaredStrayMoment(2 * n) / factorial;
+        s.s1[n] = sign * squaredStrayMoment(2 * n + 2) / (factorial * (2.0 * n + 1.0));
+        s.s2[n] = sign * squaredStrayMoment(2 * n + 2) / factorial;
+        s.s3[n] = sign * squaredStrayMoment(2 * n + 4) / (factorial * (2.0 * n + 1.0));
+    }
+    return s;
+}
+constexpr StraySeries series = makeSeries();
 } // namespace
 
 int piecesForBend(const double (&h)[TriangleSine::historyLength])
@@ -91,6 +165,35 @@ StepIntegrals curvedStep(const double (&history)[TriangleSine::historyLength], i
         a = xj, sa = sj, ca = cj;
     }
     return {ramp / ((double)m * m), mean / m};
+}
+
+StepIntegrals correctedStep(const double (&h)[TriangleSine::historyLength], double sa, double ca, double sb,
+                            double cb)
+{
+    const double a = h[2], d = h[3] - a;
+    StepIntegrals step = straightStep(a, sa, ca, h[3], sb, cb);
+    const double alpha = interpolateWith(alphaWeights, h), beta = interpolateWith(betaWeights, h);
+    double sm, cm; // at the middle of the straight line
+    sineAndCosineOfTurns(a + 0.5 * d, sm, cm);
+    const double w = 6.283185307179586 * d, z = w * w;
+    double g0 = 0.0, g1 = 0.0, g2 = 0.0, s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (int n = seriesLength - 1; n >= 0; --n)
+    {
+        g0 = g0 * z + series.g0[n], g1 = g1 * z + series.g1[n], g2 = g2 * z + series.g2[n];
+        s0 = s0 * z + series.s0[n], s1 = s1 * z + series.s1[n], s2 = s2 * z + series.s2[n];
+        s3 = s3 * z + series.s3[n];
+    }
+    g1 *= w, s1 *= w, s3 *= w;
+    // sin(2 pi (line + stray)) less sin(2 pi line) is 2 pi stray cos(2 pi line) less
+    // 2 pi^2 stray^2 sin(2 pi line), to second order.
+    constexpr double twoPi = 6.283185307179586, twoPiSquared = 19.739208802178716;
+    const double first = twoPi * (alpha * g0 * cm - beta * g1 * sm);
+    const double aa = alpha * alpha, ab = 2.0 * alpha * beta, bb = beta * beta;
+    const double second = -twoPiSquared * (sm * (aa * s0 + bb * s2) + cm * ab * s1);
+    step.mean += first + second;
+    step.ramp += 0.5 * (first + second) + twoPi * (beta * g2 * cm - alpha * g1 * sm) -
+                 twoPiSquared * (sm * ab * s2 + cm * (aa * s1 + bb * s3));
+    return step;
 }
 
 void TriangleSine::load(const double* memory)

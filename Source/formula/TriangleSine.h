@@ -3,13 +3,16 @@
 // bending operand; one that bends fast within a sample (a sine of a scaled, band-limited saw
 // whose top harmonics lie near 30 kHz, a deep FM index) strays far from that line, and the
 // mean along the line then differs from the true one by a function of where the samples fall,
-// which folds. Such a step follows a six-point interpolation of the operand instead, cut into
-// as many straight pieces as its bend asks for.
+// which folds. Such a step follows a six-point interpolation of the operand instead: a gentle
+// bend as the straight line corrected for the path's stray from it, a sharp one (or a wrapping
+// phase's) cut into as many straight pieces as its bend asks for.
 #pragma once
 
 #include "formula/SineOfTurns.h"
 
 #include <cmath>
+
+struct StepIntegrals;
 
 /** next() gives, three samples late, the sine averaged under a triangle two samples wide
     centred on the input three samples back: the ramp up along the step before it and the ramp
@@ -23,6 +26,12 @@ struct TriangleSine
     /** Above this second difference (in turns) a step leaves the straight line. */
     static constexpr double straightBend = 0.01;
     static constexpr int mostPieces = 8;
+    /** Below this bend a step of at most half a turn takes the straight line corrected to second
+        order for the interpolated path's stray from it, in one piece. A wrapping phase keeps the
+        pieces: a sine of a sine's output near the top of the band bends it in ways the
+        correction's quadratic stray misses (FM superboost's harmonic check at MIDI 108 from
+        -60.2 to -59.7 dB). */
+    static constexpr double correctedBend = 0.32;
 
     // The last inputs, oldest first (unwrapped for a phase), as scalars that a loop of steps
     // keeps in registers.
@@ -31,6 +40,14 @@ struct TriangleSine
     double ramp = 0.0;                      // the ramp integral of the step that ended there
 
     inline double next(double x, bool wraps);
+    /** A step that bends, along `path` (history[2] to history[3]): corrected in one piece where
+        that holds (`correctable`: not a wrapping phase), else cut into pieces. */
+    static inline StepIntegrals bentStep(const double (&path)[historyLength], bool correctable, double sa,
+                                         double ca, double sb, double cb);
+    /** next() over a block: out[i] from in[i] + offset, the same steps taken in passes over
+        every sample and then over the few that bend, so that no branch per sample hangs on
+        where the bends fall. */
+    void run(const double* in, double offset, bool wraps, double* out, int count);
 
     /** The same state kept in a node's per-voice memory. */
     static constexpr int memoryLength = historyLength + 3;
@@ -42,6 +59,7 @@ struct TriangleSine
     series on the eighth of a turn either side of it (to 1e-15, far below a 24-bit sample even
     where the twins' differences of antiderivatives magnify it), and a rotation back by the
     quarter turns. A sine twin needs both at every point of its path. */
+inline void sineAndCosineNearby(double x, double& sine, double& cosine);
 inline void sineAndCosineOfTurns(double x, double& sine, double& cosine)
 {
     if (!(std::abs(x) < 0x1p48)) // NaN and the infinities too
@@ -50,9 +68,15 @@ inline void sineAndCosineOfTurns(double x, double& sine, double& cosine)
         cosine = cosineOfTurns(x);
         return;
     }
+    sineAndCosineNearby(x, sine, cosine);
+}
+
+/** The same for |x| < 2^48, with no branch, so that a loop over a block of them vectorises. */
+inline void sineAndCosineNearby(double x, double& sine, double& cosine)
+{
     constexpr double shifter = 0x1.8p52; // adding it rounds to an integer
-    const double quarters = 4.0 * x, nearest = (quarters + shifter) - shifter;
-    const double y = (quarters - nearest) * 1.5707963267948966; // |y| <= pi / 4
+    const double shifted = 4.0 * x + shifter, nearest = shifted - shifter;
+    const double y = (4.0 * x - nearest) * 1.5707963267948966; // |y| <= pi / 4
     const double z = y * y;
     const double s =
         y * (1.0 + z * (-1.0 / 6 +
@@ -68,9 +92,10 @@ inline void sineAndCosineOfTurns(double x, double& sine, double& cosine)
                                                       z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 +
                                                                                   z / 20922789888000.0)))))));
     // The rotation by whole quarter turns as selects, not branches: a fast phase crosses a
-    // quarter turn every few samples, where a branch would guess wrong.
-    const long long q = (long long)nearest;
-    const bool odd = (q & 1) != 0, negate = (q & 2) != 0;
+    // quarter turn every few samples, where a branch would guess wrong. The count of quarter
+    // turns modulo 4 is taken in doubles, -2 .. 2, as a vector of them can compare it.
+    const double whole = (0.25 * nearest + shifter) - shifter, r = nearest - 4.0 * whole;
+    const bool odd = std::abs(r) == 1.0, negate = std::abs(r) == 2.0 || r == -1.0;
     const double s1 = odd ? c : s, c1 = odd ? -s : c;
     sine = negate ? -s1 : s1;
     cosine = negate ? -c1 : c1;
@@ -88,6 +113,19 @@ struct StepIntegrals
     double ramp, mean;
 };
 
+/** Both along a straight step of d turns, |d| < 2e-3, from the sine and cosine where it starts:
+    the means of cos and sin of 2 pi d s, plain and under the ramp, as series, where the
+    differences of antiderivatives would cancel. */
+inline StepIntegrals shortStep(double d, double sa, double ca)
+{
+    const double w = 6.283185307179586 * d, z = w * w;
+    const double cosMean = 1.0 - z * (1.0 / 6 - z * (1.0 / 120 - z / 5040));
+    const double sinMean = w * (0.5 - z * (1.0 / 24 - z * (1.0 / 720 - z / 40320)));
+    const double cosRamp = 0.5 - z * (1.0 / 8 - z * (1.0 / 144 - z / 5760));
+    const double sinRamp = w * (1.0 / 3 - z * (1.0 / 30 - z * (1.0 / 840 - z / 45360)));
+    return {sa * cosRamp + ca * sinRamp, sa * cosMean + ca * sinMean};
+}
+
 /** Both along the straight line from a to b, from the sines and cosines at both ends. */
 inline StepIntegrals straightStep(double a, double sa, double ca, double b, double sb, double cb)
 {
@@ -97,15 +135,18 @@ inline StepIntegrals straightStep(double a, double sa, double ca, double b, doub
         const double inverse = 1.0 / (6.283185307179586 * d);
         return {(-cb + (sb - sa) * inverse) * inverse, (ca - cb) * inverse};
     }
-    // Simpson's rule and the sinc's series, where those differences would cancel.
-    const double middle = sineOfTurns(b - 0.5 * d), pd = 3.141592653589793 * d;
-    return {(2.0 * middle + sb) / 6.0, middle * (1.0 - pd * pd / 6.0)};
+    return shortStep(d, sa, ca);
 }
 
 /** Both along the interpolated path through `history`, in `pieces` straight pieces, from the
     sine and cosine at the start (history[2]) and at the end (history[3]). */
 StepIntegrals curvedStep(const double (&history)[TriangleSine::historyLength], int pieces, double sa,
                          double ca, double sb, double cb);
+/** Both along the straight line from history[2] to history[3], corrected to second order for the
+    interpolated path's stray from it, taken as (1/4 - u^2)(alpha + beta u) about the step's middle:
+    for a step of at most half a turn (the moments' series hold to pi radians a sample). */
+StepIntegrals correctedStep(const double (&history)[TriangleSine::historyLength], double sa, double ca,
+                            double sb, double cb);
 
 double TriangleSine::next(double x, bool wraps)
 {
@@ -133,11 +174,21 @@ double TriangleSine::next(double x, bool wraps)
     else
     {
         const double path[historyLength] = {h0, h1, h2, h3, h4, h5};
-        step = curvedStep(path, piecesForBend(path), sa, ca, sb, cb);
+        step = bentStep(path, !wraps, sa, ca, sb, cb);
     }
     const double y = ramp + step.mean - step.ramp;
     sine = sb;
     cosineLessOne = cb - 1.0;
     ramp = step.ramp;
     return y;
+}
+
+StepIntegrals TriangleSine::bentStep(const double (&path)[historyLength], bool correctable, double sa,
+                                     double ca, double sb, double cb)
+{
+    const double bend =
+        std::max(std::abs(path[1] - 2.0 * path[2] + path[3]), std::abs(path[2] - 2.0 * path[3] + path[4]));
+    if (correctable && bend < correctedBend && std::abs(path[3] - path[2]) <= 0.5)
+        return correctedStep(path, sa, ca, sb, cb);
+    return curvedStep(path, piecesForBend(path), sa, ca, sb, cb);
 }

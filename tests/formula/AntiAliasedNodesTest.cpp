@@ -172,3 +172,73 @@ TEST(AntiAliasedNodes, APhaseThatWrapsMovesTheShortWayRound)
     // Over two steps, the second across the wrap: the triangle over the unwrapped path.
     EXPECT_NEAR(meanSineOfPhaseAcross(0.95, 0.99, 0.02), meanSineOfTurnsAcross(0.95, 0.99, 1.02), 1e-12);
 }
+
+TEST(AntiAliasedNodes, AGentlyBentStepTakesOneCorrectedPiece)
+{
+    // Paths with a slope from nearly none to almost half a turn a sample and bends up to the
+    // corrected step's limit, some swerving (a cubic term): the corrected straight step follows
+    // the interpolated path closer than the cut into pieces does, with one sine and cosine
+    // more instead of one for every inner point.
+    const struct
+    {
+        double slope, bend, swerve;
+    } cases[] = {{0.001, 0.02, 0.0}, {0.2, 0.02, 0.0},   {0.49, 0.02, 0.0}, {0.001, 0.1, 0.0},
+                 {0.3, 0.1, 0.01},   {-0.45, 0.1, 0.0},  {0.1, 0.3, 0.0},   {0.4, 0.3, -0.02},
+                 {-0.2, -0.3, 0.02}, {0.0, 0.05, 0.005}, {0.25, -0.2, 0.0}, {0.05, 0.15, -0.01}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.slope << " " << c.bend << " " << c.swerve);
+        double h[TriangleSine::historyLength];
+        for (int k = 0; k < TriangleSine::historyLength; ++k)
+        {
+            const double t = k - 2;
+            h[k] = 0.37 + c.slope * t + 0.5 * c.bend * t * t + c.swerve * t * t * t;
+        }
+        auto path = [&h](double s) { return interpolatedPath(h, s); };
+        const double ramp =
+            integrate([&](double s) { return sine_along(path, s); }, 0.0, 1.0, [](double s) { return s; });
+        const double mean = integrate([&](double s) { return sine_along(path, s); }, 0.0, 1.0);
+        double sa, ca, sb, cb;
+        sineAndCosineOfTurns(h[2], sa, ca);
+        sineAndCosineOfTurns(h[3], sb, cb);
+        const StepIntegrals corrected = correctedStep(h, sa, ca, sb, cb);
+        const StepIntegrals pieces = curvedStep(h, piecesForBend(h), sa, ca, sb, cb);
+        const double correctedError =
+            std::max(std::abs(corrected.mean - mean), std::abs(corrected.ramp - ramp));
+        const double piecesError = std::max(std::abs(pieces.mean - mean), std::abs(pieces.ramp - ramp));
+        // The second-order term matters: to first order the stray of a 0.3-turn bend costs 1e-2.
+        EXPECT_LT(correctedError, 1.5e-3);
+        EXPECT_LT(correctedError, 0.5 * piecesError);
+    }
+}
+
+TEST(AntiAliasedNodes, ASineTwinsBlockTakesTheSameStepsAsItsSamples)
+{
+    // A bright operand (a third of the steps bend), blocks that end inside and across the block
+    // form's chunks, a wrapping phase that crosses many turns, stretches far from zero (one past
+    // where the sine leaves its short reduction for the library's): the block form agrees with
+    // the twin taken sample by sample (the short steps' series change the last bits at most).
+    for (const bool wraps : {false, true})
+    {
+        std::vector<double> x;
+        for (int n = 0; n < 700; ++n)
+        {
+            const double bright = 0.45 * std::sin(twoPi * 0.21 * n) + 0.3 * std::sin(twoPi * 0.013 * n);
+            x.push_back(wraps ? std::fmod(0.37 * n + 0.1 * bright, 1.0) + (n > 400 ? 3.0 : 0.0)
+                              : bright + (n > 500 ? 1e12 : 0.0) + (n > 600 && n < 610 ? 1e15 : 0.0));
+        }
+        TriangleSine bySample, byBlock;
+        std::vector<double> expected, got(x.size());
+        for (const double v : x)
+            expected.push_back(bySample.next(v + 0.25, wraps));
+        size_t at = 0;
+        for (const int length : {1, 63, 64, 65, 130, 7, 200, 170})
+        {
+            byBlock.run(x.data() + at, 0.25, wraps, got.data() + at, length);
+            at += (size_t)length;
+        }
+        ASSERT_EQ(at, x.size());
+        for (size_t n = 0; n < x.size(); ++n)
+            EXPECT_NEAR(got[n], expected[n], 1e-9) << n << (wraps ? " wrapping" : "");
+    }
+}

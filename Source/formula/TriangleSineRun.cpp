@@ -1,0 +1,139 @@
+// A sine twin's block of steps, taken in passes. One step in three of a bright synced sound bends,
+// with no pattern a processor could learn: a loop that decides per sample between the straight
+// and the bent step guesses wrong at every third sample and keeps each sample's division and
+// sine waiting on the last. Here the inputs' sines and cosines and the straight steps run over
+// every sample with no branch, the steps that bend are listed as they pass and redone after.
+#include "formula/TriangleSine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int chunk = 64;
+constexpr int reach = TriangleSine::historyLength - 1; // the inputs before a chunk that it reads
+
+struct Chunk
+{
+    double x[reach + chunk]; // the last five inputs, then the chunk's own (unwrapped, offset)
+    double sine[chunk + 1], cosine[chunk + 1]; // where each step starts, then where the last ends
+    double mean[chunk], ramp[chunk];
+    int bent[chunk];
+};
+
+/** The sines and cosines at x[0 .. count - 1]; false where one lies too far from zero for the
+    short reduction. */
+bool sinesAndCosines(const double* __restrict x, double* __restrict sine, double* __restrict cosine,
+                     int count)
+{
+    for (int j = 0; j < count; ++j)
+        sineAndCosineNearby(x[j], sine[j], cosine[j]);
+    int far = 0;
+    for (int j = 0; j < count; ++j)
+        far |= !(std::abs(x[j]) < 0x1p48); // NaN too
+    return far == 0;
+}
+
+/** The straight steps from x[j] to x[j + 1], from the sines and cosines at both ends. */
+void straightSteps(const double* __restrict x, const double* __restrict sine, const double* __restrict cosine,
+                   double* __restrict mean, double* __restrict ramp, int count)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const double d = x[j + 1] - x[j];
+        const double s0 = sine[j], c0 = cosine[j], sb = sine[j + 1], cb = cosine[j + 1];
+        const StepIntegrals small = shortStep(d, s0, c0);
+        const bool isSmall = std::abs(d) < 2e-3;
+        const double inverse = 1.0 / (6.283185307179586 * (isSmall ? 1.0 : d));
+        const double longMean = (c0 - cb) * inverse, longRamp = (-cb + (sb - s0) * inverse) * inverse;
+        mean[j] = isSmall ? small.mean : longMean;
+        ramp[j] = isSmall ? small.ramp : longRamp;
+    }
+}
+
+/** The list of steps that bend (the step from x[j + 2] to x[j + 3]); returns its length. */
+int bentSteps(const double* __restrict x, int* __restrict bent, int count)
+{
+    int bentCount = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        const double* h = x + j;
+        const double bend = std::max(std::abs(h[1] - 2.0 * h[2] + h[3]), std::abs(h[2] - 2.0 * h[3] + h[4]));
+        bent[bentCount] = j;
+        bentCount += !(bend < TriangleSine::straightBend); // NaN bends too
+    }
+    return bentCount;
+}
+
+template <bool Wraps>
+void runChunks(TriangleSine& t, const double* in, double offset, double* out, int count)
+{
+    Chunk c;
+    c.x[0] = t.h1, c.x[1] = t.h2, c.x[2] = t.h3, c.x[3] = t.h4, c.x[4] = t.h5;
+    c.sine[0] = t.sine, c.cosine[0] = t.cosineLessOne + 1.0;
+    double ramp = t.ramp;
+    for (int done = 0; done < count; done += chunk)
+    {
+        const int n = std::min(chunk, count - done);
+        if constexpr (Wraps)
+        {
+            // Whole turns are nothing to a sine: the unwrapped history is kept near zero, each
+            // step taken the short way round.
+            if (std::abs(c.x[reach - 1]) > 64.0)
+            {
+                const double turns = std::nearbyint(c.x[reach - 1]);
+                for (int k = 0; k < reach; ++k)
+                    c.x[k] -= turns;
+            }
+            constexpr double shifter = 0x1.8p52;
+            for (int j = 0; j < n; ++j)
+            {
+                const double previous = c.x[reach - 1 + j], step = in[done + j] + offset - previous;
+                c.x[reach + j] = previous + (step - ((step + shifter) - shifter));
+            }
+        }
+        else
+            for (int j = 0; j < n; ++j)
+                c.x[reach + j] = in[done + j] + offset;
+
+        // Step j runs from x[j + 2] to x[j + 3].
+        if (!sinesAndCosines(c.x + 3, c.sine + 1, c.cosine + 1, n))
+            for (int j = 0; j < n; ++j)
+                sineAndCosineOfTurns(c.x[3 + j], c.sine[j + 1], c.cosine[j + 1]);
+        straightSteps(c.x + 2, c.sine, c.cosine, c.mean, c.ramp, n);
+        const int bentCount = bentSteps(c.x, c.bent, n);
+        for (int k = 0; k < bentCount; ++k)
+        {
+            const int j = c.bent[k];
+            const double* h = c.x + j;
+            const double path[TriangleSine::historyLength] = {h[0], h[1], h[2], h[3], h[4], h[5]};
+            const StepIntegrals step =
+                TriangleSine::bentStep(path, !Wraps, c.sine[j], c.cosine[j], c.sine[j + 1], c.cosine[j + 1]);
+            c.mean[j] = step.mean;
+            c.ramp[j] = step.ramp;
+        }
+
+        out[done] = ramp + c.mean[0] - c.ramp[0];
+        for (int j = 1; j < n; ++j)
+            out[done + j] = c.ramp[j - 1] + c.mean[j] - c.ramp[j];
+
+        ramp = c.ramp[n - 1];
+        c.sine[0] = c.sine[n], c.cosine[0] = c.cosine[n];
+        t.h0 = c.x[n - 1];
+        for (int k = 0; k < reach; ++k)
+            c.x[k] = c.x[n + k];
+    }
+    t.h1 = c.x[0], t.h2 = c.x[1], t.h3 = c.x[2], t.h4 = c.x[3], t.h5 = c.x[4];
+    t.sine = c.sine[0], t.cosineLessOne = c.cosine[0] - 1.0, t.ramp = ramp;
+}
+} // namespace
+
+void TriangleSine::run(const double* in, double offset, bool wraps, double* out, int count)
+{
+    if (count <= 0)
+        return;
+    if (wraps)
+        runChunks<true>(*this, in, offset, out, count);
+    else
+        runChunks<false>(*this, in, offset, out, count);
+}
