@@ -6,6 +6,8 @@
 #include "engine/ZimlaEngine.h"
 
 #include "common/PhaseWrap.h"
+#include "common/VectorClones.h"
+#include "engine/PhaseLines.h"
 
 #include <cmath>
 
@@ -392,49 +394,63 @@ void ZimlaEngine::fillVelocity(int v, int from, int to)
     segmentUniform[v].velocity = segmentUniform[v].blockSignals = true;
 }
 
+ZIMLA_VECTOR_CLONES
 void ZimlaEngine::computeSlotsInOrder(int v, int from, int to)
 {
     const double rate = internalRate;
     const SoundProgram& sound = *program;
+    // VCOs that follow each other in the order and read none of each other's phases: their
+    // formulas first, then their phases in one loop (engine/PhaseLines.h). A slot that reads
+    // a waiting phase, and every Y slot, has the waiting phases moved on first.
+    PhaseLine lines[numSlots];
+    int lineCount = 0;
+    SlotReads waiting = 0;
+    auto moveWaitingPhases = [&]
+    {
+        advancePhaseLines(lines, lineCount, from, to, rate);
+        lineCount = 0;
+        waiting = 0;
+    };
     for (int o = 0; o < sound.orderCount(); ++o)
     {
         const int s = sound.orderAt(o);
         const int k = s % numSlots;
         if (s >= numSlots)
         {
+            moveWaitingPhases();
             if (const CFormulEdit* ySlot = sound.y(k); ySlot && ySlot->anal && ySlot->anal->nodes)
                 evaluateYSlot(sound, k, v, from, to);
+            continue;
         }
-        else if (CFormulEdit* vcoSlot = sound.vco(k); vcoSlot && vcoSlot->anal && vcoSlot->anal->nodes)
+        CFormulEdit* vcoSlot = sound.vco(k);
+        if (!(vcoSlot && vcoSlot->anal && vcoSlot->anal->nodes))
+            continue;
+        CFormulEdit& slot = *vcoSlot;
+        if ((SoundProgram::readsOf(slot) & waiting) != 0)
+            moveWaitingPhases();
+        double* phase = vcoPhase[v][k].data();
+        const double previous = previousSample(phase, from);
+        if (slot.allSameTime)
         {
-            CFormulEdit& slot = *vcoSlot;
-            double* phase = vcoPhase[v][k].data();
-            double previous = previousSample(phase, from);
-            if (slot.allSameTime)
-            {
-                slot.anal->evaluate(v, from, from + 1);
-                const double step = slot.anal->root()->outputs[v][from] / rate;
-                for (int j = 1; j <= to - from; ++j)
-                    phase[from + j - 1] = wrapPhase(previous + j * step);
-            }
-            else
-            {
-                slot.anal->evaluate(v, from, to);
-                const dataAnal& root = *slot.anal->root();
-                const double* f = root.outputs[v];
-                if (root.uniform[v])
-                {
-                    // Accumulated sample by sample as below, so the phases stay the same.
-                    const double step = f[from] / rate;
-                    for (int i = from; i < to; ++i)
-                        previous = phase[i] = wrapPhase(previous + step);
-                }
-                else
-                    for (int i = from; i < to; ++i)
-                        previous = phase[i] = wrapPhase(previous + f[i] / rate);
-            }
+            slot.anal->evaluate(v, from, from + 1);
+            const double step = slot.anal->root()->outputs[v][from] / rate;
+            for (int j = 1; j <= to - from; ++j)
+                phase[from + j - 1] = wrapPhase(previous + j * step);
+            continue;
         }
+        slot.anal->evaluate(v, from, to);
+        const dataAnal& root = *slot.anal->root();
+        const double* f = root.outputs[v];
+        PhaseLine& line = lines[lineCount++];
+        line.phase = phase;
+        line.previous = previous;
+        // Accumulated sample by sample either way, so a steady step gives the phases a moving
+        // one would.
+        line.frequency = root.uniform[v] ? nullptr : f;
+        line.step = root.uniform[v] ? f[from] / rate : 0.0;
+        waiting |= 1u << k;
     }
+    moveWaitingPhases();
 }
 
 const double* ZimlaEngine::evaluateWaveform(int v, int from, int to)

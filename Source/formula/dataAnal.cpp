@@ -102,6 +102,7 @@ void divideFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int fi
     binaryNodeLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l / r; });
 }
 
+ZIMLA_VECTOR_CLONES
 void powFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
@@ -115,10 +116,16 @@ void powFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first
         fillUniform(n, voice, first, end, std::pow(l[first], r[first]));
         return;
     }
-    n.uniform[voice] = false;
     double* out = n.ownBuffers[voice];
     // Powers mostly raise a constant to a stepped control (1.1225 ^ ptb): reuse the last
-    // result while neither operand moves.
+    // result while neither operand moves, and over a range where neither moves at all, fill
+    // (a check that vectorises, where the loop below does not).
+    if (!anyInRange(first + 1, end, [l, r](int i) { return !((l[i] == l[i - 1]) & (r[i] == r[i - 1])); }))
+    {
+        fillUniform(n, voice, first, end, std::pow(l[first], r[first]));
+        return;
+    }
+    n.uniform[voice] = false;
     out[first] = std::pow(l[first], r[first]);
     for (int i = first + 1; i < end; ++i)
         out[i] = (l[i] == l[i - 1] && r[i] == r[i - 1]) ? out[i - 1] : std::pow(l[i], r[i]);
