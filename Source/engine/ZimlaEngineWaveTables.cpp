@@ -179,12 +179,17 @@ inline bool readRangeInOneBand(const double* __restrict x, double* __restrict ou
     // x less its integer part (for |x| < 2^52 the difference is exact: modf's fraction), moved
     // up by one below 0; a -1e-17 that rounds to 1 that way is left to the sample by sample
     // read. Where modf gives -0 this gives +0, which reads table[0] and steps alike.
+    double special = 0.0, zero = 0.0; // selected, not or-ed: see common/RangeChecks.h
     for (int i = from; i < to; ++i)
     {
-        const double fraction = x[i] - std::trunc(x[i]);
-        out[i] = fraction < 0.0 ? fraction + 1.0 : fraction;
+        const double v = x[i];
+        const double fraction = v - std::trunc(v);
+        const double p = fraction < 0.0 ? fraction + 1.0 : fraction;
+        special = (std::abs(v) < 0x1p52) & (p < 1.0) ? special : 1.0;
+        zero = p == 0.0 ? 1.0 : zero;
+        out[i] = p;
     }
-    if (anyInRange(from, to, [x, out](int i) { return !((std::abs(x[i]) < 0x1p52) & (out[i] < 1.0)); }))
+    if (special != 0.0)
         return false;
     const double low = band.low, high = band.high;
     auto outOfBand = [rate, low, high](double p, double before)
@@ -196,7 +201,6 @@ inline bool readRangeInOneBand(const double* __restrict x, double* __restrict ou
     if (outOfBand(out[from], phase) ||
         anyInRange(from + 1, to, [out, outOfBand](int i) { return outOfBand(out[i], out[i - 1]); }))
         return false;
-    const bool zero = anyInRange(from, to, [out](int i) { return out[i] == 0.0; });
     phase = out[to - 1];
     for (int i = from; i < to; ++i)
     {
@@ -208,7 +212,7 @@ inline bool readRangeInOneBand(const double* __restrict x, double* __restrict ou
     // A phase of exactly 0 reads the table's first point as it is, not interpolated towards
     // the second (which could differ by the sign of a zero). A select in the loop above would
     // keep it from vectorising; such phases are rare, and are the integers among the x.
-    if (zero)
+    if (zero != 0.0)
         for (int i = from; i < to; ++i)
             if (x[i] == std::trunc(x[i]))
                 out[i] = table[0];
