@@ -4,30 +4,14 @@
 // ZimlaAudioProcessor (plugin/), its JUCE face; the editor, the shell and the tools go through
 // SoundController.
 //
-// One class whose implementation is split by concern:
-//   ZimlaEngineCore.cpp              construction, prepare/release, buffers, setBlocks
-//   ZimlaEngineParameters.cpp        host parameters and their notifications
-//   ZimlaEngineState.cpp             the sound as a preset block, written and read
-//   ZimlaEnginePresets.cpp           loading from the preset stores
-//   ZimlaEngineFormulas.cpp          formula edits: a new sound program, adopted
-//                                            in one exchange, and the curves it uses
-//   ZimlaEngineHighFrequency.cpp     the high-frequency product, classic and clean
-//   ZimlaEngineRendering.cpp         voice rendering: envelopes, formulas in order
-//   ZimlaEngineVoiceFilter.cpp       the voice filter, classic and clean, and the gain
-//   ZimlaEngineVoiceThreads.cpp      one worker thread per voice
-//   ZimlaEngineWaveTables.cpp        band-limited wave tables
-//   ZimlaEngineBlockProcessing.cpp   processBlock
-//   ZimlaEngineOutputStage.cpp       the output quality and the stage after the mix
-//   ZimlaEngineScope.cpp             the scope's tap and the formula health guard
+// One class, its implementation split by concern into ZimlaEngine<Concern>.cpp: Core,
+// Parameters, State, Presets, Tuning, Formulas, WaveTables, BlockProcessing, VoiceThreads,
+// Rendering, VoiceFilter, OutputStage, Scope. Each member's section below names its file.
 #pragma once
 
 #include "common/PerVoice.h"
 #include "common/RandomGenerator.h"
-#include "common/RelaxedAtomic.h"
-#include "common/ScalaTuning.h"
 #include "common/SoundTypes.h"
-#include "common/SyncEvent.h"
-#include "common/TimedMidiSource.h"
 #include "curves/CFuncDrawer.h"
 #include "engine/CleanOutputStage.h"
 #include "engine/EngineHost.h"
@@ -37,6 +21,7 @@
 #include "engine/parts/EngineBuffers.h"
 #include "engine/parts/EngineSettings.h"
 #include "engine/parts/HostSession.h"
+#include "engine/parts/KeyTables.h"
 #include "engine/parts/OutputCounters.h"
 #include "engine/parts/SoundCurves.h"
 #include "engine/parts/SoundDocument.h"
@@ -46,11 +31,9 @@
 #include "engine/sound/CurveSet.h"
 #include "engine/sound/SoundProgram.h"
 #include "engine/voices/VoicePool.h"
+#include "engine/voices/VoiceThreadPool.h"
 
-#include <array>
-#include <atomic>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -70,7 +53,8 @@ class ZimlaEngine : public LYDAudioProcessor,
                     private VoiceRenderState,
                     private BlockTiming,
                     private HostSession,
-                    private OutputCounters
+                    private OutputCounters,
+                    private KeyTables
 {
 public:
     ZimlaEngine();
@@ -79,12 +63,9 @@ public:
     static constexpr int numSlots = slotCount; // VCO1..9, Y1..9, curves and sliders of each kind
     static constexpr int numParameters = hostParameterCount;
 
-    //==============================================================================
-    // What the outside uses
-    //==============================================================================
+    // ==== What the outside uses ===================================================
 
     // ---- Playing (Core, BlockProcessing) ---------------------------------------------------
-
     /** Host or message thread, before rendering: rates, buffers, tables, threads. */
     void prepareToPlay(double sampleRate, int blockLength) override;
     /** Host or message thread, not while rendering: frees the per-block buffers. */
@@ -99,9 +80,7 @@ public:
     /** Host samples the output stage delays the sound by (the clean stage's filters). */
     int getLatencySamples() const { return latency; }
 
-    // ---- Programs (Presets): the factory sounds in the store's order, so that a host's
-    // preset browser lists them; the face hands the host's program calls to these -----------
-    static int getNumPrograms();
+    // ---- Programs (Presets): the factory sounds (presets/PresetStores) as a host's programs --
     /** The factory sound last chosen, by the host or the editor's browser, or the one the
         restored state names; the sound may have been edited since. Any thread. */
     int getCurrentProgram() const { return currentProgram.load(); }
@@ -110,12 +89,9 @@ public:
         restores a session and then sends the program it remembers (a stale one, or its default)
         must not replace the restored sound. An index out of range does nothing. */
     void setCurrentProgram(int index);
-    /** The factory sound's name; empty out of range. Any thread but the audio thread. */
-    static juce::String getProgramName(int index);
     static constexpr juce::int64 programShieldMilliseconds = 1000;
 
     // ---- State (State) ---------------------------------------------------------------------
-
     /** The whole sound, identity and volume included, with the output quality in a trailing
         QUAL chunk. Message thread, no lock. */
     void getStateInformation(juce::MemoryBlock& destData);
@@ -136,9 +112,7 @@ public:
         followRateNeed). (OutputStage) */
     void setOutputQuality(OutputQuality quality);
 
-    // ---- The instance's tuning and MPE switch: not part of a preset, carried by the host
-    // state after the sound (Tuning) --------------------------------------------------------
-
+    // ---- Tuning and MPE (Tuning): the instance's, not the preset's; in the host state --------
     /** Reads a Scala scale and keyboard map (empty: twelve-tone equal, the map's defaults) and
         plays in it from the next block; false with the message, the tuning unchanged, when
         either is refused. Message thread; engine lock for the key table only. */
@@ -158,7 +132,6 @@ public:
     void setParameter(int index, float value);
 
     // ---- The sound's operations; SoundController calls these --------------------------------
-
     /** Sets the parameter through the host's parameter object, so that the host hears of it,
         or only sets it without a host. Message thread, never with the engine lock held: a host
         may call back into the processor while it is notified. (Parameters) */
@@ -202,9 +175,6 @@ public:
     bool loadStartSound();
     /** load without telling the host; false when the preset cannot be read. */
     bool readPreset(bool factory, int index);
-    /** The factory index of the sound named `name`, -1 when none has it. */
-    static int factoryIndexOf(const juce::String& name);
-    static juce::int64 steadyMilliseconds();
     /** Declares the current values of the host parameters as their defaults: what a new
         instance plays with, so that a host's "reset to default" gives them back. */
     void captureParameterDefaults();
@@ -218,17 +188,11 @@ public:
         prepareToPlay seeds them again with the last seed given (1 unless set). Before playing.
         (Core) */
     void setRandomSeed(uint64_t seed);
-    /** Copies the settings and counts note allocation reads into voiceInputs: at every block's
-        start, and when prepared. Audio thread, or the engine lock held. (Core) */
-    void refreshVoiceInputs();
     /** Recomputes chordSamples from polySens and the internal rate. polySens may hold any
         finite value a preset stored; the window stays within +-VoicePool::maxChordSamples. */
     void updateChordSamples();
     /** True between prepareToPlay and releaseResources. */
     bool isPrepared() const { return !mixBuffer.empty(); }
-
-    /** One worker thread per voice (engine/VoiceThread.h). */
-    class VoiceThread;
 
     // ---- What the formulas call while they are given buffers and evaluated (Formulas, Core,
     // HighFrequency, WaveTables) --------------------------------------------------------------
@@ -248,8 +212,8 @@ public:
         return compilingProgram ? *compilingProgram : *program;
     }
 
-    /** Per-sample work of the high-frequency product: both operands through the same
-        twelve-pole low-pass cascade, then multiplied. Audio or voice thread. (HighFrequency) */
+    /** The high-frequency product of a node (engine/HighFrequencyProduct) in the block's
+        output quality. Audio or voice thread. */
     void timesFuncHFAnal(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first, int end);
 
     /** Wave k at phase x, band-limited for the speed at which the phase moves. `phase` and
@@ -258,9 +222,7 @@ public:
     /** wavForm over samples [first, end) of x into out. */
     void wavFormRange(const double* x, double* out, int first, int end, int k, double& phase, int& level);
 
-    //==============================================================================
-    // The engine's parts: its state, grouped by what it is and who writes it (engine/parts/)
-    //==============================================================================
+    // ==== The engine's parts: its state by what it is and who writes it (engine/parts/) ====
 
     using Buffer = EngineBuffers::Buffer;
     using SegmentUniformity = VoiceRenderState::SegmentUniformity;
@@ -301,249 +263,117 @@ public:
     /** Asked for timed MIDI at the start of every block; null for none. Engine lock held. */
     void setTimedMidiSource(TimedMidiSource* source) { timedMidiSource = source; }
 
-    static constexpr double hfOmega2 = 1.9044e10; // 138 000^2 rad^2/s^2
-    static const double hfDamping[6];             // 2 * 138 000 * cos((2k - 1) pi / 24), k = 1..6
-    static constexpr double limit2 = 0.9;         // stability bound of a two-pole section
-    static constexpr double fadeSeconds = VoiceRenderState::fadeSeconds;
-
     /** Tests set the renderers' and the block's state up directly (tests/engine). */
     friend struct EngineTestAccess;
 
 private:
-    //==============================================================================
-    // Internals, by concern
-    //==============================================================================
+    // ==== Internals, by the file that holds them; their definitions say what and why ====
 
-    // ---- Host notifications (Parameters) ----------------------------------------------------
-
-    /** Sets a parameter now and holds back its notification until
-        sendHeldParameterNotifications: what the preset reader does under the engine lock. */
-    void setParameterNotifyingLater(int index, float value);
-    /** Tells the host the parameters held back since the last call. Message thread, engine
-        lock not held. */
-    void sendHeldParameterNotifications();
-
-    // ---- Rendering (Rendering). Audio thread or the voice's own thread; no allocation, no lock ----
-
-    /** Renders voice v for the whole block, applying its events where they fall, and empties
-        its pending list. */
-    void processReplacing(int v);
-    /** One segment of voice v drawn by its own (polyphonic) renderer. */
-    void processReplacingExecute(int voice, int from, int to);
-    /** One segment of the line voice drawn by the monophonic renderer. */
-    void processReplacingExecuteMono(int from, int to);
-    /** Timer buffers over [from, to): the primary restarts at 0 when `restart` is set (which is
-        then cleared), the others continue from their previous sample. */
-    void initElapsedTimeForEnv(bool& restart, int from, int to, double* primary, double* second,
-                               double* third);
-    /** Formulas in dependency order, the filter and the voice gain for one segment of voice v. */
-    void calculateModulesAndEvaluate(int v, int from, int to);
-    /** Sample position - 1 of a buffer, or the previous block's last sample at position 0. */
-    double previousSample(const double* buffer, int position) const;
-
-    // ---- Block processing (BlockProcessing) -----------------------------------------------
-
-    /** The internal position of a host sample position, by rate band. */
-    int internalPosition(int hostPosition) const;
-
-    // ---- Output quality (OutputStage) -------------------------------------------------------
-
-    /** Whether the playing sound bends an audio-rate signal: in clean mode such a sound runs
-        at twice the usual internal rate. Engine lock held. */
-    bool soundNeedsRaisedRate() const { return program->needsRaisedRate(); }
-    /** Whether the engine should run at the raised rate now: clean mode and a sound that needs
-        it (never for the measurements' reference, which runs at the host rate). */
-    bool wantsRaisedRate() const;
-    /** Brings the internal rate in line with wantsRaisedRate. When a prepared engine changes
-        rate, everything that depends on it is prepared again here, on the calling thread under
-        the engine lock (never on the audio thread): tables, buffers, node buffers, constants,
-        the output stage and its latency; sounding notes are released. True when it did so.
-        Message thread, engine lock held. */
-    bool followRateNeed();
-    /** What prepareToPlay sets up for the rates and the block, voice threads aside. Engine
-        lock held. (Core) */
-    void prepareForRate(double sampleRate, int blockLength);
-    /** The glides' step per sample for the rates and the quality prepared. (Core) */
-    void setRampStep();
-    /** Prepares the clean stage for the rates and block; by prepareForRate. */
-    void prepareOutputStage();
-    /** Tells the host the latency of the current quality's output stage. */
-    void reportLatency();
-    /** Audio thread, at the start of a block: takes the quality the block renders in. */
-    void beginOutputStageBlock();
-    /** Clean mode: FREQ and RESO, then the voice filter as state-variable sections, over one
-        segment, with the filter of `type`; returns the filtered samples (the input itself with
-        the filter off). Renderer of voice v. */
-    const double* filterSegmentClean(int v, int from, int to, const double* wave, int type);
-    /** Clean mode's high-frequency product: the same cascade, designed for the internal rate. */
-    void timesFuncHFClean(double (*state)[2][3], dataAnal* nodes, int node, int voice, int first, int end);
-
-    // ---- Wave tables (WaveTables) ---------------------------------------------------------
-
-    void clearWav() override;
-    void buildWav() override;
-    // ---- Message thread with the engine lock held (formula edits, preset loads, switches) --
-
-    /** The program playing, and the one before it, which sounding voices fade out of (kept
-        until the next exchange destroys it on the message thread). */
-    std::unique_ptr<SoundProgram> program, fadingProgram;
-    /** See programBeingCompiled; a program records itself here while it compiles. */
-    const SoundProgram* compilingProgram = nullptr;
-    friend const SoundProgram*& compilingProgramOf(ZimlaEngine& engine);
-
-    // ---- Voice threads and their events, started by prepareToPlay, stopped by
-    // releaseResources -------------------------------------------------------------------------
-    std::unique_ptr<VoiceThread> voiceThreads[voiceCount];
-    SyncEvent startEvents[voiceCount], doneEvents[voiceCount];
-    std::atomic<bool> stopThreads{false};
-    /** Workers woken for a threaded block besides the audio thread: one per other core. */
-    int helperThreadCount = 1;
-    // The voices of a threaded block that have something to render and the threads sharing
-    // them, written by the audio thread before it wakes the workers; a thread takes a voice by
-    // setting its bit in claimedVoices.
-    int sharedVoices[voiceCount] = {};
-    int sharedVoiceCount = 0;
-    int sharedThreadCount = 1;
-    // The two words every thread of a block writes, on a line of their own: the list above,
-    // which the workers only read, and the fields below stay in their readers' caches.
-    alignas(cacheLineSize) std::atomic<unsigned> claimedVoices{0};
-    std::atomic<int> nextSharedVoice{0}; // the block's workers and whether it is open
-    alignas(cacheLineSize) std::atomic<unsigned> finishedVoices{0}; // see mixFinishedVoices
-    /** Whether the last threaded block began soon after the one before it ended, as when
-        rendering offline or near full load. The workers then wait for the next block spinning
-        for a while instead of sleeping: waking a sleeping thread takes tens of microseconds,
-        hundreds on a virtual machine, which is most of a voice's share of a short block.
-        Written by the audio thread, read by the workers. */
-    std::atomic<bool> blocksBackToBack{false};
-    /** When the audio thread last finished a threaded block's voices (steady clock, in
-        microseconds). Audio thread. */
-    juce::int64 lastThreadedBlockEndUs = 0;
-
-    // ---- Audio thread, inside processBlock (and SetGobhonic under the engine lock) --------
-
-    /** The voices as the notes see them, and what it reads of the engine (refreshVoiceInputs). */
-    VoicePool::Inputs voiceInputs;
-    VoicePool voices{voiceInputs};
-    /** Per-note bend, pressure and slide with MPE on; the slide always. */
-    MpeExpression expression;
-    /** Draws what the audio thread draws (oscillator start phases, polyphonic note values). */
-    RandomGenerator engineRandom;
-    /** The clean output stage, and the quality the current block renders in (the voice
-        renderers read cleanBlock; it is written before they start). */
-    CleanOutputStage cleanStage;
-    int appliedQuality = -1;
-    bool cleanBlock = false;
-    /** The scope's tap and the formula health guard (engine/scope; Scope). */
-    SignalProbe probe;
-    HealthGuard guard;
-
-    // ---- Fixed tables, built by the constructor --------------------------------------------
-
-    float noteFrequency[128];
-    /** Keys the tuning maps to no degree: their note-ons are dropped. Written under the
-        engine lock (Tuning). */
-    std::array<bool, 128> keySounds = allKeysSound();
-    static std::array<bool, 128> allKeysSound()
-    {
-        std::array<bool, 128> all;
-        all.fill(true);
-        return all;
-    }
-
-    EngineHost* host = nullptr;
-    int latency = 0;
-    // Tuning: the instance's chunks after the sound in the host state, written and read.
-    void writeInstanceChunks(juce::MemoryBlock& block) const;
-    void readInstanceChunks(ChunkReader& in);
-    InstanceTuning instanceTuning;
-
-    // State (readState, message thread: the preset reader's held notifications).
-    int readState(const void* data, int sizeInBytes, bool keepHeldNotes);
-    std::array<std::optional<float>, numParameters> heldNotifications;
-
-    // Core.
+    // Core: buffers, rates, the restart carry.
     void allocateBuffers();
     void freeBuffers();
-    /** Before the buffers go: ends the released voices and keeps what the held ones need to go
-        on at the next start (restartCarry). Engine lock held. */
     void settleVoicesForRestart();
-    /** The seed every prepareToPlay draws from again (setRandomSeed). */
-    uint64_t randomSeed = 1;
-    /** The last values of a voice held over a release and new start, for allocateBuffers. */
-    struct RestartCarry
-    {
-        bool keep = false;
-        double noteTime = 0.0, frequency = 440.0, phase[numSlots] = {}, envelope[numSlots] = {};
-    };
-    RestartCarry restartCarry[voiceCount];
-    double carriedPhraseTime = 0.0, carriedKeyTime = 0.0;
+    void prepareForRate(double sampleRate, int blockLength);
+    void setRampStep();
+    void refreshVoiceInputs();
+    uint64_t randomSeed = 1; // what every prepareToPlay seeds from again (setRandomSeed)
 
-    // Formulas: the curves a program uses, made and built beside the engine (engine/sound/
-    // CurveSet), installed under the lock; adoptProgram with the curves already made and what
-    // else the exchange changes under the lock (a load's settings).
+    // Parameters: the preset reader's notifications, held under the lock, sent after it.
+    void setParameterNotifyingLater(int index, float value);
+    void sendHeldParameterNotifications();
+
+    // State and Tuning: the block read, the instance's chunks after the sound.
+    int readState(const void* data, int sizeInBytes, bool keepHeldNotes);
+    void writeInstanceChunks(juce::MemoryBlock& block) const;
+    void readInstanceChunks(ChunkReader& in);
+
+    // Formulas: the curves a program uses (engine/sound/CurveSet), made and built beside the
+    // engine, installed under the lock; the exchange, with what else a load changes under it.
     CurveSet prepareCurves(const SoundProgram& next, bool allNew);
     void buildWaveTables(CurveSet& curves);
     void installCurves(CurveSet& curves);
     void adoptProgram(std::unique_ptr<SoundProgram> next, CurveSet curves,
                       const std::function<void()>& alsoUnderLock);
-    /** Old program's waveform for voice v over the segment, faded into `wave`. */
     const double* fadeFromOldProgram(int v, int from, int to, const double* wave);
 
-    // Voice threads.
-    void startVoiceThreads();
-    void stopVoiceThreads();
-    /** Renders voice v (with voice 1 when the Doradirar line takes both) and marks it
-        finished for the audio thread's mix. */
-    void renderVoiceOnItsThread(int v);
-    /** Returns how many voices, from voice 0 on, it already added into mixBuffer. */
-    int renderVoicesThreaded();
-    void renderSharedVoices(int thread);
-    /** Adds the finished voices from `mixed` on into mixBuffer, in voice order, until one is
-        not finished; returns the new count. */
-    int mixFinishedVoices(int mixed);
-    bool isQuietVoice(int v) const;
+    // WaveTables.
+    void clearWav() override;
+    void buildWav() override;
 
-    // Block processing (audio thread).
+    // BlockProcessing (audio thread).
     void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                           const HostTransport& transport);
+    int internalPosition(int hostPosition) const;
     void catchUpSliderBuffers();
     void handleMidiEvent(const juce::uint8* data, int size, int hostPosition);
     void fillControllerBuffer(std::vector<std::pair<int, double>>& events, Buffer& b, bool& uniform);
-    /** Returns how many voices, from voice 0 on, are already in mixBuffer. */
     int renderVoices();
     void mixVoices(int premixedVoices);
-    juce::MidiBuffer pieceMidi;
 
-    // Scope (audio thread; the guard and the tap of a voice on its renderer's thread).
-    /** A note-on was just inserted: the probe follows the voice that took it. */
-    void followStartedNote(int note, int position);
-    /** A probe opened while notes sound, or whose voice fell silent, follows the sounding
-        voice started last. */
-    void aimProbe();
-    /** End of a voice's segment: silences a voice whose output went non-finite, then copies
-        the probed signal. `wave` is the waveform as the filter took it. */
-    void guardAndProbeSegment(int v, int from, int to, const double* wave);
-    /** The first slot, in the order the voice computes them, holding a non-number over the
-        segment; none when all are finite. */
-    std::optional<FormulaSlot> firstNonFiniteSlot(int v, int from, int to);
+    // VoiceThreads: a threaded block's voices on the pool, and the mix of the finished ones.
+    void startVoiceThreads();
+    void renderVoiceOnItsThread(int v);
+    int renderVoicesThreaded();
+    int mixFinishedVoices(int mixed);
+    bool isQuietVoice(int v) const;
 
-    // Rendering: calculateModulesAndEvaluate's steps, in their order.
+    // Rendering (a voice's renderer: the audio thread or the voice's thread; no allocation, no
+    // lock): a block of voice v, its segments, then calculateModulesAndEvaluate's steps in order.
+    void processReplacing(int v);
+    void processReplacingExecute(int voice, int from, int to);
+    void processReplacingExecuteMono(int from, int to);
+    void initElapsedTimeForEnv(bool& restart, int from, int to, double* primary, double* second,
+                               double* third);
+    void calculateModulesAndEvaluate(int v, int from, int to);
+    double previousSample(const double* buffer, int position) const;
     void fillVelocity(int v, int from, int to);
+    void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
+    const double* envelopeLogTime(int v, int base, const double* time, int from, int to);
     void computeSlotsInOrder(int v, int from, int to);
+    void evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to);
     const double* evaluateWaveform(int v, int from, int to);
-    // The classic voice filter (VoiceFilter): its coefficients for the segment, true when one
-    // set holds for all of it; then the filter of `type` (filterOff: none) and the voice's gain.
-    bool classicFilterCoefficients(int v, int from, int to);
-    void classicFilterAndGain(int v, int from, int to, const double* wave, int type, bool steadyCoefficients);
-    /** Clean mode: ends a released voice whose output has stayed below -120 dBFS for 20 ms
-        and whose envelopes have all settled at zero (releaseEnvelopesSettled, at sample
-        `at` - 1 of the segment). */
     void endSilentRelease(int v, int from, int to);
     bool releaseEnvelopesSettled(int v, int at) const;
+
+    // VoiceFilter: the classic filter's coefficients and filter with the gain, the clean one.
     void consumeFilterReset(int v);
-    void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
-    void evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to);
-    const double* envelopeLogTime(int v, int base, const double* time, int from, int to);
+    bool classicFilterCoefficients(int v, int from, int to);
+    void classicFilterAndGain(int v, int from, int to, const double* wave, int type, bool steadyCoefficients);
+    const double* filterSegmentClean(int v, int from, int to, const double* wave, int type);
+
+    // OutputStage: the quality, the raised rate, the clean stage and its latency.
+    bool soundNeedsRaisedRate() const { return program->needsRaisedRate(); }
+    bool wantsRaisedRate() const;
+    bool followRateNeed();
+    void prepareOutputStage();
+    void reportLatency();
+    void beginOutputStageBlock();
+
+    // Scope: the probe follows a voice; a voice's segment ends with the guard and the tap.
+    void followStartedNote(int note, int position);
+    void aimProbe();
+    void guardAndProbeSegment(int v, int from, int to, const double* wave);
+    std::optional<FormulaSlot> firstNonFiniteSlot(int v, int from, int to);
+
+    // ==== What the engine owns besides its parts ==================================
+
+    /** The program playing, and the one before it, which sounding voices fade out of (kept
+        until the next exchange destroys it on the message thread). Swapped under the lock. */
+    std::unique_ptr<SoundProgram> program, fadingProgram;
+    /** See programBeingCompiled; a program records itself here while it compiles. */
+    const SoundProgram* compilingProgram = nullptr;
+    friend const SoundProgram*& compilingProgramOf(ZimlaEngine& engine);
+
+    // Audio thread, inside processBlock (and SetGobhonic under the engine lock).
+    VoicePool::Inputs voiceInputs; // what the pool reads of the engine (refreshVoiceInputs)
+    VoicePool voices{voiceInputs};
+    VoiceThreadPool voiceThreads; // started by prepareToPlay, stopped by releaseResources
+    MpeExpression expression;     // per-note bend and pressure with MPE on; the slide always
+    RandomGenerator engineRandom; // oscillator start phases, polyphonic note values
+    CleanOutputStage cleanStage;  // the quality a block renders in is in BlockTiming
+    SignalProbe probe;            // the scope's tap (engine/scope)
+    HealthGuard guard;            // the formula health guard (engine/scope)
+    juce::MidiBuffer pieceMidi;   // a host block's events, piece by piece
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZimlaEngine)
 };

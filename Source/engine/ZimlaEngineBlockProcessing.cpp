@@ -20,6 +20,7 @@ const juce::uint8 transportResetMessages[4][3] = {
 };
 } // namespace
 
+/** The internal position of a host sample position, by rate band. */
 int ZimlaEngine::internalPosition(int hostPosition) const
 {
     if (rateBand == quadRate)
@@ -295,6 +296,7 @@ void ZimlaEngine::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
         voices.shiftChordWindow(sampleCount);
 }
 
+/** Returns how many voices, from voice 0 on, are already in mixBuffer. */
 int ZimlaEngine::renderVoices()
 {
     if (voices.mode() == monophonicMode)
@@ -302,7 +304,7 @@ int ZimlaEngine::renderVoices()
         processReplacing(voices.renderedMonoVoice());
         return 0;
     }
-    if (multiThread && voiceThreads[0] != nullptr)
+    if (multiThread && voiceThreads.isRunning())
         return renderVoicesThreaded();
     for (int v = 0; v < voiceCount; ++v)
         processReplacing(v);

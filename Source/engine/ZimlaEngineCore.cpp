@@ -1,28 +1,13 @@
 // Processor core: construction with the fixed tables and the first sound program, preparing and
 // releasing playback with every per-block buffer.
-#include "engine/VoiceThread.h"
 #include "engine/ZimlaEngine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-const double ZimlaEngine::hfDamping[6] = {273638.78173917165, 254990.75097311515, 218965.52192038094,
-                                          168018.1544064069,  105620.6273327648,  36025.229052734285};
-
 ZimlaEngine::ZimlaEngine()
 {
-    // Equal temperament from MIDI note 0, built a major third (four notes) at a time.
-    double x = 8.175798915636872;
-    for (int g = 0; g < 32; ++g)
-    {
-        noteFrequency[4 * g] = (float)x;
-        noteFrequency[4 * g + 1] = (float)(x * 1.059463094359);
-        noteFrequency[4 * g + 2] = (float)(x * 1.1224620483087473);
-        noteFrequency[4 * g + 3] = (float)(x * 1.1892071150017267);
-        x *= 1.2599210498934685;
-    }
-
     for (int v = 0; v < voiceCount; ++v)
         voiceGain[v] = 1.0;
     updateChordSamples();
@@ -57,6 +42,8 @@ void ZimlaEngine::updateChordSamples()
                                          : 0;
 }
 
+/** Copies the settings and counts note allocation reads into voiceInputs: at every block's
+    start, and when prepared. Audio thread, or the engine lock held. */
 void ZimlaEngine::refreshVoiceInputs()
 {
     auto& in = voiceInputs;
@@ -98,6 +85,7 @@ void ZimlaEngine::prepareToPlay(double sampleRate, int blockLength)
     startVoiceThreads();
 }
 
+/** The glides' step per sample for the rates and the quality prepared. (Core) */
 void ZimlaEngine::setRampStep()
 {
     // The voice gain's fade-in and the smoothing operator step per sample: at the raised rate
@@ -107,6 +95,8 @@ void ZimlaEngine::setRampStep()
     rampStep = 0.001 * (preparedClean ? 88200.0 : (double)usualInternalRate) / (double)internalRate;
 }
 
+/** What prepareToPlay sets up for the rates and the block, voice threads aside. Engine
+    lock held. (Core) */
 void ZimlaEngine::prepareForRate(double sampleRate, int blockLength)
 {
     LYDAudioProcessor::prepareToPlay(sampleRate, blockLength);
@@ -146,12 +136,14 @@ void ZimlaEngine::prepareForRate(double sampleRate, int blockLength)
 void ZimlaEngine::releaseResources()
 {
     const juce::ScopedLock engineLock(*this);
-    stopVoiceThreads();
+    voiceThreads.stop();
     if (isPrepared())
         settleVoicesForRestart();
     freeBuffers();
 }
 
+/** Before the buffers go: ends the released voices and keeps what the held ones need to go
+    on at the next start (restartCarry). Engine lock held. */
 void ZimlaEngine::settleVoicesForRestart()
 {
     // A voice's timers, envelopes and phases live in buffers that are about to go. A released

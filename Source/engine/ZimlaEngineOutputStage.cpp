@@ -16,6 +16,7 @@ void ZimlaEngine::setOutputQuality(OutputQuality quality)
     reportLatency();
 }
 
+/** Tells the host the latency of the current quality's output stage. */
 void ZimlaEngine::reportLatency()
 {
     latency = outputQuality == (int)OutputQuality::clean ? cleanStage.latencyHostSamples() : 0;
@@ -23,11 +24,18 @@ void ZimlaEngine::reportLatency()
         host->setLatencySamples(latency);
 }
 
+/** Whether the engine should run at the raised rate now: clean mode and a sound that needs
+    it (never for the measurements' reference, which runs at the host rate). */
 bool ZimlaEngine::wantsRaisedRate() const
 {
     return !runAtHostRate && outputQuality == (int)OutputQuality::clean && soundNeedsRaisedRate();
 }
 
+/** Brings the internal rate in line with wantsRaisedRate. When a prepared engine changes
+    rate, everything that depends on it is prepared again here, on the calling thread under
+    the engine lock (never on the audio thread): tables, buffers, node buffers, constants,
+    the output stage and its latency; sounding notes are released. True when it did so.
+    Message thread, engine lock held. */
 bool ZimlaEngine::followRateNeed()
 {
     const juce::ScopedLock engineLock(*this);
@@ -68,6 +76,7 @@ bool ZimlaEngine::followRateNeed()
     return true;
 }
 
+/** Prepares the clean stage for the rates and block; by prepareForRate. */
 void ZimlaEngine::prepareOutputStage()
 {
     using Conversion = CleanOutputStage::Conversion;
@@ -81,6 +90,7 @@ void ZimlaEngine::prepareOutputStage()
     reportLatency();
 }
 
+/** Audio thread, at the start of a block: takes the quality the block renders in. */
 void ZimlaEngine::beginOutputStageBlock()
 {
     // At the raised rate the block is clean even in the moment between a switch to classic and

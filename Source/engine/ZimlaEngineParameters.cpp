@@ -63,6 +63,8 @@ void ZimlaEngine::setParameterAndNotifyingHostIfItHasToBe(int index, float value
         setParameter(index, value);
 }
 
+/** Sets a parameter now and holds back its notification until
+    sendHeldParameterNotifications: what the preset reader does under the engine lock. */
 void ZimlaEngine::setParameterNotifyingLater(int index, float value)
 {
     setParameter(index, value);
@@ -70,6 +72,8 @@ void ZimlaEngine::setParameterNotifyingLater(int index, float value)
         heldNotifications[(size_t)index] = value;
 }
 
+/** Tells the host the parameters held back since the last call. Message thread, engine
+    lock not held. */
 void ZimlaEngine::sendHeldParameterNotifications()
 {
     for (int i = 0; i < numParameters; ++i)

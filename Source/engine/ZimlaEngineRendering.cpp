@@ -17,6 +17,8 @@ constexpr double releaseCurveScale = 15.5555556; // 0..2 s onto the release curv
 constexpr double envelopeCurveScale = 60.0;      // 0..30 s onto the envelope's 0..ln 1801
 } // namespace
 
+/** Renders voice v for the whole block, applying its events where they fall, and empties
+    its pending list. */
 void ZimlaEngine::processReplacing(int v)
 {
     auto& events = voices.pendingEvents[v];
@@ -47,6 +49,8 @@ void ZimlaEngine::processReplacing(int v)
     events.clear();
 }
 
+/** Timer buffers over [from, to): the primary restarts at 0 when `restart` is set (which is
+    then cleared), the others continue from their previous sample. */
 void ZimlaEngine::initElapsedTimeForEnv(bool& restart, int from, int to, double* primary, double* second,
                                         double* third)
 {
@@ -64,6 +68,7 @@ void ZimlaEngine::initElapsedTimeForEnv(bool& restart, int from, int to, double*
         run(third, false);
 }
 
+/** Sample position - 1 of a buffer, or the previous block's last sample at position 0. */
 double ZimlaEngine::previousSample(const double* b, int position) const
 {
     if (position > 0)
@@ -177,6 +182,7 @@ void ZimlaEngine::renderEnvelopes(int v, int from, int to, bool released, const 
     }
 }
 
+/** One segment of voice v drawn by its own (polyphonic) renderer. */
 void ZimlaEngine::processReplacingExecute(int v, int from, int to)
 {
     const voiceState& state = voices.voiceStates[v];
@@ -203,6 +209,7 @@ void ZimlaEngine::processReplacingExecute(int v, int from, int to)
     calculateModulesAndEvaluate(v, from, to);
 }
 
+/** One segment of the line voice drawn by the monophonic renderer. */
 void ZimlaEngine::processReplacingExecuteMono(int from, int to)
 {
     const int m = voices.renderedMonoVoice();
@@ -310,6 +317,7 @@ void ZimlaEngine::evaluateYSlot(const SoundProgram& sound, int k, int v, int fro
         std::copy(value + from, value + to, out + from);
 }
 
+/** Old program's waveform for voice v over the segment, faded into `wave`. */
 const double* ZimlaEngine::fadeFromOldProgram(int v, int from, int to, const double* wave)
 {
     const SoundProgram* old = fadingProgram.get();
@@ -353,6 +361,7 @@ const double* ZimlaEngine::fadeFromOldProgram(int v, int from, int to, const dou
     return out;
 }
 
+/** Formulas in dependency order, the filter and the voice gain for one segment of voice v. */
 void ZimlaEngine::calculateModulesAndEvaluate(int v, int from, int to)
 {
     // A segment of voice v, in the order its samples depend on one another: the note's
@@ -488,6 +497,9 @@ bool ZimlaEngine::releaseEnvelopesSettled(int v, int at) const
     return anyEnvelope;
 }
 
+/** Clean mode: ends a released voice whose output has stayed below -120 dBFS for 20 ms
+    and whose envelopes have all settled at zero (releaseEnvelopesSettled, at sample
+    `at` - 1 of the segment). */
 void ZimlaEngine::endSilentRelease(int v, int from, int to)
 {
     // A released voice that nobody can hear any more costs as much as a held one until its

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+/** A note-on was just inserted: the probe follows the voice that took it. */
 void ZimlaEngine::followStartedNote(int note, int position)
 {
     // The voice that took the note is the one whose newest event starts it.
@@ -23,6 +24,8 @@ void ZimlaEngine::followStartedNote(int note, int position)
     }
 }
 
+/** A probe opened while notes sound, or whose voice fell silent, follows the sounding
+    voice started last. */
 void ZimlaEngine::aimProbe()
 {
     const int current = probe.voice();
@@ -40,6 +43,8 @@ void ZimlaEngine::aimProbe()
         probe.noteStarted(chosen, voices.voiceStates[chosen].note);
 }
 
+/** The first slot, in the order the voice computes them, holding a non-number over the
+    segment; none when all are finite. */
 std::optional<FormulaSlot> ZimlaEngine::firstNonFiniteSlot(int v, int from, int to)
 {
     auto holdsNonNumber = [](const double* b, int a, int e)
@@ -82,6 +87,8 @@ std::optional<FormulaSlot> ZimlaEngine::firstNonFiniteSlot(int v, int from, int 
     return std::nullopt;
 }
 
+/** End of a voice's segment: silences a voice whose output went non-finite, then copies
+    the probed signal. `wave` is the waveform as the filter took it. */
 void ZimlaEngine::guardAndProbeSegment(int v, int from, int to, const double* wave)
 {
     double* out = voiceOutput[v].data();

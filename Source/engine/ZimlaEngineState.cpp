@@ -3,6 +3,7 @@
 // chunk layout is in presets/readAndWriteDataChunk.h.
 #include "engine/ZimlaEngine.h"
 
+#include "presets/PresetStores.h"
 #include "presets/readAndWriteDataChunk.h"
 
 #include <algorithm>
@@ -124,9 +125,9 @@ void ZimlaEngine::setStateInformation(const void* data, int sizeInBytes)
     setOutputQuality(OutputQuality(quality));
     readInstanceChunks(in);
     // A session saved without its program names it by the sound, when that is a factory one.
-    if (int stored; in.readInt("PROG", stored) && stored >= 0 && stored < getNumPrograms())
+    if (int stored; in.readInt("PROG", stored) && stored >= 0 && stored < factoryPresetCount)
         currentProgram = stored;
-    else if (const int index = isFactoryPreset ? factoryIndexOf(presetName) : -1; index >= 0)
+    else if (const int index = isFactoryPreset ? factoryPresetIndexOf(presetName) : -1; index >= 0)
         currentProgram = index;
     if (int stored; in.readInt("ZOOM", stored) && stored >= 25 && stored <= 400)
     {

@@ -37,6 +37,9 @@ void voiceFilterCoefficients(const double* __restrict fq, const double* __restri
 }
 } // namespace
 
+/** Clean mode: FREQ and RESO, then the voice filter as state-variable sections, over one
+    segment, with the filter of `type`; returns the filtered samples (the input itself with
+    the filter off). Renderer of voice v. */
 const double* ZimlaEngine::filterSegmentClean(int v, int from, int to, const double* wave, int type)
 {
     if (type < filterLowPass12 || type > filterHighPass)
@@ -127,6 +130,7 @@ const double* ZimlaEngine::filterSegmentClean(int v, int from, int to, const dou
     return out;
 }
 
+/** The classic filter's coefficients for the segment; true when one set holds for all of it. */
 bool ZimlaEngine::classicFilterCoefficients(int v, int from, int to)
 {
     const SoundProgram& sound = *program;
@@ -153,6 +157,7 @@ bool ZimlaEngine::classicFilterCoefficients(int v, int from, int to)
     return last < to;
 }
 
+/** The classic filter of `type` (filterOff: none) over the segment, then the voice's gain. */
 void ZimlaEngine::classicFilterAndGain(int v, int from, int to, const double* wave, int type,
                                        bool steadyCoefficients)
 {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/ZimlaEngine.h"
+#include "presets/PresetStores.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -36,10 +37,10 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
 
     // The factory sounds, for a host's preset browser (ZimlaEngine's programs).
-    int getNumPrograms() override { return ZimlaEngine::getNumPrograms(); }
+    int getNumPrograms() override { return factoryPresetCount; }
     int getCurrentProgram() override { return sound.getCurrentProgram(); }
     void setCurrentProgram(int index) override { sound.setCurrentProgram(index); }
-    const juce::String getProgramName(int index) override { return ZimlaEngine::getProgramName(index); }
+    const juce::String getProgramName(int index) override { return factoryPresetName(index); }
     void changeProgramName(int, const juce::String&) override {}
 
     /** The engine's state: the whole sound and the output quality. Message thread. */

@@ -6,6 +6,7 @@
 #include "presets/PresetText.h"
 #include "presets/readAndWriteDataChunk.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -271,4 +272,36 @@ bool writeFactoryPresetSource(const juce::MemoryBlock& block, int index)
     const std::string text =
         zimla_presets::blockToText(static_cast<const unsigned char*>(block.getData()), block.getSize());
     return replaceFileContent(sources.getFirst(), text.data(), text.size());
+}
+
+namespace
+{
+const std::array<juce::String, factoryPresetCount>& factoryNames()
+{
+    static const auto names = []
+    {
+        std::array<juce::String, factoryPresetCount> list;
+        for (int index = 0; index < factoryPresetCount; ++index)
+        {
+            int category = 0;
+            readPresetNameAndCategory(true, index, list[(size_t)index], category);
+        }
+        return list;
+    }();
+    return names;
+}
+} // namespace
+
+juce::String factoryPresetName(int index)
+{
+    return index >= 0 && index < factoryPresetCount ? factoryNames()[(size_t)index] : juce::String();
+}
+
+int factoryPresetIndexOf(const juce::String& name)
+{
+    const auto& names = factoryNames();
+    for (int index = 0; index < factoryPresetCount; ++index)
+        if (names[(size_t)index] == name)
+            return index;
+    return -1;
 }

@@ -10,6 +10,12 @@
 /** Factory presets compiled into the program, indices 0..factoryPresetCount - 1. */
 inline constexpr int factoryPresetCount = 86;
 
+/** A factory preset's name, read once for all of them (hosts ask for them one by one, often);
+    empty out of range. Any thread but the audio thread. */
+juce::String factoryPresetName(int index);
+/** The factory index of the sound named `name`, -1 when none has it. */
+int factoryPresetIndexOf(const juce::String& name);
+
 /** The folder of the user store: "Zimla" in the user's application data, unless
     setUserPresetFolder chose another (a non-existent juce::File restores the default). */
 juce::File userPresetFolder();

@@ -1,5 +1,7 @@
 // Processor core: rate bands, wave-table levels, buffers, fixed tables and host parameters.
+#include "engine/HighFrequencyProduct.h"
 #include "engine/ZimlaEngine.h"
+#include "presets/PresetStores.h"
 
 #include <gtest/gtest.h>
 
@@ -108,8 +110,8 @@ TEST(ProcessorCore, FixedTables)
     for (int n = 1; n < 128; ++n)
         EXPECT_NEAR(p.noteFrequencyOf(n) / p.noteFrequencyOf(n - 1), std::pow(2.0, 1.0 / 12.0), 1e-6);
     for (int k = 1; k <= 6; ++k)
-        EXPECT_NEAR(ZimlaEngine::hfDamping[k - 1], 2 * 138000 * std::cos((2 * k - 1) * M_PI / 24), 1e-6);
-    EXPECT_EQ(ZimlaEngine::hfOmega2, 138000.0 * 138000.0);
+        EXPECT_NEAR(HighFrequencyProduct::damping[k - 1], 2 * 138000 * std::cos((2 * k - 1) * M_PI / 24), 1e-6);
+    EXPECT_EQ(HighFrequencyProduct::omega2, 138000.0 * 138000.0);
 }
 
 TEST(ProcessorCore, HostParameters)
@@ -142,7 +144,7 @@ TEST(ProcessorCore, HostParameters)
     EXPECT_EQ(p.getParameterText(1), "1.50");
     p.setParameter(42, 1.0f); // ignored
 
-    EXPECT_EQ(ZimlaEngine::getNumPrograms(), 86);
+    EXPECT_EQ(factoryPresetCount, 86);
 
     ZimlaEngine unprepared; // no buffers yet: the value is still stored
     unprepared.setParameter(2, 0.3f);

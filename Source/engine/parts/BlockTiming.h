@@ -27,4 +27,9 @@ struct BlockTiming
     TimedMidiSource* timedMidiSource = nullptr;
     bool oddSampleCarry = false;
     double carriedSample = 0.0;
+
+    /** The output quality the current block renders in, taken at its start; the voice
+        renderers read cleanBlock, written before they start. */
+    int appliedQuality = -1;
+    bool cleanBlock = false;
 };

@@ -50,4 +50,14 @@ struct VoiceRenderState
     /** One generator per voice for what its renderer draws (noise, note values applied on a
         voice thread), so that threaded rendering draws what serial rendering draws. */
     PerVoice<RandomGenerator> voiceRandom;
+
+    /** The last values of a voice held over a release and new start (releaseResources, then
+        prepareToPlay), for the buffers allocated anew. Message thread, engine lock held. */
+    struct RestartCarry
+    {
+        bool keep = false;
+        double noteTime = 0.0, frequency = 440.0, phase[slotCount] = {}, envelope[slotCount] = {};
+    };
+    RestartCarry restartCarry[voiceCount];
+    double carriedPhraseTime = 0.0, carriedKeyTime = 0.0;
 };
