@@ -5,6 +5,7 @@
 // and state (and, for the monophonic renderer, the shared phrase and key timers).
 #include "engine/ZimlaEngine.h"
 
+#include "common/LogOfPositive.h"
 #include "common/PhaseWrap.h"
 #include "common/VectorClones.h"
 #include "engine/PhaseLines.h"
@@ -86,6 +87,7 @@ void ZimlaEngine::consumeFilterReset(int v)
         filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
 }
 
+ZIMLA_VECTOR_CLONES
 const double* ZimlaEngine::envelopeLogTime(int v, int base, const double* time, int from, int to)
 {
     // Every envelope on the same time base reads the same point of its curve's log axis:
@@ -93,8 +95,13 @@ const double* ZimlaEngine::envelopeLogTime(int v, int base, const double* time, 
     double* logTime = envelopeTimeScratch[v][base].data();
     if (!envelopeTimeReady[v][base])
     {
-        for (int i = from; i < to; ++i)
-            logTime[i] = std::log(envelopeCurveScale * time[i] + 1.0);
+        // Clean mode reads the axis through a logarithm that vectorises, within an ulp or two of
+        // the C library's; classic keeps the C library's, bit for bit.
+        if (cleanBlock)
+            logOfScaledPlusOne(time, logTime, from, to, envelopeCurveScale);
+        else
+            for (int i = from; i < to; ++i)
+                logTime[i] = std::log(envelopeCurveScale * time[i] + 1.0);
         envelopeTimeReady[v][base] = true;
     }
     return logTime;
