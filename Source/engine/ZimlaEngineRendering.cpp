@@ -16,6 +16,13 @@ namespace
 {
 constexpr double releaseCurveScale = 15.5555556; // 0..2 s onto the release curve's 0..ln 32.11
 constexpr double envelopeCurveScale = 60.0;      // 0..30 s onto the envelope's 0..ln 1801
+
+/** log(scale * t + 1) over a range of times, in the form that vectorises (clean mode). */
+ZIMLA_VECTOR_CLONES
+void logOfScaledTimes(const double* time, double* out, int from, int to, double scale)
+{
+    logOfScaledPlusOne(time, out, from, to, scale);
+}
 } // namespace
 
 /** Renders voice v for the whole block, applying its events where they fall, and empties
@@ -87,7 +94,6 @@ void ZimlaEngine::consumeFilterReset(int v)
         filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
 }
 
-ZIMLA_VECTOR_CLONES
 const double* ZimlaEngine::envelopeLogTime(int v, int base, const double* time, int from, int to)
 {
     // Every envelope on the same time base reads the same point of its curve's log axis:
@@ -98,7 +104,7 @@ const double* ZimlaEngine::envelopeLogTime(int v, int base, const double* time, 
         // Clean mode reads the axis through a logarithm that vectorises, within an ulp or two of
         // the C library's; classic keeps the C library's, bit for bit.
         if (cleanBlock)
-            logOfScaledPlusOne(time, logTime, from, to, envelopeCurveScale);
+            logOfScaledTimes(time, logTime, from, to, envelopeCurveScale);
         else
             for (int i = from; i < to; ++i)
                 logTime[i] = std::log(envelopeCurveScale * time[i] + 1.0);
