@@ -139,8 +139,22 @@ void ZimlaEngine::renderEnvelopes(int v, int from, int to, bool released, const 
                 std::fill(out + from, out + to, rel != nullptr ? value * level : 0.0);
                 continue;
             }
+            // Every envelope of a released voice reads the release curve at the release time:
+            // its log axis once per segment, in the note time's scratch, which a released
+            // segment does not use. Clean mode takes the logarithm that vectorises, as above.
+            double* logTime = envelopeTimeScratch[v][0].data();
+            if (!envelopeTimeReady[v][0])
+            {
+                if (cleanBlock)
+                    logOfScaledTimes(rt, logTime, from, to, releaseCurveScale);
+                else
+                    for (int i = from; i < to; ++i)
+                        logTime[i] = std::log(releaseCurveScale * rt[i] + 1.0);
+                envelopeTimeReady[v][0] = true;
+            }
+            rel->funcRange(logTime, out, from, to);
             for (int i = from; i < to; ++i)
-                out[i] = rel->func(std::log(releaseCurveScale * rt[i] + 1.0)) * level;
+                out[i] *= level;
             continue;
         }
 
@@ -170,10 +184,12 @@ void ZimlaEngine::renderEnvelopes(int v, int from, int to, bool released, const 
             continue;
         }
 
-        const double* logTime = envelopeLogTime(v, base, t, from, to);
+        // The curve's values first, for the range at once; the overlap blend and the hold rule
+        // then take them sample by sample.
+        env->funcRange(envelopeLogTime(v, base, t, from, to), out, from, to);
         for (int i = from; i < to; ++i)
         {
-            a = env->func(logTime[i]);
+            a = out[i];
             if (blendOverlap)
             {
                 const double w = state.overlapBlend;

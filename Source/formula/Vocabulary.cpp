@@ -374,8 +374,7 @@ void AAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int 
     if (curve == nullptr)
         std::fill(out + first, out + std::max(first, end), 0.0);
     else
-        for (int i = first; i < end; ++i)
-            out[i] = curve->func(in[i]);
+        curve->funcRange(in, out, first, end);
 }
 } // namespace
 
