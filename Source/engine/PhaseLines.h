@@ -32,10 +32,23 @@ inline void advance(const PhaseLine* lines, int from, int to, double rate)
     alignas(64) double steps[lineCount][chunk];
     double p[lineCount];
     double* out[lineCount];
+    bool steady = true;
     for (int k = 0; k < n; ++k)
     {
         p[k] = lines[k].previous;
         out[k] = lines[k].phase;
+        steady = steady && lines[k].frequency == nullptr;
+    }
+    if (steady)
+    {
+        // The usual case, held notes: every step one value, kept in a register.
+        double step[lineCount];
+        for (int k = 0; k < n; ++k)
+            step[k] = lines[k].step;
+        for (int i = from; i < to; ++i)
+            for (int k = 0; k < n; ++k)
+                out[k][i] = p[k] = wrapPhase(p[k] + step[k]);
+        return;
     }
     for (int at = from; at < to; at += chunk)
     {
