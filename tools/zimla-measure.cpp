@@ -12,11 +12,13 @@
 //   clipped: mixed samples beyond +-1 while 8 keys are held at velocity 100;
 //   DC / RMS of the C4 note;
 //   rates: how far a held MIDI 72 moves between host rates of 44.1, 48, 88.2 and 96 kHz (the
-//   largest difference of a partial above -60 dB below 18 kHz).
+//   largest difference of one of its spectral peaks above -60 dB below 18 kHz, or, for a sound
+//   that plays noise, of its third-octave bands; "bands" marks those).
 // Then the stage itself with test sounds: the decimation's response, a drawn saw's alias power,
 // and the low-pass filters' gain past their cutoff. The last lines sum each mode up.
 #include "engine/SoundController.h"
 #include "measure/Analysis.h"
+#include "measure/RateCheck.h"
 #include "presets/PresetText.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -49,6 +51,9 @@ struct Mode
     const char* name;
     OutputQuality quality;
 };
+/** With --peaks: the loudest off-series peaks of each harmonic check are listed too. */
+bool listPeaks = false;
+
 const Mode modes[] = {{"classic", OutputQuality::classic}, {"clean", OutputQuality::clean}};
 
 using Setup = std::function<void(SoundController&)>;
@@ -63,11 +68,11 @@ struct Take
 
 /** Plays `notes` at `velocity` from time 0 for `hold` seconds and renders `length` seconds. */
 Take render(const Setup& setup, OutputQuality quality, double rate, bool engineAtHostRate,
-            const std::vector<int>& notes, int velocity, double hold, double length)
+            const std::vector<int>& notes, int velocity, double hold, double length, uint64_t seed = 1)
 {
     const auto engine = SoundController::createEngine();
     SoundController sound(*engine);
-    sound.setRandomSeed(1);
+    sound.setRandomSeed(seed);
     setup(sound);
     sound.setQuality(quality);
     sound.setRunAtHostRate(engineAtHostRate);
@@ -118,6 +123,18 @@ NoteAlias aliasOf(const Setup& setup, OutputQuality quality, int note)
     const Take inside = render(setup, quality, hostRate * insideRatio, true, {note}, 100, length, length);
     const SpectrumWindow w =
         spectrumWindowFor(test.samples, hostRate, spectrumStart, spectrumLength, shortSpectrumLength);
+    if (listPeaks)
+    {
+        double f0 = 0.0;
+        const auto peaks =
+            offSeriesPeaks(test.samples.data() + w.start, inside.samples.data() + w.start * insideRatio,
+                           w.length, insideRatio, hostRate, &f0);
+        std::printf("  peaks MIDI %d, pitch %.1f Hz, internal %.1f kHz:", note, f0,
+                    test.internalRate / 1000.0);
+        for (size_t i = 0; i < peaks.size() && i < 8; ++i)
+            std::printf("  %.0f Hz %.1f (ref %.1f)", peaks[i].hz, peaks[i].testDb, peaks[i].referenceDb);
+        std::printf("\n");
+    }
     return {aliasPowerDb(test.samples.data() + w.start, reference.samples.data() + w.start * referenceRatio,
                          w.length, referenceRatio),
             harmonicAliasDb(test.samples.data() + w.start, inside.samples.data() + w.start * insideRatio,
@@ -152,32 +169,112 @@ double sineGainDb(OutputQuality quality, double rate, double frequency, int filt
     return 20.0 * std::log10(std::max(measured, 1e-12) / expected);
 }
 
+/** Renders, from as many seeds, whose spectra a sound that plays noise is compared by. */
+constexpr uint64_t noiseSeeds = 8;
+
+struct RateSpread
+{
+    double db = 0.0;
+    bool byBands = false; // a sound that plays noise, compared by third-octave bands
+};
+
 struct PresetFigures
 {
     std::string name;
     double alias[3], harmonic[3];
     double loudness, dc;
     juce::uint64 clipped;
-    double rateSpread; // dB
+    RateSpread rates;
 };
 
-/** How far the sound moves with the host rate: the largest difference, in dB, of a partial
-    above -60 dB below 18 kHz of a held MIDI 72 between a 44.1 kHz host and one at 48, 88.2 or
-    96 kHz, read over the same 0.4 s of the note. */
-double rateSpreadOf(const Setup& setup, OutputQuality quality)
+/** Whether a sound plays noise: its spectrum is then random, and compared by bands. */
+bool playsNoise(const Setup& setup)
 {
-    std::vector<double> first;
-    double spread = 0.0;
-    for (const double rate : {44100.0, 48000.0, 88200.0, 96000.0})
+    const auto engine = SoundController::createEngine();
+    SoundController sound(*engine);
+    setup(sound);
+    using Kind = FormulaSlot::Kind;
+    for (const Kind kind : {FormulaSlot::waveform, FormulaSlot::frequency, FormulaSlot::resonance})
+        if (sound.formulaText({kind, 0}).contains("noise"))
+            return true;
+    for (const Kind kind : {FormulaSlot::vco, FormulaSlot::y})
+        for (int k = 0; k < 9; ++k)
+            if (sound.formulaText({kind, k}).contains("noise"))
+                return true;
+    return false;
+}
+
+/** How far the sound moves with the host rate: the largest difference, in dB, between a 44.1
+    kHz host and one at 48, 88.2 or 96 kHz, of a held MIDI 72 read over the same span of the
+    note (0.37 s from 0.3 s, or 93 ms from the loudest 10 ms of a sound that has died by then):
+    of the sound's peaks above -60 dB below 18 kHz, found in any of the renders; or, for a sound that
+    plays noise, of its third-octave bands from 250 Hz to 16 kHz above -60 dB, their power
+    averaged over renders from 8 seeds. */
+RateSpread rateSpreadOf(const Setup& setup, OutputQuality quality)
+{
+    RateSpread spread;
+    spread.byBands = playsNoise(setup);
+    constexpr double rates[] = {44100.0, 48000.0, 88200.0, 96000.0};
+    std::vector<Take> takes;
+    for (const double rate : rates)
+        takes.push_back(render(setup, quality, rate, false, {72}, 100, 0.8, 0.8));
+    // The span, from the 44.1 kHz render; the peaks, from every render, so that a partial one
+    // host rate loses counts too.
+    const SpectrumWindow w =
+        spectrumWindowFor(takes[0].samples, rates[0], spectrumStart, spectrumLength, shortSpectrumLength);
+    const double start = (double)((long long)w.start - takes[0].latency) / rates[0],
+                 seconds = w.length / rates[0];
+    auto fromOf = [&](size_t r)
+    { return (size_t)std::max(0LL, std::llround(start * rates[r]) + takes[r].latency); };
+    std::vector<double> peaks;
+    for (size_t r = 0; r < takes.size() && !spread.byBands; ++r)
     {
-        const Take take = render(setup, quality, rate, false, {72}, 100, 0.8, 0.8);
-        const auto from = (size_t)std::llround(0.3 * rate) + (size_t)take.latency;
-        const auto levels = partialLevelsDb(take.samples, rate, from, 0.4, 523.2511306011972, 18000.0);
+        int n = 1;
+        while (2.0 * n <= seconds * rates[r] && fromOf(r) + 2 * (size_t)n <= takes[r].samples.size())
+            n *= 2;
+        peaks = mergedPeaks(peaks,
+                            peakFrequencies(takes[r].samples.data() + fromOf(r), n, rates[r], 18000.0, -60.0),
+                            4.0 / seconds);
+    }
+    std::vector<double> first;
+    for (size_t r = 0; r < takes.size(); ++r)
+    {
+        const double rate = rates[r];
+        const size_t from = fromOf(r);
+        std::vector<double> levels;
+        if (!spread.byBands)
+            levels = levelsAtDb(takes[r].samples, rate, from, seconds, peaks);
+        else
+        {
+            // A random spectrum, averaged over renders from several seeds: what stays is the
+            // sound's own colour, and the chance spread of a band shrinks with the count.
+            std::vector<double> power;
+            for (uint64_t seed = 1; seed <= noiseSeeds; ++seed)
+            {
+                const Take t =
+                    seed == 1 ? takes[r] : render(setup, quality, rate, false, {72}, 100, 0.8, 0.8, seed);
+                const auto bands = bandLevelsDb(t.samples, rate, from, seconds, 250.0, 16000.0);
+                power.resize(bands.size(), 0.0);
+                for (size_t b = 0; b < bands.size(); ++b)
+                    power[b] += std::pow(10.0, 0.1 * bands[b]);
+            }
+            double loudest = 0.0;
+            for (const double p : power)
+                loudest = std::max(loudest, p);
+            for (const double p : power)
+                levels.push_back(10.0 * std::log10(std::max(p, loudest * 1e-15) / loudest));
+        }
         if (first.empty())
             first = levels;
-        for (size_t h = 0; h < levels.size() && h < first.size(); ++h)
-            if (first[h] > -60.0 || levels[h] > -60.0)
-                spread = std::max(spread, std::abs(levels[h] - first[h]));
+        if (listPeaks)
+        {
+            std::printf("  %s at %.1f kHz:", spread.byBands ? "bands" : "peaks", rate / 1000.0);
+            for (size_t h = 0; h < levels.size(); ++h)
+                std::printf(" %.0f Hz %.1f;", spread.byBands ? 250.0 * std::pow(2.0, h / 3.0) : peaks[h],
+                            levels[h]);
+            std::printf("\n");
+        }
+        spread.db = std::max(spread.db, largestDifferenceDb(first, levels, -60.0));
     }
     return spread;
 }
@@ -253,7 +350,7 @@ void printLevels(const std::string& only)
 
 void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
 {
-    int over60[3] = {}, offSeries[3] = {}, clipping = 0, sounding = 0, moving = 0;
+    int over60[3] = {}, offSeries[3] = {}, clipping = 0, sounding = 0, moving = 0, byBands = 0;
     double worst[3] = {-1000, -1000, -1000}, worstOff[3] = {-1000, -1000, -1000}, loudest = -1000,
            quietest = 1000, dc = 0;
     juce::uint64 mostClipped = 0;
@@ -284,18 +381,19 @@ void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
         if (f.clipped > mostClipped)
             mostClipped = f.clipped, clipName = f.name;
         dc = std::max(dc, f.dc);
-        moving += f.rateSpread > 1.0 ? 1 : 0;
+        moving += f.rates.db > 1.0 ? 1 : 0;
+        byBands += f.rates.byBands ? 1 : 0;
     }
     std::printf(
         "summary %s: alias > -60 dB in %d/%d/%d presets at MIDI 84/96/108 (worst %.1f/%.1f/%.1f dB); "
         "loudness %.1f..%.1f LUFS, spread %.1f dB over %d sounding (%s .. %s); %d presets clip "
         "(most: %llu, %s); DC up to %.4f x RMS; harmonic check at 352.8 kHz: off-series peaks > "
         "-60 dB in %d/%d/%d presets at MIDI 84/96/108 (worst %.1f/%.1f/%.1f dB); %d presets move by more "
-        "than 1 dB between host rates\n",
+        "than 1 dB between host rates (%d presets that play noise compared by third-octave bands)\n",
         mode.name, over60[0], over60[1], over60[2], worst[0], worst[1], worst[2], quietest, loudest,
         loudest - quietest, sounding, quietName.c_str(), loudName.c_str(), clipping,
         (unsigned long long)mostClipped, clipName.empty() ? "-" : clipName.c_str(), dc, offSeries[0],
-        offSeries[1], offSeries[2], worstOff[0], worstOff[1], worstOff[2], moving);
+        offSeries[1], offSeries[2], worstOff[0], worstOff[1], worstOff[2], moving, byBands);
     // Which presets: at each note, those over -60 dB by either check, worst first.
     for (int k = 0; k < 3; ++k)
     {
@@ -313,6 +411,15 @@ void printSummary(const Mode& mode, const std::vector<PresetFigures>& figures)
             std::printf(" %s %.1f;", name.c_str(), db);
         std::printf("\n");
     }
+    std::vector<std::pair<double, std::string>> moved;
+    for (const auto& f : figures)
+        if (f.rates.db > 1.0)
+            moved.push_back({f.rates.db, f.name + (f.rates.byBands ? " (bands)" : "")});
+    std::sort(moved.rbegin(), moved.rend());
+    std::printf("  %s moving by more than 1 dB between host rates:", mode.name);
+    for (const auto& [db, name] : moved)
+        std::printf(" %s %.2f;", name.c_str(), db);
+    std::printf("\n");
 }
 /** Measures one sound in each chosen mode, prints its row and keeps its figures. */
 void measureSound(int index, const std::string& name, const Setup& setup,
@@ -332,14 +439,14 @@ void measureSound(int index, const std::string& name, const Setup& setup,
         const Take c4 = render(setup, q, hostRate, false, {60}, 100, 2.0, 3.0);
         f.loudness = maxMomentaryLoudness(c4.samples, hostRate);
         f.dc = dcOverRms(c4.samples);
-        f.rateSpread = rateSpreadOf(setup, q);
+        f.rates = rateSpreadOf(setup, q);
         f.clipped =
             render(setup, q, hostRate, false, {std::begin(chordNotes), std::end(chordNotes)}, 100, 2.0, 2.0)
                 .clipped;
-        std::printf("%-3d %-28s %-7s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %6llu %7.4f %5.1f %6.2f\n",
+        std::printf("%-3d %-28s %-7s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %6llu %7.4f %5.1f %6.2f%s\n",
                     index, f.name.c_str(), chosen[m]->name, f.alias[0], f.alias[1], f.alias[2], f.harmonic[0],
                     f.harmonic[1], f.harmonic[2], f.loudness, (unsigned long long)f.clipped, f.dc,
-                    c4.internalRate / 1000.0, f.rateSpread);
+                    c4.internalRate / 1000.0, f.rates.db, f.rates.byBands ? " bands" : "");
         std::fflush(stdout);
         all[m].push_back(f);
     }
@@ -366,6 +473,8 @@ int main(int argc, char** argv)
             only = argv[++i];
         else if (a == "--sound" && i + 1 < argc)
             soundFile = argv[++i];
+        else if (a == "--peaks")
+            listPeaks = true;
         else if (a == "--levels")
             levels = true;
         else if (a == "--no-stage")
@@ -375,7 +484,7 @@ int main(int argc, char** argv)
         else
         {
             std::fprintf(stderr, "usage: zimla-measure [--quality classic|clean|both] [--preset NAME] "
-                                 "[--sound FILE.txt] [--no-stage | --stage-only | --levels]\n");
+                                 "[--sound FILE.txt] [--peaks] [--no-stage | --stage-only | --levels]\n");
             return 2;
         }
     }

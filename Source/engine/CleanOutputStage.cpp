@@ -1,6 +1,8 @@
 // The clean output stage: half-band design, decimation, interpolation, DC blocker, limiter.
 #include "engine/CleanOutputStage.h"
 
+#include "common/WideVectors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -80,7 +82,9 @@ double SharpLowPassFilter::gainAt(double frequency) const
     return std::abs(g);
 }
 
-const double* PolyphaseDecimator::filterBlock(const double* in, int count)
+// The decimator's tap loops run across a block of outputs, four doubles at a time where the
+// machine has AVX2 (common/WideVectors.h).
+ZIMLA_WIDE_VECTORS const double* PolyphaseDecimator::filterBlock(const double* in, int count)
 {
     double* h = history.data();
     std::copy(in, in + count, h + 2 * reach);

@@ -1,6 +1,8 @@
 // Internal rate bands and wave-table levels.
 #include "engine/LYDAudioProcessor.h"
 
+#include <algorithm>
+
 LYDAudioProcessor::~LYDAudioProcessor() = default;
 
 float LYDAudioProcessor::internalRateFor(double hostRate)
@@ -34,6 +36,17 @@ int LYDAudioProcessor::internalBlockFor(RateBand band, int hostBlock)
     return (hostBlock + 1) / 2;
 }
 
+double LYDAudioProcessor::cleanTableRateFor(double hostRate)
+{
+    // A level's first harmonic count holds from the bottom of its frequency range to the top,
+    // so a note just above a level's step keeps far fewer harmonics than one just below it, and
+    // the steps scale with the rate the tables are made for: one sound at 44.1 and 48 kHz would
+    // lose different harmonics. Clean mode reads a 44.1 kHz host's tables at every host rate
+    // from 44.1 kHz on (their top harmonic, 30.5 kHz, lies below every such internal Nyquist
+    // frequency), and a slower host's own.
+    return std::min(hostRate, 44100.0);
+}
+
 void LYDAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
 {
     hostSampleRate = sampleRate;
@@ -56,9 +69,7 @@ void LYDAudioProcessor::prepareToPlay(double sampleRate, int blockLength)
     double maxF = raised ? (double)internalRate : std::min((double)(float)sampleRate, (double)internalRate);
     if (preparedClean)
     {
-        double base = sampleRate;
-        while (base >= 88000.0)
-            base *= 0.5;
+        const double base = cleanTableRateFor(sampleRate);
         maxF = (double)(float)base;
         topRate = (double)(float)(2.0 * base) * 0.15384615384615385;
     }

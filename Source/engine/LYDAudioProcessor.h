@@ -42,6 +42,9 @@ public:
         halfRate    // from 176 000 Hz
     };
     static RateBand rateBandFor(double hostRate);
+    /** The host rate whose wave tables clean mode reads at a host rate: 44.1 kHz, or a slower
+        host's own. */
+    static double cleanTableRateFor(double hostRate);
     /** The internal block length for a host block in a band. */
     static int internalBlockFor(RateBand band, int hostBlock);
 
@@ -55,9 +58,8 @@ public:
         Read by prepareToPlay; ignored with runAtHostRate. */
     bool raisedRate = false;
     /** Prepared for the clean output quality: whatever the host rate, and at the raised rate
-        too, the wave tables hold what they hold for a host at 44.1 or 48 kHz (the host rate
-        halved until it is below 88 kHz), harmonics up to 30.5 kHz at 44.1 kHz and always below
-        the internal Nyquist frequency; and glides take the time they take at 44.1 kHz. A sound
+        too, the wave tables hold what they hold for a host at 44.1 kHz (cleanTableRateFor),
+        harmonics up to 30.5 kHz and always below the internal Nyquist frequency; and glides take the time they take at 44.1 kHz. A sound
         then reads the same waves and glides alike at every host rate, and a function that
         bends a wave bends no harmonic that folded when it was read. Read by prepareToPlay. */
     bool preparedClean = false;

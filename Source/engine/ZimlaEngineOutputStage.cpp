@@ -44,10 +44,11 @@ bool ZimlaEngine::followRateNeed()
     const bool clean = outputQuality == (int)OutputQuality::clean;
     if (want == raisedRate && clean == preparedClean)
         return false;
-    if (want == raisedRate && hostSampleRate < 88000.0)
+    if (want == raisedRate && hostSampleRate < 88000.0 &&
+        (float)cleanTableRateFor(hostSampleRate) == (float)hostSampleRate)
     {
-        // Below 88 kHz, at the usual rate, both qualities read the same tables: only the glides
-        // change, and nothing needs preparing again.
+        // Up to 44.1 kHz, at the usual rate, both qualities read the same tables: only the
+        // glides change, and nothing needs preparing again.
         preparedClean = clean;
         setRampStep();
         return false;

@@ -3,6 +3,7 @@
 // Clean: state-variable sections designed for the internal rate (engine/StateVariableFilter.h),
 // which filter the segment before that loop. Both keep their histories in filterX, filterY and
 // filterS, so that a new note and a new sound clear them the same way. Renderer of voice v.
+#include "common/WideVectors.h"
 #include "engine/StateVariableFilter.h"
 #include "engine/ZimlaEngine.h"
 
@@ -17,9 +18,9 @@ constexpr double sqrt2 = std::numbers::sqrt2;
 
 /** The clean voice filter's coefficients for a segment, from its cutoff (Hz) and resonance
     buffers: cutoff coefficient g, damping k and the sections' gain. */
-void voiceFilterCoefficients(const double* __restrict fq, const double* __restrict rs, double* __restrict gs,
-                             double* __restrict ks, double* __restrict as, int from, int to,
-                             double ratioPerHz)
+ZIMLA_WIDE_VECTORS void voiceFilterCoefficients(const double* __restrict fq, const double* __restrict rs,
+                                                double* __restrict gs, double* __restrict ks,
+                                                double* __restrict as, int from, int to, double ratioPerHz)
 {
     for (int i = from; i < to; ++i)
     {
@@ -119,7 +120,16 @@ const double* ZimlaEngine::filterSegmentClean(int v, int from, int to, const dou
                 break;
         }
     };
-    if (steady)
+    // A two-pole low pass whose resonance cap cannot apply over the segment runs two samples a
+    // step (StateVariableFilter::lowPassInPairs).
+    bool uncapped = type == filterLowPass12;
+    for (int i = from; uncapped && i < (steady ? from + 1 : to); ++i)
+        uncapped = !StateVariableFilter::dampingMayBeCapped(ks[i]);
+    if (uncapped && steady)
+        second.lowPassInPairs<true>(wave + from, out + from, to - from, gs + from, as + from);
+    else if (uncapped)
+        second.lowPassInPairs<false>(wave + from, out + from, to - from, gs + from, as + from);
+    else if (steady)
         run([c = Coefficients{gs[from], ks[from], as[from]}](int) { return c; });
     else
         run([gs, ks, as](int i) { return Coefficients{gs[i], ks[i], as[i]}; });

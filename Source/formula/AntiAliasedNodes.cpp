@@ -61,6 +61,88 @@ double truncationIntegral(double x)
     return 0.5 * k * (k - 1.0) + k * (y - k);
 }
 
+/** The integral of truncationIntegral from 0 to x, which is odd in x. */
+double truncationSecondIntegral(double x)
+{
+    const double y = std::abs(x), k = std::floor(y), r = y - k;
+    const double value = (k - 1.0) * k * (2.0 * k - 1.0) / 12.0 + 0.5 * k * (k - 1.0) * r + 0.5 * k * r * r;
+    return x < 0.0 ? -value : value;
+}
+
+/** Beyond this many whole numbers crossed in a step, the ramp integral of trunc comes from
+    its antiderivatives (then well apart) rather than from the pieces between crossings. */
+constexpr double fewCrossings = 16.0;
+
+/** The integrals over s in [0, 1] of s trunc(a + (b - a) s) (the ramp) and of trunc itself
+    (the mean) along the straight line from a to b. */
+struct RampAndMean
+{
+    double ramp, mean;
+};
+RampAndMean truncationAlong(double a, double b)
+{
+    const double d = b - a;
+    if (std::trunc(a) == std::trunc(b)) // trunc never falls, so it is that value all along
+        return {0.5 * std::trunc(a), std::trunc(a)};
+    if (!(std::abs(d) <= fewCrossings))
+    {
+        const double f1 = truncationIntegral(b);
+        const double second = truncationSecondIntegral(b) - truncationSecondIntegral(a);
+        return {f1 / d - second / (d * d), (f1 - truncationIntegral(a)) / d};
+    }
+    // Piece by piece between the whole numbers crossed, each piece at its middle's value.
+    RampAndMean r{0.0, 0.0};
+    double s = 0.0, x = a;
+    while (s < 1.0)
+    {
+        const double boundary = d > 0.0 ? std::floor(x) + 1.0 : std::ceil(x) - 1.0;
+        const double next = std::min(1.0, (boundary - a) / d);
+        const double value = std::trunc(a + d * 0.5 * (s + next));
+        r.ramp += value * 0.5 * (next * next - s * s);
+        r.mean += value * (next - s);
+        s = next;
+        x = boundary;
+    }
+    return r;
+}
+
+/** The same for the step, 1 above zero and 0 elsewhere. */
+RampAndMean stepAlong(double a, double b)
+{
+    if ((a > 0.0) == (b > 0.0))
+        return a > 0.0 ? RampAndMean{0.5, 1.0} : RampAndMean{0.0, 0.0};
+    const double crossing = a / (a - b); // where the line meets zero, in (0, 1]
+    return b > 0.0 ? RampAndMean{0.5 * (1.0 - crossing * crossing), 1.0 - crossing}
+                   : RampAndMean{0.5 * crossing * crossing, crossing};
+}
+
+/** A twin of a static curve whose mean over a step has a closed form (`along` gives the ramp
+    integral and the mean): the triangle-weighted mean over the last two steps, one sample late,
+    as the sine twins take. The memory carries the last input and the ramp integral of the step
+    that ended there; zeroed, it is the state of an input at 0, where both curves are 0. */
+template <RampAndMean (*Along)(double, double)>
+void triangleTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    dataAnal& n = nodes[node];
+    n.evaluator1(p, n.operand1, nodes, voice, first, end);
+    if (first >= end)
+        return;
+    const double* __restrict in = nodes[n.operand1].outputs[voice];
+    double* __restrict out = n.ownBuffers[voice];
+    double* memory = n.previousInputs[voice];
+    double previous = memory[0], ramp = memory[1];
+    for (int i = first; i < end; ++i)
+    {
+        const RampAndMean step = Along(previous, in[i]);
+        out[i] = ramp + step.mean - step.ramp;
+        ramp = step.ramp;
+        previous = in[i];
+    }
+    memory[0] = previous;
+    memory[1] = ramp;
+    n.uniform[voice] = false;
+}
+
 template <typename Mean>
 void unaryTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end, Mean mean)
 {
@@ -102,8 +184,8 @@ void binaryTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first,
     n.uniform[voice] = false;
 }
 
-/** A sine twin: the triangle-weighted mean over the last two steps, one sample late, from a
-    state that carries the previous sample's sine, cosine and ramp (see TriangleSine). The cosine
+/** A sine twin: the triangle-weighted mean over two steps, three samples late, from the state
+    TriangleSine keeps in the node's memory. The cosine
     is the sine a quarter turn on; the offset is counted in quarter turns because not every
     compiler we build with takes a double as a template argument. */
 template <int QuarterTurns, bool Wraps>
@@ -115,24 +197,23 @@ void sineTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, i
         return;
     const double* __restrict in = nodes[n.operand1].outputs[voice];
     double* __restrict out = n.ownBuffers[voice];
-    double(&memory)[4] = n.previousInputs[voice];
-    TriangleSine sine{memory[0], memory[1], memory[2], memory[3]};
+    static_assert(sizeof(n.previousInputs[voice]) == TriangleSine::memoryLength * sizeof(double));
+    double* memory = n.previousInputs[voice];
+    TriangleSine sine;
+    sine.load(memory);
     for (int i = first; i < end; ++i)
         out[i] = sine.next(in[i] + 0.25 * QuarterTurns, Wraps);
-    memory[0] = sine.x;
-    memory[1] = sine.sine;
-    memory[2] = sine.cosineLessOne;
-    memory[3] = sine.ramp;
+    sine.store(memory);
     n.uniform[voice] = false;
 }
 
 void intTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    unaryTwin(p, node, nodes, voice, first, end, meanTruncation);
+    triangleTwin<&truncationAlong>(p, node, nodes, voice, first, end);
 }
 void signTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    unaryTwin(p, node, nodes, voice, first, end, meanStep);
+    triangleTwin<&stepAlong>(p, node, nodes, voice, first, end);
 }
 void minTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
@@ -207,34 +288,6 @@ double meanSineOfPhaseAcross(double beforePrevious, double previous, double x)
            rampedSineOfTurns(previous, second);
 }
 
-double TriangleSine::next(double x0, bool wraps)
-{
-    const double d = wraps ? turnStep(x, x0) : x0 - x;
-    const double s0 = sineOfTurns(x0), c0 = cosineOfTurns(x0), c1 = cosineLessOne + 1.0;
-    double newRamp, mean;
-    if (std::abs(d) >= 2e-3)
-    {
-        // The ramp's integral and the plain mean from the ends' sines and cosines, which the
-        // next step reuses: two sines a sample.
-        const double w = 6.283185307179586 * d;
-        newRamp = -c0 / w + (s0 - sine) / (w * w);
-        mean = (c1 - c0) / w;
-    }
-    else
-    {
-        // Simpson's rule and the sinc's series, where those differences would cancel.
-        const double middle = sineOfTurns(x0 - 0.5 * d), pd = 3.141592653589793 * d;
-        newRamp = (2.0 * middle + s0) / 6.0;
-        mean = middle * (1.0 - pd * pd / 6.0);
-    }
-    const double y = ramp + mean - newRamp;
-    x = x0;
-    sine = s0;
-    cosineLessOne = c0 - 1.0;
-    ramp = newRamp;
-    return y;
-}
-
 double meanMinimum(double previousA, double previousB, double a, double b)
 {
     // min(a, b) = b + min(a - b, 0); b itself is averaged over the step like the rest.
@@ -255,6 +308,18 @@ double meanTruncation(double previous, double x)
     if (std::abs(step) < tinyStep)
         return std::trunc(0.5 * (x + previous));
     return (truncationIntegral(x) - truncationIntegral(previous)) / step;
+}
+
+double meanTruncationAcross(double beforePrevious, double previous, double x)
+{
+    const RampAndMean second = truncationAlong(previous, x);
+    return truncationAlong(beforePrevious, previous).ramp + second.mean - second.ramp;
+}
+
+double meanStepAcross(double beforePrevious, double previous, double x)
+{
+    const RampAndMean second = stepAlong(previous, x);
+    return stepAlong(beforePrevious, previous).ramp + second.mean - second.ramp;
 }
 
 double meanStep(double previous, double x)

@@ -51,8 +51,8 @@ struct dataAnal
     PerVoice<double> heldNoise;  // noise at the raised rate: the value held, and for how
     PerVoice<int> heldNoiseLeft; // many more samples
     PerVoice<double> wavePhase;
-    PerVoice<double[4]>
-        previousInputs; // an anti-aliased node's operands at the last sample, or its sine's state
+    PerVoice<double[9]>
+        previousInputs; // an anti-aliased node's operands at the last samples, or its sine's state
     PerVoice<double*> ownBuffers;
     PerVoice<double*> outputs;
     ZimlaEngine* processor = nullptr;

@@ -44,24 +44,49 @@ TEST(ProcessorCore, RateBandsGiveInternalRateBlockAndWaveLevels)
             EXPECT_EQ(p.buffers().mixBuffer.size(), (size_t)c.blockSize);
             // Every rate in a band has the same counts: 33 * 2/11 is exactly 6, which a truncated
             // division can make 5 at some rates (88 000 and 176 000 among them). Clean mode's
-            // tables are those of a 44.1 or 48 kHz host at every rate.
+            // tables are those of a 44.1 kHz host at every rate.
             std::vector<int> h;
             for (const auto& l : p.waveLevels)
                 h.push_back(l.harmonics);
             const std::vector<int> cleanHarmonics{455, 202, 89, 39, 17, 7, 3, 1};
             EXPECT_EQ(h, clean ? cleanHarmonics : c.harmonics);
             // Every level's harmonics stay under the same ceiling at the top of its range.
-            double base = c.rate;
-            while (clean && base >= 88000.0)
-                base *= 0.5;
+            const double base = clean ? 44100.0 : c.rate;
             const double top = clean ? 2.0 * base * 2.0 / 13.0 : c.internalRate * 2.0 / 13.0;
             const double ceiling = (clean ? base : std::min(c.rate, (double)c.internalRate)) - top;
             for (size_t j = 0; j + 1 < p.waveLevels.size(); ++j)
                 EXPECT_LE(p.waveLevels[j].harmonics * p.waveLevels[j + 1].step, ceiling * (1 + 1e-9));
             EXPECT_GT(p.waveLevels.back().step, 0.5 * top);
+            // Clean mode's levels are a 44.1 kHz host's at every rate: a note near a level's step
+            // keeps the same harmonics whatever the host.
+            if (clean)
+            {
+                ZimlaEngine at44;
+                at44.setOutputQuality(OutputQuality::clean);
+                at44.prepareToPlay(44100.0, 512);
+                ASSERT_EQ(p.waveLevels.size(), at44.waveLevels.size());
+                for (size_t j = 0; j < p.waveLevels.size(); ++j)
+                    EXPECT_EQ(p.waveLevels[j].step, at44.waveLevels[j].step) << j;
+            }
             for (auto& tables : p.curves().waveTables)
                 EXPECT_EQ(tables.size(), p.waveLevels.size() + 1);
         }
+}
+
+TEST(ProcessorCore, ASwitchOfQualityAt48kHzChangesTheWaveLevels)
+{
+    // At 48 kHz the qualities read different tables: a switch prepares them again, both ways.
+    ZimlaEngine at44, p;
+    at44.setOutputQuality(OutputQuality::clean);
+    at44.prepareToPlay(44100.0, 512);
+    p.setOutputQuality(OutputQuality::classic);
+    p.prepareToPlay(48000.0, 512);
+    const double classicStep = p.waveLevels[0].step;
+    EXPECT_NE(classicStep, at44.waveLevels[0].step);
+    p.setOutputQuality(OutputQuality::clean);
+    EXPECT_EQ(p.waveLevels[0].step, at44.waveLevels[0].step);
+    p.setOutputQuality(OutputQuality::classic);
+    EXPECT_EQ(p.waveLevels[0].step, classicStep);
 }
 
 TEST(ProcessorCore, WaveLevelStepsAt44100)

@@ -196,7 +196,19 @@ TEST(ScopeTap, OpensProbesAndClosesWhileARenderRuns)
     }
     audio.join();
     EXPECT_GT(read, 0);
-    // Seconds of probed blocks: their load was measured.
+    // Seconds of probed blocks measure their load. How many blocks the race above probed
+    // depends on the machine, so the load is checked after blocks that are all probed.
+    door.setProbe(ProbePoint::fromCode(17));
+    {
+        juce::AudioBuffer<float> buffer(2, 128);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)90), 0);
+        for (int b = 0; b < 500; ++b) // 1.45 s
+        {
+            p.processBlock(buffer, midi);
+            midi.clear();
+        }
+    }
     const BlockLoad load = door.blockLoad();
     EXPECT_GT(load.average, 0.0);
     EXPECT_GE(load.peak, load.average);

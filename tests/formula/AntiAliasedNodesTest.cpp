@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -31,15 +33,22 @@ double sine(double x)
 {
     return std::sin(twoPi * x);
 }
+
+/** The sine of a path of s at s. */
+template <typename Path>
+double sine_along(const Path& path, double s)
+{
+    return sine(path(s));
+}
 } // namespace
 
 TEST(AntiAliasedNodes, MeansAgreeWithTheIntegralAlongTheStep)
 {
     // Small steps (where a difference of antiderivatives would cancel), steps of whole turns,
-    // steps across the corners of min, max, trunc and sign.
+    // steps across the corners of min, max, trunc and sign, steps across many whole numbers.
     const double steps2[][3] = {{0.1, 0.3, 0.2},   {0.1, 0.1001, 0.1002}, {0.3, 2.1, 4.5},
                                 {-1.2, 0.7, 0.69}, {0.25, 0.25, 0.25},    {5.0, 5.0015, 5.004},
-                                {-0.4, -2.9, 3.3}};
+                                {-0.4, -2.9, 3.3}, {2.5, -21.7, 19.9}};
     for (const auto& c : steps2)
     {
         SCOPED_TRACE(::testing::Message() << c[0] << " " << c[1] << " " << c[2]);
@@ -51,6 +60,14 @@ TEST(AntiAliasedNodes, MeansAgreeWithTheIntegralAlongTheStep)
         EXPECT_NEAR(meanTruncation(c[0], c[1]), integrate(trunc, c[0], c[1]), 1e-4);
         auto step = [](double x) { return x > 0.0 ? 1.0 : 0.0; };
         EXPECT_NEAR(meanStep(c[0], c[1]), integrate(step, c[0], c[1]), 1e-4);
+        // int and sign under the triangle, as their twins play them.
+        auto underTriangle = [&c](const std::function<double(double)>& f)
+        {
+            return integrate(f, c[0], c[1], [](double s) { return s; }) +
+                   integrate(f, c[1], c[2], [](double s) { return 1.0 - s; });
+        };
+        EXPECT_NEAR(meanTruncationAcross(c[0], c[1], c[2]), underTriangle(trunc), 1e-3);
+        EXPECT_NEAR(meanStepAcross(c[0], c[1], c[2]), underTriangle(step), 1e-4);
         // min and max of a moving signal and a moving bound, both straight between samples.
         const double bound0 = 0.2 * c[2], bound1 = -0.3 * c[2];
         double lowest = 0.0, highest = 0.0;
@@ -66,22 +83,82 @@ TEST(AntiAliasedNodes, MeansAgreeWithTheIntegralAlongTheStep)
     }
 }
 
-TEST(AntiAliasedNodes, TheSineTwinsStepGivesTheTriangleMeans)
+TEST(AntiAliasedNodes, TheSineTwinsStepGivesTheTriangleMeansThreeSamplesLate)
 {
-    // Steps large and small, across whole turns and wraps, from a zeroed state.
-    const double inputs[] = {0.0, 0.3, 2.1, 2.1005, 2.101, -0.7, 0.4, 0.401, 5.2};
+    // Inputs that bend slowly take straight steps: the triangle means of three samples back,
+    // from a zeroed state (inputs at 0 before the first), across whole turns and, for a phase,
+    // across a wrap from 0.98 to 0.01, which is a step forward.
     for (const bool wraps : {false, true})
     {
+        std::vector<double> x;
+        for (int n = 0; n < 16; ++n)
+            x.push_back(wraps ? std::fmod(0.9 + 0.013 * n, 1.0) : 2.0 + 0.003 * n + 0.0001 * n * n);
         TriangleSine sine;
-        double before = 0.0, previous = 0.0;
-        for (const double x : inputs)
+        for (size_t n = 0; n < x.size(); ++n)
         {
-            const double expected = wraps ? meanSineOfPhaseAcross(before, previous, x)
-                                          : meanSineOfTurnsAcross(before, previous, x);
-            EXPECT_NEAR(sine.next(x, wraps), expected, 1e-11) << x << (wraps ? " wrapping" : "");
-            before = previous;
-            previous = x;
+            const double y = sine.next(x[n], wraps);
+            if (n < 10)
+                continue; // the steps still bend from the zeros of the start
+            const double a = x[n - 4], b = x[n - 3], c = x[n - 2];
+            const double expected = wraps ? meanSineOfPhaseAcross(a, b, c) : meanSineOfTurnsAcross(a, b, c);
+            EXPECT_NEAR(y, expected, 1e-11) << n << (wraps ? " wrapping" : "");
         }
+    }
+}
+
+TEST(AntiAliasedNodes, ASineTwinFollowsAnOperandThatBendsWithinASample)
+{
+    // Half a turn of swing at 0.17 cycles a sample, as a sine of a scaled saw whose top
+    // harmonics lie near 30 kHz sees it at 176.4 kHz: the straight line between samples strays
+    // by hundredths of a turn, the interpolated path does not.
+    auto operand = [](double t) { return 0.5 * std::sin(twoPi * 0.17 * t); };
+    TriangleSine sine;
+    double worstAlongPath = 0.0, worstStraight = 0.0;
+    double window[TriangleSine::historyLength] = {};
+    double previousRamp = 0.0;
+    for (int n = 0; n < 40; ++n)
+    {
+        const double y = sine.next(operand(n), false);
+        for (int k = 0; k < TriangleSine::historyLength; ++k)
+            window[k] = operand(n - TriangleSine::historyLength + 1 + k);
+        const double w[TriangleSine::historyLength] = {window[0], window[1], window[2],
+                                                       window[3], window[4], window[5]};
+        auto path = [&w](double s) { return interpolatedPath(w, s); };
+        const double ramp =
+            integrate([&](double s) { return sine_along(path, s); }, 0.0, 1.0, [](double s) { return s; });
+        const double mean = integrate([&](double s) { return sine_along(path, s); }, 0.0, 1.0);
+        if (n >= 8)
+        {
+            worstAlongPath = std::max(worstAlongPath, std::abs(y - (previousRamp + mean - ramp)));
+            worstStraight =
+                std::max(worstStraight,
+                         std::abs(y - meanSineOfTurnsAcross(operand(n - 4), operand(n - 3), operand(n - 2))));
+        }
+        previousRamp = ramp;
+    }
+    // What is left is the straight pieces' own stray, about the bend over 8 m^2 turns.
+    EXPECT_LT(worstAlongPath, 6e-3);
+    EXPECT_GT(worstStraight, 20.0 * worstAlongPath);
+    // The bend decides the pieces: one for a straight run, more as it bends, the most for NaN.
+    const double straight[6] = {0, 1, 2, 3, 4, 5}, bent[6] = {0, 0, 0.2, 0, 0, 0};
+    const double broken[6] = {0, 0, std::nan(""), 0, 0, 0};
+    EXPECT_EQ(piecesForBend(straight), 1);
+    EXPECT_EQ(piecesForBend(bent), 7); // a bend of 0.4 turns: sqrt(40) pieces, rounded up
+    EXPECT_EQ(piecesForBend(broken), TriangleSine::mostPieces);
+}
+
+TEST(AntiAliasedNodes, TheSineTwinsSineAndCosineAgreeWithTheLibrary)
+{
+    // Across quarter turns, negative turns, far from zero, and where the fast reduction ends.
+    const double xs[] = {0.0,  0.1,  0.125,  0.1251,    0.25,          0.37,  0.5,
+                         0.75, -0.3, -2.875, 1234.5678, -0x1p40 + 0.3, 0x1p49};
+    for (const double x : xs)
+    {
+        double s = 0.0, c = 0.0;
+        sineAndCosineOfTurns(x, s, c);
+        const double r = x - std::nearbyint(x); // exact, so that the library sees a small angle
+        EXPECT_NEAR(s, std::sin(twoPi * r), 2e-15) << x;
+        EXPECT_NEAR(c, std::cos(twoPi * r), 2e-15) << x;
     }
 }
 

@@ -165,7 +165,8 @@ double estimatePitch(const std::vector<double>& p, double binHz)
     return best;
 }
 
-double harmonicAliasDb(const float* test, const float* reference, int n, int ratio, double rate)
+std::vector<OffSeriesPeak> offSeriesPeaks(const float* test, const float* reference, int n, int ratio,
+                                          double rate, double* pitch)
 {
     const auto t = powerSpectrum(test, n);
     auto r = powerSpectrum(reference, n * ratio);
@@ -177,22 +178,34 @@ double harmonicAliasDb(const float* test, const float* reference, int n, int rat
     for (size_t k = 5; k < t.size(); ++k)
         strongest = std::max(strongest, t[k]);
     if (!(strongest > 1e-18))
-        return std::numeric_limits<double>::quiet_NaN();
+        return {{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0}};
     const double f0 = estimatePitch(r, binHz);
-    double worst = 0.0;
+    if (pitch != nullptr)
+        *pitch = f0;
+    std::vector<OffSeriesPeak> found;
     for (const size_t k : peaksOf(t))
     {
         const double f = (double)k * binHz;
-        if (t[k] <= worst || (f0 > 0.0 && onSeries(f, f0, binHz)))
+        if (t[k] <= strongest * 1e-15 || (f0 > 0.0 && onSeries(f, f0, binHz)))
             continue;
         const auto reach = (size_t)std::ceil(toleranceHz(f, binHz) / binHz);
         double there = 0.0;
         for (size_t j = k > reach ? k - reach : 0; j <= std::min(r.size() - 1, k + reach); ++j)
             there = std::max(there, r[j]);
         if (there * 100.0 < t[k])
-            worst = t[k];
+            found.push_back({f, 10.0 * std::log10(t[k] / strongest),
+                             10.0 * std::log10(std::max(there, strongest * 1e-15) / strongest)});
     }
-    return std::max(-150.0, 10.0 * std::log10(std::max(worst, strongest * 1e-15) / strongest));
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.testDb > b.testDb; });
+    return found;
+}
+
+double harmonicAliasDb(const float* test, const float* reference, int n, int ratio, double rate)
+{
+    const auto peaks = offSeriesPeaks(test, reference, n, ratio, rate);
+    if (!peaks.empty() && std::isnan(peaks[0].hz))
+        return std::numeric_limits<double>::quiet_NaN();
+    return peaks.empty() ? -150.0 : std::max(-150.0, peaks[0].testDb);
 }
 
 std::vector<double> partialLevelsDb(const std::vector<float>& x, double rate, size_t from, double seconds,

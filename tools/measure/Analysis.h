@@ -43,6 +43,16 @@ double estimatePitch(const std::vector<double>& p, double binHz);
     `rate`, `reference` n * ratio. -150 when there is none; NaN for a silent render. */
 double harmonicAliasDb(const float* test, const float* reference, int n, int ratio, double rate);
 
+/** The peaks the harmonic check counts, loudest first: frequency, level in the render and
+    the reference's level there, both in dB against the render's strongest partial. A silent
+    render gives one peak at NaN Hz; `pitch`, when given, receives the series' pitch. */
+struct OffSeriesPeak
+{
+    double hz, testDb, referenceDb;
+};
+std::vector<OffSeriesPeak> offSeriesPeaks(const float* test, const float* reference, int n, int ratio,
+                                          double rate, double* pitch = nullptr);
+
 /** Levels in dB, against the strongest of them, of the harmonics h * f0 (h = 1, 2, ...) below
     `maxHz` over `seconds` from sample `from` of a render at `rate`: a Blackman-Harris-windowed
     Fourier sum at each harmonic, which reads the same partial the same at any rate. */

@@ -1,0 +1,143 @@
+// The state of a sine twin from sample to sample: the triangle-weighted mean of the sine over
+// the path its operand takes between samples. A straight line between samples serves a slowly
+// bending operand; one that bends fast within a sample (a sine of a scaled, band-limited saw
+// whose top harmonics lie near 30 kHz, a deep FM index) strays far from that line, and the
+// mean along the line then differs from the true one by a function of where the samples fall,
+// which folds. Such a step follows a six-point interpolation of the operand instead, cut into
+// as many straight pieces as its bend asks for.
+#pragma once
+
+#include "formula/SineOfTurns.h"
+
+#include <cmath>
+
+/** next() gives, three samples late, the sine averaged under a triangle two samples wide
+    centred on the input three samples back: the ramp up along the step before it and the ramp
+    down along the step after, each along the interpolated path of its operand. With `wraps`,
+    the inputs are a phase that wraps by whole turns, and each step is taken the short way
+    round. Zeroed, the state is that of inputs at 0. */
+struct TriangleSine
+{
+    static constexpr int historyLength = 6;
+    static constexpr int delay = 3;
+    /** Above this second difference (in turns) a step leaves the straight line. */
+    static constexpr double straightBend = 0.01;
+    static constexpr int mostPieces = 8;
+
+    // The last inputs, oldest first (unwrapped for a phase), as scalars that a loop of steps
+    // keeps in registers.
+    double h0 = 0.0, h1 = 0.0, h2 = 0.0, h3 = 0.0, h4 = 0.0, h5 = 0.0;
+    double sine = 0.0, cosineLessOne = 0.0; // at h2, where the next step starts
+    double ramp = 0.0;                      // the ramp integral of the step that ended there
+
+    inline double next(double x, bool wraps);
+
+    /** The same state kept in a node's per-voice memory. */
+    static constexpr int memoryLength = historyLength + 3;
+    void load(const double* memory);
+    void store(double* memory) const;
+};
+
+/** sin(2 pi x) and cos(2 pi x) together: one reduction to the nearest quarter turn, two short
+    series on the eighth of a turn either side of it (to 1e-15, far below a 24-bit sample even
+    where the twins' differences of antiderivatives magnify it), and a rotation back by the
+    quarter turns. A sine twin needs both at every point of its path. */
+inline void sineAndCosineOfTurns(double x, double& sine, double& cosine)
+{
+    if (!(std::abs(x) < 0x1p48)) // NaN and the infinities too
+    {
+        sine = sineOfTurns(x);
+        cosine = cosineOfTurns(x);
+        return;
+    }
+    constexpr double shifter = 0x1.8p52; // adding it rounds to an integer
+    const double quarters = 4.0 * x, nearest = (quarters + shifter) - shifter;
+    const double y = (quarters - nearest) * 1.5707963267948966; // |y| <= pi / 4
+    const double z = y * y;
+    const double s =
+        y * (1.0 + z * (-1.0 / 6 +
+                        z * (1.0 / 120 +
+                             z * (-1.0 / 5040 +
+                                  z * (1.0 / 362880 + z * (-1.0 / 39916800 + z * (1.0 / 6227020800.0 -
+                                                                                  z / 1307674368000.0)))))));
+    const double c =
+        1.0 +
+        z * (-0.5 + z * (1.0 / 24 +
+                         z * (-1.0 / 720 +
+                              z * (1.0 / 40320 + z * (-1.0 / 3628800 +
+                                                      z * (1.0 / 479001600 + z * (-1.0 / 87178291200.0 +
+                                                                                  z / 20922789888000.0)))))));
+    // The rotation by whole quarter turns as selects, not branches: a fast phase crosses a
+    // quarter turn every few samples, where a branch would guess wrong.
+    const long long q = (long long)nearest;
+    const bool odd = (q & 1) != 0, negate = (q & 2) != 0;
+    const double s1 = odd ? c : s, c1 = odd ? -s : c;
+    sine = negate ? -s1 : s1;
+    cosine = negate ? -c1 : c1;
+}
+
+/** The number of straight pieces a step from `history[2]` to `history[3]` takes. */
+int piecesForBend(const double (&history)[TriangleSine::historyLength]);
+/** Where the six-point interpolation through `history` (at -2 .. 3) passes at t in [0, 1]. */
+double interpolatedPath(const double (&history)[TriangleSine::historyLength], double t);
+
+/** The ramp integral (over s in [0, 1] of s sin(2 pi x(s))) and the plain mean of the sine along
+    a step. */
+struct StepIntegrals
+{
+    double ramp, mean;
+};
+
+/** Both along the straight line from a to b, from the sines and cosines at both ends. */
+inline StepIntegrals straightStep(double a, double sa, double ca, double b, double sb, double cb)
+{
+    const double d = b - a;
+    if (std::abs(d) >= 2e-3)
+    {
+        const double inverse = 1.0 / (6.283185307179586 * d);
+        return {(-cb + (sb - sa) * inverse) * inverse, (ca - cb) * inverse};
+    }
+    // Simpson's rule and the sinc's series, where those differences would cancel.
+    const double middle = sineOfTurns(b - 0.5 * d), pd = 3.141592653589793 * d;
+    return {(2.0 * middle + sb) / 6.0, middle * (1.0 - pd * pd / 6.0)};
+}
+
+/** Both along the interpolated path through `history`, in `pieces` straight pieces, from the
+    sine and cosine at the start (history[2]) and at the end (history[3]). */
+StepIntegrals curvedStep(const double (&history)[TriangleSine::historyLength], int pieces, double sa,
+                         double ca, double sb, double cb);
+
+double TriangleSine::next(double x, bool wraps)
+{
+    h0 = h1, h1 = h2, h2 = h3, h3 = h4, h4 = h5, h5 = x;
+    if (wraps)
+    {
+        const double step = x - h4;
+        constexpr double shifter = 0x1.8p52; // adding it rounds to an integer, as nearbyint does
+        h5 = h4 + (step - ((step + shifter) - shifter));
+        // Whole turns are nothing to a sine: the unwrapped history is kept near zero.
+        if (std::abs(h5) > 64.0)
+        {
+            const double turns = std::nearbyint(h5);
+            h0 -= turns, h1 -= turns, h2 -= turns, h3 -= turns, h4 -= turns, h5 -= turns;
+        }
+    }
+
+    const double sa = sine, ca = cosineLessOne + 1.0;
+    double sb, cb;
+    sineAndCosineOfTurns(h3, sb, cb);
+    const double bend = std::max(std::abs(h1 - 2.0 * h2 + h3), std::abs(h2 - 2.0 * h3 + h4));
+    StepIntegrals step;
+    if (bend < straightBend)
+        step = straightStep(h2, sa, ca, h3, sb, cb);
+    else
+    {
+        const double path[historyLength] = {h0, h1, h2, h3, h4, h5};
+        step = curvedStep(path, piecesForBend(path), sa, ca, sb, cb);
+    }
+    const double y = ramp + step.mean - step.ramp;
+    sine = sb;
+    cosineLessOne = cb - 1.0;
+    ramp = step.ramp;
+    return y;
+}
