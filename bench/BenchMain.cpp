@@ -65,20 +65,20 @@ public:
               "BM_StartSoundQuality/0/real_time", true, "<= 1.08");
         ratio("FM Lead 8 voices, held: clean at the raised rate / classic",
               "BM_RaisedRateQuality/1/real_time", "BM_RaisedRateQuality/0/real_time", true, "<= 1.8");
+        ratio("No Name1 8 voices, held: clean at the raised rate / classic",
+              "BM_SyncedSoundQuality/1/real_time", "BM_SyncedSoundQuality/0/real_time", true, "<= 1.8");
         counter("released note, clean, below -120 dBFS: ms CPU per s", "BM_ReleasedNote/1/manual_time",
                 "released_ms_per_s", "0 (the voice ends)");
         counter("released note, classic, same time: ms CPU per s", "BM_ReleasedNote/0/manual_time",
                 "released_ms_per_s", "");
-        counter("start sound 8 voices: best time the cores allow / threaded", "BM_ThreadScaling/manual_time",
-                "efficiency", ">= 0.92", true);
-        counter("start sound 8 voices: serial on the fastest core / threaded", "BM_ThreadScaling/manual_time",
-                "speed_up", "", true);
+        counter("start sound 8 voices, 2 cores: best time they allow / threaded",
+                "BM_ThreadScaling/manual_time", "efficiency", ">= 0.92", true);
+        counter("start sound 8 voices, 2 cores: serial on the faster / threaded",
+                "BM_ThreadScaling/manual_time", "speed_up", "", true);
         ratio("start sound 8 voices: engine / hand-written loop", "BM_StartSoundEngine/0/real_time",
               "BM_StartSoundHandWritten/real_time", true, "<= 1.0");
         ratio("start sound 8 voices: serial / threaded, unpinned", "BM_StartSoundEngine/0/real_time",
               "BM_StartSoundEngine/1/real_time", true, "");
-        ratio("No Name1 8 voices, held: clean at the raised rate / classic",
-              "BM_SyncedSoundQuality/1/real_time", "BM_SyncedSoundQuality/0/real_time", true, "<= 1.8");
         ratio("clean decimator, 512 host samples: polyphase / direct form", "BM_Decimator/1",
               "BM_Decimator/0", false, "");
         ratio("no key held: threaded / serial", "BM_EmptyEngine/1/real_time", "BM_EmptyEngine/0/real_time",

@@ -7,12 +7,18 @@
 //               serial speed, 1 / sum(1 / serial)) / threaded.
 // On equal cores the two say the same; on unequal ones the speed-up cannot reach the core
 // count, and the efficiency says what the threads made of what there was.
+//
+// The engines run on two of the cores the process may use (the last two), whatever the machine
+// has: eight voices split evenly between them, so the best time is one the threads can reach,
+// and a turn over every core of a large machine would make the run take minutes. ZIMLA_BENCH_CORES
+// ("3,5") names other cores.
 #include "BenchStartSound.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -23,9 +29,12 @@
 
 namespace
 {
-/** The cores this process may run on, and a way to put the calling thread on one of them. */
+/** Two of the cores this process may run on, and a way to put the calling thread on one of
+    them or on both. */
 struct Cores
 {
+    static constexpr size_t wanted = 2;
+
     Cores()
     {
 #if defined(__linux__)
@@ -33,13 +42,38 @@ struct Cores
             for (int c = 0; c < CPU_SETSIZE; ++c)
                 if (CPU_ISSET(c, &all))
                     ids.push_back(c);
+        if (const char* named = std::getenv("ZIMLA_BENCH_CORES"))
+        {
+            std::vector<int> chosen;
+            for (const char* at = named; *at != 0;)
+            {
+                char* next = nullptr;
+                const long id = std::strtol(at, &next, 10);
+                if (next == at)
+                    break;
+                if (std::find(ids.begin(), ids.end(), (int)id) != ids.end())
+                    chosen.push_back((int)id);
+                at = *next == ',' ? next + 1 : next;
+            }
+            if (!chosen.empty())
+                ids = chosen;
+        }
+        else if (ids.size() > wanted)
+            ids.erase(ids.begin(), ids.end() - (std::ptrdiff_t)wanted);
+        CPU_ZERO(&chosenSet);
+        for (int id : ids)
+            CPU_SET(id, &chosenSet);
 #endif
         if (ids.empty())
             ids.push_back(-1); // unpinned: one serial figure
+        useAll();
     }
     ~Cores()
     {
-        release();
+#if defined(__linux__)
+        if (ids.front() >= 0)
+            pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+#endif
     }
 
     void pin(int id) const
@@ -55,17 +89,18 @@ struct Cores
         (void)id;
 #endif
     }
-    void release() const
+    /** Puts the calling thread on all the chosen cores. */
+    void useAll() const
     {
 #if defined(__linux__)
         if (ids.front() >= 0)
-            pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+            pthread_setaffinity_np(pthread_self(), sizeof chosenSet, &chosenSet);
 #endif
     }
 
     std::vector<int> ids;
 #if defined(__linux__)
-    cpu_set_t all{};
+    cpu_set_t all{}, chosenSet{};
 #endif
 };
 
@@ -84,8 +119,8 @@ void BM_ThreadScaling(benchmark::State& state)
     // short enough that the turns still alternate many times a second.
     constexpr int blocksPerTurn = 64;
     const Cores cores;
-    // The threaded engine first, while this thread may still run anywhere: its workers keep
-    // the affinity they are started with.
+    // The threaded engine first, while this thread may still run on all the chosen cores: its
+    // workers keep the affinity they are started with, and it starts one per other core.
     StartSoundEngine threaded(true);
     std::vector<std::unique_ptr<StartSoundEngine>> serial;
     for (size_t c = 0; c < cores.ids.size(); ++c)
@@ -100,10 +135,12 @@ void BM_ThreadScaling(benchmark::State& state)
             cores.pin(cores.ids[c]);
             serialSeconds[c] += secondsFor(*serial[c], blocksPerTurn);
         }
-        cores.release();
+        cores.useAll();
         const double t = secondsFor(threaded, blocksPerTurn);
         threadedSeconds += t;
-        state.SetIterationTime(t / blocksPerTurn);
+        // An iteration's time is its threaded turn, all of it: reported per block, the minimum
+        // time would ask for 64 times as many turns, each with its serial turns beside.
+        state.SetIterationTime(t);
     }
 
     double fastest = serialSeconds.front(), slowest = fastest, together = 0.0;
@@ -120,9 +157,10 @@ void BM_ThreadScaling(benchmark::State& state)
     state.counters["speed_up"] = fastest / threadedSeconds;
     state.counters["efficiency"] = 1.0 / together / threadedSeconds;
     state.counters["cores"] = (double)cores.ids.size();
-    state.SetItemsProcessed(state.iterations() * startSoundHostBlock);
+    state.SetItemsProcessed(state.iterations() * blocksPerTurn * startSoundHostBlock);
 }
 } // namespace
 
-// Each iteration renders three turns of blocks: a short minimum time keeps the run short.
-BENCHMARK(BM_ThreadScaling)->UseManualTime()->MinTime(0.15);
+// Each iteration renders a turn of blocks on each engine; the minimum counts the threaded
+// turns only, which are about a fifth of the run on two cores.
+BENCHMARK(BM_ThreadScaling)->UseManualTime()->MinTime(0.4)->Unit(benchmark::kMillisecond);

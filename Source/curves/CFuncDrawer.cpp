@@ -2,6 +2,8 @@
 // (func) is inline in the header so that the per-sample callers can inline it.
 #include "curves/CFuncDrawer.h"
 
+#include "common/VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -228,4 +230,42 @@ bool CFuncDrawer::constantOver(double x0, double x1, double& value) const
             return false;
     value = a;
     return true;
+}
+
+ZIMLA_VECTOR_CLONES
+void CFuncDrawer::funcRange(const double* __restrict x, double* __restrict out, int from, int to) const
+{
+    const int last = (int)values.size() - 1;
+    const double low = xMin, high = xMax;
+    // The place on the table, as func computes it; func's tests and reads follow, sample by
+    // sample, since the entries are read as the atomics the editor writes.
+    for (int i = from; i < to; ++i)
+        out[i] = last * (x[i] - low) / (high - low);
+    const double offset =
+        removeMean ? std::atomic_ref<double>(const_cast<double&>(mean)).load(std::memory_order_relaxed) : 0.0;
+    for (int i = from; i < to; ++i)
+    {
+        const double xi = x[i], t = out[i];
+        if (xi >= high)
+        {
+            out[i] = valueAt(last);
+            continue;
+        }
+        if (!(xi > low))
+        {
+            out[i] = valueAt(0);
+            continue;
+        }
+        const int k = (int)t;
+        if (k >= last)
+            out[i] = valueAt(last);
+        else if (k < 0)
+            out[i] = valueAt(0);
+        else
+        {
+            const double a = valueAt(k), b = valueAt(k + 1);
+            const double r = a + (b - a) * (t - k);
+            out[i] = removeMean ? r - offset : r;
+        }
+    }
 }

@@ -57,6 +57,11 @@ public:
                    : r;
     }
 
+    /** out[i] = func(x[i]) over [from, to), x and out apart: the same values, with each x's
+        place on the table computed first for the whole range, in a loop that vectorises (a
+        division per sample, otherwise). Audio thread, as func. */
+    void funcRange(const double* x, double* out, int from, int to) const;
+
     /** Whether func gives one value, returned in `value`, for every x from x0 up to x1 (x0 <= x1):
         true where the table is flat over those columns and beyond the domain's end. Audio
         thread: lets a renderer skip the per-sample lookup of a curve that has settled. */

@@ -4,8 +4,9 @@
 #include "engine/ZimlaEngine.h"
 
 #include "common/ControllerSteps.h"
-
 #include "common/PhaseWrap.h"
+#include "common/RangeChecks.h"
+#include "common/VectorClones.h"
 
 #include <cmath>
 
@@ -312,6 +313,7 @@ int ZimlaEngine::renderVoices()
     return 0;
 }
 
+ZIMLA_VECTOR_CLONES
 void ZimlaEngine::mixVoices(int premixedVoices)
 {
     double* __restrict mix = mixBuffer.data();
@@ -330,6 +332,20 @@ void ZimlaEngine::mixVoices(int premixedVoices)
             for (int i = 0; i < sampleCount; ++i)
                 mix[i] += out[i];
         }
+    // Most blocks stay within the saturation mark: then nothing is counted or clipped, and the
+    // loop below is the gain alone, in a loop that vectorises.
+    const int n = sampleCount;
+    if (!anyInRange(0, n, [mix](int i) { return !((mix[i] <= 0.85) & (mix[i] >= -0.85)); }))
+    {
+        if (cleanBlock)
+            clipped = cleanStage.shapeMix(mix, n, gain);
+        else
+            for (int i = 0; i < n; ++i)
+                mix[i] *= gain;
+        if (clipped != 0)
+            clippedSamples.fetch_add(clipped, std::memory_order_relaxed);
+        return;
+    }
     for (int i = 0; i < sampleCount; ++i)
     {
         double s = mix[i];

@@ -5,7 +5,10 @@
 // and state (and, for the monophonic renderer, the shared phrase and key timers).
 #include "engine/ZimlaEngine.h"
 
+#include "common/LogOfPositive.h"
 #include "common/PhaseWrap.h"
+#include "common/VectorClones.h"
+#include "engine/PhaseLines.h"
 
 #include <cmath>
 
@@ -13,6 +16,13 @@ namespace
 {
 constexpr double releaseCurveScale = 15.5555556; // 0..2 s onto the release curve's 0..ln 32.11
 constexpr double envelopeCurveScale = 60.0;      // 0..30 s onto the envelope's 0..ln 1801
+
+/** log(scale * t + 1) over a range of times, in the form that vectorises (clean mode). */
+ZIMLA_VECTOR_CLONES
+void logOfScaledTimes(const double* time, double* out, int from, int to, double scale)
+{
+    logOfScaledPlusOne(time, out, from, to, scale);
+}
 } // namespace
 
 /** Renders voice v for the whole block, applying its events where they fall, and empties
@@ -91,8 +101,13 @@ const double* ZimlaEngine::envelopeLogTime(int v, int base, const double* time, 
     double* logTime = envelopeTimeScratch[v][base].data();
     if (!envelopeTimeReady[v][base])
     {
-        for (int i = from; i < to; ++i)
-            logTime[i] = std::log(envelopeCurveScale * time[i] + 1.0);
+        // Clean mode reads the axis through a logarithm that vectorises, within an ulp or two of
+        // the C library's; classic keeps the C library's, bit for bit.
+        if (cleanBlock)
+            logOfScaledTimes(time, logTime, from, to, envelopeCurveScale);
+        else
+            for (int i = from; i < to; ++i)
+                logTime[i] = std::log(envelopeCurveScale * time[i] + 1.0);
         envelopeTimeReady[v][base] = true;
     }
     return logTime;
@@ -124,8 +139,22 @@ void ZimlaEngine::renderEnvelopes(int v, int from, int to, bool released, const 
                 std::fill(out + from, out + to, rel != nullptr ? value * level : 0.0);
                 continue;
             }
+            // Every envelope of a released voice reads the release curve at the release time:
+            // its log axis once per segment, in the note time's scratch, which a released
+            // segment does not use. Clean mode takes the logarithm that vectorises, as above.
+            double* logTime = envelopeTimeScratch[v][0].data();
+            if (!envelopeTimeReady[v][0])
+            {
+                if (cleanBlock)
+                    logOfScaledTimes(rt, logTime, from, to, releaseCurveScale);
+                else
+                    for (int i = from; i < to; ++i)
+                        logTime[i] = std::log(releaseCurveScale * rt[i] + 1.0);
+                envelopeTimeReady[v][0] = true;
+            }
+            rel->funcRange(logTime, out, from, to);
             for (int i = from; i < to; ++i)
-                out[i] = rel->func(std::log(releaseCurveScale * rt[i] + 1.0)) * level;
+                out[i] *= level;
             continue;
         }
 
@@ -155,10 +184,12 @@ void ZimlaEngine::renderEnvelopes(int v, int from, int to, bool released, const 
             continue;
         }
 
-        const double* logTime = envelopeLogTime(v, base, t, from, to);
+        // The curve's values first, for the range at once; the overlap blend and the hold rule
+        // then take them sample by sample.
+        env->funcRange(envelopeLogTime(v, base, t, from, to), out, from, to);
         for (int i = from; i < to; ++i)
         {
-            a = env->func(logTime[i]);
+            a = out[i];
             if (blendOverlap)
             {
                 const double w = state.overlapBlend;
@@ -401,49 +432,63 @@ void ZimlaEngine::fillVelocity(int v, int from, int to)
     segmentUniform[v].velocity = segmentUniform[v].blockSignals = true;
 }
 
+ZIMLA_VECTOR_CLONES
 void ZimlaEngine::computeSlotsInOrder(int v, int from, int to)
 {
     const double rate = internalRate;
     const SoundProgram& sound = *program;
+    // VCOs that follow each other in the order and read none of each other's phases: their
+    // formulas first, then their phases in one loop (engine/PhaseLines.h). A slot that reads
+    // a waiting phase, and every Y slot, has the waiting phases moved on first.
+    PhaseLine lines[numSlots];
+    int lineCount = 0;
+    SlotReads waiting = 0;
+    auto moveWaitingPhases = [&]
+    {
+        advancePhaseLines(lines, lineCount, from, to, rate);
+        lineCount = 0;
+        waiting = 0;
+    };
     for (int o = 0; o < sound.orderCount(); ++o)
     {
         const int s = sound.orderAt(o);
         const int k = s % numSlots;
         if (s >= numSlots)
         {
+            moveWaitingPhases();
             if (const CFormulEdit* ySlot = sound.y(k); ySlot && ySlot->anal && ySlot->anal->nodes)
                 evaluateYSlot(sound, k, v, from, to);
+            continue;
         }
-        else if (CFormulEdit* vcoSlot = sound.vco(k); vcoSlot && vcoSlot->anal && vcoSlot->anal->nodes)
+        CFormulEdit* vcoSlot = sound.vco(k);
+        if (!(vcoSlot && vcoSlot->anal && vcoSlot->anal->nodes))
+            continue;
+        CFormulEdit& slot = *vcoSlot;
+        if ((SoundProgram::readsOf(slot) & waiting) != 0)
+            moveWaitingPhases();
+        double* phase = vcoPhase[v][k].data();
+        const double previous = previousSample(phase, from);
+        if (slot.allSameTime)
         {
-            CFormulEdit& slot = *vcoSlot;
-            double* phase = vcoPhase[v][k].data();
-            double previous = previousSample(phase, from);
-            if (slot.allSameTime)
-            {
-                slot.anal->evaluate(v, from, from + 1);
-                const double step = slot.anal->root()->outputs[v][from] / rate;
-                for (int j = 1; j <= to - from; ++j)
-                    phase[from + j - 1] = wrapPhase(previous + j * step);
-            }
-            else
-            {
-                slot.anal->evaluate(v, from, to);
-                const dataAnal& root = *slot.anal->root();
-                const double* f = root.outputs[v];
-                if (root.uniform[v])
-                {
-                    // Accumulated sample by sample as below, so the phases stay the same.
-                    const double step = f[from] / rate;
-                    for (int i = from; i < to; ++i)
-                        previous = phase[i] = wrapPhase(previous + step);
-                }
-                else
-                    for (int i = from; i < to; ++i)
-                        previous = phase[i] = wrapPhase(previous + f[i] / rate);
-            }
+            slot.anal->evaluate(v, from, from + 1);
+            const double step = slot.anal->root()->outputs[v][from] / rate;
+            for (int j = 1; j <= to - from; ++j)
+                phase[from + j - 1] = wrapPhase(previous + j * step);
+            continue;
         }
+        slot.anal->evaluate(v, from, to);
+        const dataAnal& root = *slot.anal->root();
+        const double* f = root.outputs[v];
+        PhaseLine& line = lines[lineCount++];
+        line.phase = phase;
+        line.previous = previous;
+        // Accumulated sample by sample either way, so a steady step gives the phases a moving
+        // one would.
+        line.frequency = root.uniform[v] ? nullptr : f;
+        line.step = root.uniform[v] ? f[from] / rate : 0.0;
+        waiting |= 1u << k;
     }
+    moveWaitingPhases();
 }
 
 const double* ZimlaEngine::evaluateWaveform(int v, int from, int to)

@@ -2,9 +2,12 @@
 // probe follows, the copy of the probed signal at the end of each segment, and the check of a
 // voice's output for non-numbers with the silencing of a voice that produced one.
 // Runs on the audio thread, or for a voice's segment on that voice's thread.
+#include "common/RangeChecks.h"
+#include "common/VectorClones.h"
 #include "engine/ZimlaEngine.h"
 
 #include <cmath>
+#include <limits>
 
 /** A note-on was just inserted: the probe follows the voice that took it. */
 void ZimlaEngine::followStartedNote(int note, int position)
@@ -89,6 +92,7 @@ std::optional<FormulaSlot> ZimlaEngine::firstNonFiniteSlot(int v, int from, int 
 
 /** End of a voice's segment: silences a voice whose output went non-finite, then copies
     the probed signal. `wave` is the waveform as the filter took it. */
+ZIMLA_VECTOR_CLONES
 void ZimlaEngine::guardAndProbeSegment(int v, int from, int to, const double* wave)
 {
     double* out = voiceOutput[v].data();
@@ -96,27 +100,23 @@ void ZimlaEngine::guardAndProbeSegment(int v, int from, int to, const double* wa
     bool fading = guard.fading(v);
     if (!fading)
     {
-        // One comparison for the segment: a non-number anywhere makes the sum one.
-        double sum = 0.0;
-        for (int i = from; i < to; ++i)
-            sum += out[i];
-        if (!std::isfinite(sum))
+        // Whether any sample is a non-number or infinite: one pass without a branch, which
+        // vectorises, where a running sum would wait for each addition in turn.
+        if (anyInRange(from, to,
+                       [out](int i) { return !(std::abs(out[i]) <= std::numeric_limits<double>::max()); }))
         {
             int first = from;
-            while (first < to && std::isfinite(out[first]))
+            while (std::isfinite(out[first]))
                 ++first;
-            if (first < to) // else only finite samples too large to add up
-            {
-                GuardTrip report;
-                report.slot = firstNonFiniteSlot(v, from, to);
-                report.voice = v;
-                report.note = voices.voiceStates[v].note;
-                guard.trip(v, report, first > from ? out[first - 1] : previousSample(out, from));
-                // The voice is let go: its note-off finds it released and allocation may take it.
-                voices.releaseNow(v);
-                fading = true;
-                fadeFrom = first;
-            }
+            GuardTrip report;
+            report.slot = firstNonFiniteSlot(v, from, to);
+            report.voice = v;
+            report.note = voices.voiceStates[v].note;
+            guard.trip(v, report, first > from ? out[first - 1] : previousSample(out, from));
+            // The voice is let go: its note-off finds it released and allocation may take it.
+            voices.releaseNow(v);
+            fading = true;
+            fadeFrom = first;
         }
     }
     if (fading)

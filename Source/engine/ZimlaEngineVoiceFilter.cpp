@@ -153,7 +153,8 @@ bool ZimlaEngine::classicFilterCoefficients(int v, int from, int to)
     const dataAnal& rRoot = *sound.resonance()->anal->root();
     const double* fq = fRoot.outputs[v];
     const double* rs = rRoot.outputs[v];
-    // One corner and resonance over the segment: one set of coefficients.
+    // One corner and resonance over the segment: one set of coefficients, at `from`, which is
+    // all the steady filter loop reads.
     const int last = fRoot.uniform[v] && rRoot.uniform[v] ? from + 1 : to;
     for (int i = from; i < last; ++i)
     {
@@ -162,12 +163,6 @@ bool ZimlaEngine::classicFilterCoefficients(int v, int from, int to)
         omega2[i] = 39.476089 * f * f;
         damping[i] = (1.0 - u) * 8.885503812390157 * f;
         damping1[i] = (1.0 - std::min(u, 0.9)) * 8.885503812390157 * f;
-    }
-    if (last < to)
-    {
-        std::fill(omega2 + last, omega2 + to, omega2[from]);
-        std::fill(damping + last, damping + to, damping[from]);
-        std::fill(damping1 + last, damping1 + to, damping1[from]);
     }
     return last < to;
 }

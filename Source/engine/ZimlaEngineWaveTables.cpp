@@ -1,6 +1,8 @@
 // Band-limited wave tables: for each of the nine waves, the drawn period sampled at 2048
 // points (table 0) and one table per level with fewer and fewer harmonics; wavForm picks the
 // level from the speed at which the reading phase moves.
+#include "common/RangeChecks.h"
+#include "common/VectorClones.h"
 #include "engine/ZimlaEngine.h"
 
 #include <algorithm>
@@ -163,6 +165,59 @@ inline double readWaveTable(double p, const double* const* tables, double rate, 
     // pos < waveTableSize, so i + 1 wraps only at the last point; the table size is a power of two.
     return table[i] + (table[(i + 1) & (LYDAudioProcessor::waveTableSize - 1)] - table[i]) * f;
 }
+
+/** readWaveTable over samples [from, to) in passes without a per-sample branch, which vectorise:
+    the phases into out, a check that every phase is one the standard split gives without a
+    special case and that the frequency stays in the band, then the reads, in place. Writes
+    nothing but out and returns false when the check fails, for the caller to read the samples
+    one by one; otherwise the samples are those readWaveTable gives, and phase is the last. */
+inline bool readRangeInOneBand(const double* __restrict x, double* __restrict out, int from, int to,
+                               const double* __restrict table, double rate, double& phase,
+                               const LevelBand& band)
+{
+    constexpr int size = LYDAudioProcessor::waveTableSize;
+    // x less its integer part (for |x| < 2^52 the difference is exact: modf's fraction), moved
+    // up by one below 0; a -1e-17 that rounds to 1 that way is left to the sample by sample
+    // read. Where modf gives -0 this gives +0, which reads table[0] and steps alike.
+    double special = 0.0, zero = 0.0; // selected, not or-ed: see common/RangeChecks.h
+    for (int i = from; i < to; ++i)
+    {
+        const double v = x[i];
+        const double fraction = v - std::trunc(v);
+        const double p = fraction < 0.0 ? fraction + 1.0 : fraction;
+        special = (std::abs(v) < 0x1p52) & (p < 1.0) ? special : 1.0;
+        zero = p == 0.0 ? 1.0 : zero;
+        out[i] = p;
+    }
+    if (special != 0.0)
+        return false;
+    const double low = band.low, high = band.high;
+    auto outOfBand = [rate, low, high](double p, double before)
+    {
+        const double d = std::abs(p - before);
+        const double f = rate * (d > 0.5 ? 1.0 - d : d);
+        return (f > high) | (f <= low);
+    };
+    if (outOfBand(out[from], phase) ||
+        anyInRange(from + 1, to, [out, outOfBand](int i) { return outOfBand(out[i], out[i - 1]); }))
+        return false;
+    phase = out[to - 1];
+    for (int i = from; i < to; ++i)
+    {
+        const double pos = out[i] * size;
+        const int k = (int)pos;
+        const double a = table[k];
+        out[i] = a + (table[(k + 1) & (size - 1)] - a) * (pos - k);
+    }
+    // A phase of exactly 0 reads the table's first point as it is, not interpolated towards
+    // the second (which could differ by the sign of a zero). A select in the loop above would
+    // keep it from vectorising; such phases are rare, and are the integers among the x.
+    if (zero != 0.0)
+        for (int i = from; i < to; ++i)
+            if (x[i] == std::trunc(x[i]))
+                out[i] = table[0];
+    return true;
+}
 } // namespace
 
 double ZimlaEngine::wavForm(double x, int k, double& phase, int& level)
@@ -179,6 +234,7 @@ double ZimlaEngine::wavForm(double x, int k, double& phase, int& level)
     return value;
 }
 
+ZIMLA_VECTOR_CLONES
 void ZimlaEngine::wavFormRange(const double* x, double* out, int first, int end, int k, double& phase,
                                int& level)
 {
@@ -194,8 +250,15 @@ void ZimlaEngine::wavFormRange(const double* x, double* out, int first, int end,
     LevelBand band(waveLevels.data(), (int)waveLevels.size(), level);
     const double rate = internalRate;
     double ph = phase;
-    for (int i = first; i < end; ++i)
-        out[i] = readWaveTable(wavePhaseOf(x[i]), tables, rate, ph, band);
+    // In pieces, so that a piece where the level changes reads sample by sample alone.
+    constexpr int piece = 128;
+    for (int from = first; from < end; from += piece)
+    {
+        const int to = std::min(from + piece, end);
+        if (!readRangeInOneBand(x, out, from, to, tables[band.level], rate, ph, band))
+            for (int i = from; i < to; ++i)
+                out[i] = readWaveTable(wavePhaseOf(x[i]), tables, rate, ph, band);
+    }
     phase = ph;
     level = band.level;
 }

@@ -4,6 +4,8 @@
 // output can show.
 #pragma once
 
+#include "common/RangeChecks.h"
+
 #include <cmath>
 
 namespace sine_of_turns_detail
@@ -60,10 +62,7 @@ inline double cosineOfReducibleTurns(double x)
     branch, which tells a loop over the range it may use the forms above. */
 inline bool allReducibleTurns(const double* x, int first, int end)
 {
-    bool all = true;
-    for (int i = first; i < end; ++i)
-        all &= sine_of_turns_detail::reducible(x[i]);
-    return all;
+    return !anyInRange(first, end, [x](int i) { return !sine_of_turns_detail::reducible(x[i]); });
 }
 
 /** sin(2 pi x). */

@@ -5,6 +5,7 @@
 // the processor's buffers, which the engine fills before evaluating the formulas.
 #include "formula/Anal.h"
 
+#include "common/VectorClones.h"
 #include "engine/ZimlaEngine.h"
 #include "formula/SineOfTurns.h"
 
@@ -110,16 +111,19 @@ void slideLeaf(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int, int)
 //------------------------------------------------------------------------------
 // Functions of two and one arguments
 
+ZIMLA_VECTOR_CLONES
 void minAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     binaryNodeLoop(p, node, nodes, voice, first, end, [](double a, double b) { return b < a ? b : a; });
 }
 
+ZIMLA_VECTOR_CLONES
 void maxAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     binaryNodeLoop(p, node, nodes, voice, first, end, [](double a, double b) { return a < b ? b : a; });
 }
 
+ZIMLA_VECTOR_CLONES
 void decAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     unaryNodeLoop(p, node, nodes, voice, first, end,
@@ -130,11 +134,13 @@ void decAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, in
                   });
 }
 
+ZIMLA_VECTOR_CLONES
 void intAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return std::trunc(x); });
 }
 
+ZIMLA_VECTOR_CLONES
 void signAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     unaryNodeLoop(p, node, nodes, voice, first, end, [](double x) { return x > 0.0 ? 1.0 : 0.0; });
@@ -159,6 +165,7 @@ void turnsNodeLoop(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int fir
                    });
 }
 
+ZIMLA_VECTOR_CLONES
 void cosAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     turnsNodeLoop(
@@ -166,6 +173,7 @@ void cosAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, in
         [](double x) { return cosineOfTurns(x); });
 }
 
+ZIMLA_VECTOR_CLONES
 void sinAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     turnsNodeLoop(
@@ -355,6 +363,7 @@ void waveAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, i
                     n.wavePhase[voice], n.waveLevel[voice]);
 }
 
+ZIMLA_VECTOR_CLONES
 void AAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
@@ -365,8 +374,7 @@ void AAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int 
     if (curve == nullptr)
         std::fill(out + first, out + std::max(first, end), 0.0);
     else
-        for (int i = first; i < end; ++i)
-            out[i] = curve->func(in[i]);
+        curve->funcRange(in, out, first, end);
 }
 } // namespace
 

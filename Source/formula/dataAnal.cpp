@@ -2,6 +2,8 @@
 // and the high-frequency product.
 #include "formula/dataAnal.h"
 
+#include "common/RangeChecks.h"
+#include "common/VectorClones.h"
 #include "engine/ZimlaEngine.h"
 #include "formula/NodeBufferPool.h"
 
@@ -76,26 +78,31 @@ void dataAnal::InsertSmoothOperatorIfNeeded(const dataAnal* left, const dataAnal
         smoothPolicy = Stepped;
 }
 
+ZIMLA_VECTOR_CLONES
 void plusFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     binaryNodeLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l + r; });
 }
 
+ZIMLA_VECTOR_CLONES
 void minusFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     binaryNodeLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l - r; });
 }
 
+ZIMLA_VECTOR_CLONES
 void timesFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     binaryNodeLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l * r; });
 }
 
+ZIMLA_VECTOR_CLONES
 void divideFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     binaryNodeLoop(p, node, nodes, voice, first, end, [](double l, double r) { return l / r; });
 }
 
+ZIMLA_VECTOR_CLONES
 void powFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
@@ -109,15 +116,22 @@ void powFuncAnal(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first
         fillUniform(n, voice, first, end, std::pow(l[first], r[first]));
         return;
     }
-    n.uniform[voice] = false;
     double* out = n.ownBuffers[voice];
     // Powers mostly raise a constant to a stepped control (1.1225 ^ ptb): reuse the last
-    // result while neither operand moves.
+    // result while neither operand moves, and over a range where neither moves at all, fill
+    // (a check that vectorises, where the loop below does not).
+    if (!anyInRange(first + 1, end, [l, r](int i) { return !((l[i] == l[i - 1]) & (r[i] == r[i - 1])); }))
+    {
+        fillUniform(n, voice, first, end, std::pow(l[first], r[first]));
+        return;
+    }
+    n.uniform[voice] = false;
     out[first] = std::pow(l[first], r[first]);
     for (int i = first + 1; i < end; ++i)
         out[i] = (l[i] == l[i - 1] && r[i] == r[i - 1]) ? out[i - 1] : std::pow(l[i], r[i]);
 }
 
+ZIMLA_VECTOR_CLONES
 void smooth_operator(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
     dataAnal& n = nodes[node];
@@ -151,17 +165,15 @@ void smooth_operator(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int f
     // is the input. Checked first without a dependency from sample to sample, so that the
     // compiler can vectorise it; the comparisons are those of the loop below.
     const double step = p->timing().rampStep;
-    auto within = [step](double x, double before)
+    auto departs = [step](double x, double before)
     {
         const double lim = step * (std::abs(x) + std::abs(before) + 1.0);
         // Equal zeros of opposite sign: the loop keeps the sign of the one before.
-        return (x <= before + lim) & (x >= before - lim) &
-               !((x == before) & (std::signbit(x) != std::signbit(before)));
+        const bool outside = !(x <= before + lim) | !(x >= before - lim);
+        return outside | ((x == before) & (std::copysign(1.0, x) != std::copysign(1.0, before)));
     };
-    bool follows = within(in[first], prev);
-    for (int i = first + 1; i < end; ++i)
-        follows &= within(in[i], in[i - 1]);
-    if (follows)
+    if (!departs(in[first], prev) &&
+        !anyInRange(first + 1, end, [in, departs](int i) { return departs(in[i], in[i - 1]); }))
     {
         std::copy(in + first, in + end, out + first);
         n.uniform[voice] = nodes[n.operand1].uniform[voice];

@@ -153,8 +153,22 @@ inline void binaryNodeLoop(ZimlaEngine* p, int node, dataAnal* nodes, int voice,
         return;
     }
     double* __restrict out = n.ownBuffers[voice];
-    for (int i = first; i < end; ++i)
-        out[i] = op(l[i], r[i]);
+    // An operand that holds one value reads it once: one stream of samples fewer.
+    if (a.uniform[voice])
+    {
+        const double left = l[first];
+        for (int i = first; i < end; ++i)
+            out[i] = op(left, r[i]);
+    }
+    else if (b.uniform[voice])
+    {
+        const double right = r[first];
+        for (int i = first; i < end; ++i)
+            out[i] = op(l[i], right);
+    }
+    else
+        for (int i = first; i < end; ++i)
+            out[i] = op(l[i], r[i]);
     n.uniform[voice] = false;
 }
 

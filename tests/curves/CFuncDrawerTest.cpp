@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -226,6 +227,39 @@ TEST(CFuncDrawer, FuncInterpolatesAndSubtractsTheMeanOnlyInsideTheDomain)
         EXPECT_NEAR(curve->func(std::nextafter(1.0, 0.0)), v[223] + (v[224] - v[223]) - mean, 1e-9);
         const double x = 70.25 / 224.0;
         EXPECT_NEAR(curve->func(x), v[70] + 0.25 * (v[71] - v[70]) - mean, 1e-12);
+    }
+}
+
+TEST(CFuncDrawer, FuncRangeGivesFuncsValuesBitForBit)
+{
+    for (bool removeMean : {false, true})
+    {
+        SCOPED_TRACE(removeMean ? "removeMean" : "raw");
+        auto curve = CFuncDrawer::makeWave(removeMean ? 5 : 1);
+        Points::iterator where = curve->points.begin();
+        curve->insertAndUpdate(where, {20, 0});
+        curve->insertAndUpdate(where, {120, 180});
+        // Inside the domain, at its ends, outside it and not numbers, at points and between.
+        std::vector<double> x = {0.0,
+                                 1.0,
+                                 -3.0,
+                                 7.0,
+                                 std::nextafter(1.0, 0.0),
+                                 1e-300,
+                                 -0.0,
+                                 70.25 / 224,
+                                 INFINITY,
+                                 -INFINITY,
+                                 std::numeric_limits<double>::quiet_NaN()};
+        for (int i = 0; i <= 500; ++i)
+            x.push_back(i / 499.0 - 0.001);
+        std::vector<double> out(x.size() + 2, -1.0);
+        curve->funcRange(x.data(), out.data() + 1, 0, (int)x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            EXPECT_EQ(std::bit_cast<uint64_t>(out[i + 1]), std::bit_cast<uint64_t>(curve->func(x[i])))
+                << x[i];
+        EXPECT_EQ(out.front(), -1.0); // nothing outside the range written
+        EXPECT_EQ(out.back(), -1.0);
     }
 }
 

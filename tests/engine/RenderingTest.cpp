@@ -126,10 +126,12 @@ TEST(Rendering, FrequencyAndResonanceAreClamped)
     {
         setSound(p, "0", 0, c.freq, c.reso);
         renderNotes(p, {{60, 0.0, 1.0}}, 0.02);
-        EXPECT_NEAR(p.buffers().filterOmega2[0][10], 39.476089 * c.f * c.f, 1e-6 * c.f * c.f) << c.freq;
-        EXPECT_NEAR(p.buffers().filterDamping[0][10], (1 - c.u) * 8.885503812390157 * c.f, 1e-9 * c.f)
+        // Steady formulas: the last block's one segment writes its coefficients at its first
+        // sample, the only one the filter then reads.
+        EXPECT_NEAR(p.buffers().filterOmega2[0][0], 39.476089 * c.f * c.f, 1e-6 * c.f * c.f) << c.freq;
+        EXPECT_NEAR(p.buffers().filterDamping[0][0], (1 - c.u) * 8.885503812390157 * c.f, 1e-9 * c.f)
             << c.reso;
-        EXPECT_NEAR(p.buffers().filterDamping1[0][10], (1 - std::min(c.u, 0.9)) * 8.885503812390157 * c.f,
+        EXPECT_NEAR(p.buffers().filterDamping1[0][0], (1 - std::min(c.u, 0.9)) * 8.885503812390157 * c.f,
                     1e-9 * c.f);
     }
 }
