@@ -1,7 +1,7 @@
 // The clean output stage: half-band design, decimation, interpolation, DC blocker, limiter.
 #include "engine/CleanOutputStage.h"
 
-#include "common/WideVectors.h"
+#include "common/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,9 +82,9 @@ double SharpLowPassFilter::gainAt(double frequency) const
     return std::abs(g);
 }
 
-// The decimator's tap loops run across a block of outputs, four doubles at a time where the
-// machine has AVX2 (common/WideVectors.h).
-ZIMLA_WIDE_VECTORS const double* PolyphaseDecimator::filterBlock(const double* in, int count)
+// The decimator's tap loops run across a block of outputs, four or eight doubles at a time where the
+// machine has AVX2 or AVX-512 (common/VectorClones.h).
+ZIMLA_VECTOR_CLONES const double* PolyphaseDecimator::filterBlock(const double* in, int count)
 {
     double* h = history.data();
     std::copy(in, in + count, h + 2 * reach);

@@ -3,7 +3,7 @@
 // Clean: state-variable sections designed for the internal rate (engine/StateVariableFilter.h),
 // which filter the segment before that loop. Both keep their histories in filterX, filterY and
 // filterS, so that a new note and a new sound clear them the same way. Renderer of voice v.
-#include "common/WideVectors.h"
+#include "common/VectorClones.h"
 #include "engine/StateVariableFilter.h"
 #include "engine/ZimlaEngine.h"
 
@@ -18,7 +18,7 @@ constexpr double sqrt2 = std::numbers::sqrt2;
 
 /** The clean voice filter's coefficients for a segment, from its cutoff (Hz) and resonance
     buffers: cutoff coefficient g, damping k and the sections' gain. */
-ZIMLA_WIDE_VECTORS void voiceFilterCoefficients(const double* __restrict fq, const double* __restrict rs,
+ZIMLA_VECTOR_CLONES void voiceFilterCoefficients(const double* __restrict fq, const double* __restrict rs,
                                                 double* __restrict gs, double* __restrict ks,
                                                 double* __restrict as, int from, int to, double ratioPerHz)
 {
