@@ -5,6 +5,8 @@
 // every sample with no branch, the steps that bend are listed as they pass and redone after.
 #include "formula/TriangleSine.h"
 
+#include "common/VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,8 +25,8 @@ struct Chunk
 
 /** The sines and cosines at x[0 .. count - 1]; false where one lies too far from zero for the
     short reduction. */
-bool sinesAndCosines(const double* __restrict x, double* __restrict sine, double* __restrict cosine,
-                     int count)
+ZIMLA_VECTOR_CLONES bool sinesAndCosines(const double* __restrict x, double* __restrict sine,
+                                         double* __restrict cosine, int count)
 {
     for (int j = 0; j < count; ++j)
         sineAndCosineNearby(x[j], sine[j], cosine[j]);
@@ -35,8 +37,9 @@ bool sinesAndCosines(const double* __restrict x, double* __restrict sine, double
 }
 
 /** The straight steps from x[j] to x[j + 1], from the sines and cosines at both ends. */
-void straightSteps(const double* __restrict x, const double* __restrict sine, const double* __restrict cosine,
-                   double* __restrict mean, double* __restrict ramp, int count)
+ZIMLA_VECTOR_CLONES void straightSteps(const double* __restrict x, const double* __restrict sine,
+                                       const double* __restrict cosine, double* __restrict mean,
+                                       double* __restrict ramp, int count)
 {
     for (int j = 0; j < count; ++j)
     {
@@ -52,7 +55,7 @@ void straightSteps(const double* __restrict x, const double* __restrict sine, co
 }
 
 /** The list of steps that bend (the step from x[j + 2] to x[j + 3]); returns its length. */
-int bentSteps(const double* __restrict x, int* __restrict bent, int count)
+ZIMLA_VECTOR_CLONES int bentSteps(const double* __restrict x, int* __restrict bent, int count)
 {
     int bentCount = 0;
     for (int j = 0; j < count; ++j)
