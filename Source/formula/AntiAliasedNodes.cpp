@@ -120,46 +120,53 @@ RampAndMean stepAlong(double a, double b)
     integral and the mean): the triangle-weighted mean over the last two steps, one sample late,
     as the sine twins take. The memory carries the last input and the ramp integral of the step
     that ended there; zeroed, it is the state of an input at 0, where both curves are 0. */
-template <RampAndMean (*Along)(double, double)>
-void triangleTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
+/** What every twin of one operand does around its own loop: the operand over [first, end), then
+    `body(in, out, memory)` with the operand's samples, the node's buffer and its memory for the
+    voice; a twin's output is never uniform. */
+template <typename Body>
+void unaryTwinRange(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end, Body body)
 {
     dataAnal& n = nodes[node];
     n.evaluator1(p, n.operand1, nodes, voice, first, end);
     if (first >= end)
         return;
-    const double* __restrict in = nodes[n.operand1].outputs[voice];
-    double* __restrict out = n.ownBuffers[voice];
-    double* memory = n.previousInputs[voice];
-    double previous = memory[0], ramp = memory[1];
-    for (int i = first; i < end; ++i)
-    {
-        const RampAndMean step = Along(previous, in[i]);
-        out[i] = ramp + step.mean - step.ramp;
-        ramp = step.ramp;
-        previous = in[i];
-    }
-    memory[0] = previous;
-    memory[1] = ramp;
+    body(nodes[n.operand1].outputs[voice], n.ownBuffers[voice], n.previousInputs[voice]);
     n.uniform[voice] = false;
+}
+
+template <RampAndMean (*Along)(double, double)>
+void triangleTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
+{
+    unaryTwinRange(p, node, nodes, voice, first, end,
+                   [first, end](const double* __restrict in, double* __restrict out, double* memory)
+                   {
+                       double previous = memory[0], ramp = memory[1];
+                       for (int i = first; i < end; ++i)
+                       {
+                           const RampAndMean step = Along(previous, in[i]);
+                           out[i] = ramp + step.mean - step.ramp;
+                           ramp = step.ramp;
+                           previous = in[i];
+                       }
+                       memory[0] = previous;
+                       memory[1] = ramp;
+                   });
 }
 
 template <typename Mean>
 void unaryTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end, Mean mean)
 {
-    dataAnal& n = nodes[node];
-    n.evaluator1(p, n.operand1, nodes, voice, first, end);
-    if (first >= end)
-        return;
-    const double* __restrict in = nodes[n.operand1].outputs[voice];
-    double* __restrict out = n.ownBuffers[voice];
-    double previous = n.previousInputs[voice][0];
-    for (int i = first; i < end; ++i)
-    {
-        out[i] = mean(previous, in[i]);
-        previous = in[i];
-    }
-    n.previousInputs[voice][0] = previous;
-    n.uniform[voice] = false;
+    unaryTwinRange(p, node, nodes, voice, first, end,
+                   [first, end, mean](const double* __restrict in, double* __restrict out, double* memory)
+                   {
+                       double previous = memory[0];
+                       for (int i = first; i < end; ++i)
+                       {
+                           out[i] = mean(previous, in[i]);
+                           previous = in[i];
+                       }
+                       memory[0] = previous;
+                   });
 }
 
 template <typename Mean>
@@ -191,19 +198,15 @@ void binaryTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first,
 template <int QuarterTurns, bool Wraps>
 void sineTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
 {
-    dataAnal& n = nodes[node];
-    n.evaluator1(p, n.operand1, nodes, voice, first, end);
-    if (first >= end)
-        return;
-    const double* __restrict in = nodes[n.operand1].outputs[voice];
-    double* __restrict out = n.ownBuffers[voice];
-    static_assert(sizeof(n.previousInputs[voice]) == TriangleSine::memoryLength * sizeof(double));
-    double* memory = n.previousInputs[voice];
-    TriangleSine sine;
-    sine.load(memory);
-    sine.run(in + first, 0.25 * QuarterTurns, Wraps, out + first, end - first);
-    sine.store(memory);
-    n.uniform[voice] = false;
+    static_assert(sizeof(dataAnal::previousInputs[0]) == TriangleSine::memoryLength * sizeof(double));
+    unaryTwinRange(p, node, nodes, voice, first, end,
+                   [first, end](const double* in, double* out, double* memory)
+                   {
+                       TriangleSine sine;
+                       sine.load(memory);
+                       sine.run(in + first, 0.25 * QuarterTurns, Wraps, out + first, end - first);
+                       sine.store(memory);
+                   });
 }
 
 void intTwin(ZimlaEngine* p, int node, dataAnal* nodes, int voice, int first, int end)
