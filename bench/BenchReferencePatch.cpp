@@ -6,6 +6,7 @@
 // vector loops of 32 frames built with -O3 -march=native -ffast-math (BenchReferenceVectorLoop).
 // All play long-held notes: the bench measures the steady state after the envelope's attack,
 // where a sound spends most of its time.
+#include "BenchLoopTiming.h"
 #include "BenchReferenceVectorLoop.h"
 #include "engine/ZimlaEngine.h"
 
@@ -213,23 +214,13 @@ void BM_ReferencePatchEngine(benchmark::State& state)
 void BM_ReferencePatchLoop(benchmark::State& state)
 {
     ReferenceLoop loop;
-    for (auto _ : state)
-    {
-        loop.block();
-        benchmark::DoNotOptimize(loop.mix[0]);
-    }
-    state.SetItemsProcessed(state.iterations() * hostBlock);
+    timeLoopBlocks(state, loop, hostBlock);
 }
 
 void BM_ReferencePatchVectorLoop(benchmark::State& state)
 {
     ReferenceVectorLoop loop;
-    for (auto _ : state)
-    {
-        loop.block();
-        benchmark::DoNotOptimize(loop.mix[0]);
-    }
-    state.SetItemsProcessed(state.iterations() * hostBlock);
+    timeLoopBlocks(state, loop, hostBlock);
 }
 
 /** No key held: what the voice threads cost when every voice is idle. */

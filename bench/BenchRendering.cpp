@@ -2,6 +2,7 @@
 // polyphonic so that eight voices sound) through the engine, serial and threaded, beside the
 // same patch written by hand as a per-sample C++ loop over the same curves and wave tables.
 // items_per_second is seconds of audio per second of processor time x 44 100.
+#include "BenchLoopTiming.h"
 #include "BenchStartSound.h"
 
 #include <benchmark/benchmark.h>
@@ -86,12 +87,7 @@ void BM_StartSoundEngine(benchmark::State& state)
 void BM_StartSoundHandWritten(benchmark::State& state)
 {
     HandWritten h;
-    for (auto _ : state)
-    {
-        h.block();
-        benchmark::DoNotOptimize(h.mix[0]);
-    }
-    state.SetItemsProcessed(state.iterations() * hostBlock);
+    timeLoopBlocks(state, h, hostBlock);
 }
 } // namespace
 

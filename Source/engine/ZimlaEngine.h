@@ -328,7 +328,7 @@ private:
     double previousSample(const double* buffer, int position) const;
     void fillVelocity(int v, int from, int to);
     void renderEnvelopes(int v, int from, int to, bool released, const double* const timeBase[2]);
-    const double* envelopeLogTime(int v, int base, const double* time, int from, int to);
+    const double* envelopeLogTime(int v, int base, const double* time, int from, int to, double scale);
     void computeSlotsInOrder(int v, int from, int to);
     void evaluateYSlot(const SoundProgram& sound, int k, int v, int from, int to);
     const double* evaluateWaveform(int v, int from, int to);

@@ -94,7 +94,8 @@ void ZimlaEngine::consumeFilterReset(int v)
         filterX[v][i] = filterY[v][i] = filterS[v][i] = 0.0;
 }
 
-const double* ZimlaEngine::envelopeLogTime(int v, int base, const double* time, int from, int to)
+const double* ZimlaEngine::envelopeLogTime(int v, int base, const double* time, int from, int to,
+                                           double scale)
 {
     // Every envelope on the same time base reads the same point of its curve's log axis:
     // compute it once per segment.
@@ -104,10 +105,10 @@ const double* ZimlaEngine::envelopeLogTime(int v, int base, const double* time, 
         // Clean mode reads the axis through a logarithm that vectorises, within an ulp or two of
         // the C library's; classic keeps the C library's, bit for bit.
         if (cleanBlock)
-            logOfScaledTimes(time, logTime, from, to, envelopeCurveScale);
+            logOfScaledTimes(time, logTime, from, to, scale);
         else
             for (int i = from; i < to; ++i)
-                logTime[i] = std::log(envelopeCurveScale * time[i] + 1.0);
+                logTime[i] = std::log(scale * time[i] + 1.0);
         envelopeTimeReady[v][base] = true;
     }
     return logTime;
@@ -141,18 +142,8 @@ void ZimlaEngine::renderEnvelopes(int v, int from, int to, bool released, const 
             }
             // Every envelope of a released voice reads the release curve at the release time:
             // its log axis once per segment, in the note time's scratch, which a released
-            // segment does not use. Clean mode takes the logarithm that vectorises, as above.
-            double* logTime = envelopeTimeScratch[v][0].data();
-            if (!envelopeTimeReady[v][0])
-            {
-                if (cleanBlock)
-                    logOfScaledTimes(rt, logTime, from, to, releaseCurveScale);
-                else
-                    for (int i = from; i < to; ++i)
-                        logTime[i] = std::log(releaseCurveScale * rt[i] + 1.0);
-                envelopeTimeReady[v][0] = true;
-            }
-            rel->funcRange(logTime, out, from, to);
+            // segment does not use.
+            rel->funcRange(envelopeLogTime(v, 0, rt, from, to, releaseCurveScale), out, from, to);
             for (int i = from; i < to; ++i)
                 out[i] *= level;
             continue;
@@ -186,7 +177,7 @@ void ZimlaEngine::renderEnvelopes(int v, int from, int to, bool released, const 
 
         // The curve's values first, for the range at once; the overlap blend and the hold rule
         // then take them sample by sample.
-        env->funcRange(envelopeLogTime(v, base, t, from, to), out, from, to);
+        env->funcRange(envelopeLogTime(v, base, t, from, to, envelopeCurveScale), out, from, to);
         for (int i = from; i < to; ++i)
         {
             a = out[i];

@@ -39,6 +39,7 @@ struct TriangleSine
     double sine = 0.0, cosineLessOne = 0.0; // at h2, where the next step starts
     double ramp = 0.0;                      // the ramp integral of the step that ended there
 
+    /** One step, sample by sample: the form run() takes in passes, and is checked against. */
     inline double next(double x, bool wraps);
     /** A step that bends, along `path` (history[2] to history[3]): corrected in one piece where
         that holds (`correctable`: not a wrapping phase), else cut into pieces. */
