@@ -67,7 +67,7 @@ TEST(JackApp, PlaysANoteFromJackMidiAtItsPitch)
     ASSERT_EQ(recorded.first, 0) << recorded.second;
     sequencer.stop();
     // Asked to end as at logout, the application quits as "Exit" does and keeps its settings.
-    EXPECT_TRUE(app.stop()) << app.output();
+    EXPECT_TRUE(app.stop()) << app.ending() << "\n" << app.output();
     jackd.server.stop();
     const auto settings = readSettings(home);
     EXPECT_EQ(settings->getValue("program"), "Sin Wave");
@@ -128,7 +128,7 @@ TEST(JackApp, NotesFromJackSoundAtTheirFramesWithOneLatency)
     for (int waited = 0; !sequencer.finished() && waited < 30000; waited += 50)
         juce::Thread::sleep(50);
     ASSERT_TRUE(sequencer.finished()) << "the recording did not complete\n" << app.output();
-    EXPECT_TRUE(app.stop()) << app.output();
+    EXPECT_TRUE(app.stop()) << app.ending() << "\n" << app.output();
 
     // A note's onset: where its level, measured over one period of A3 (109 samples), first
     // reaches a quarter of the loudest; the recording must be quiet just before each note.
@@ -214,8 +214,9 @@ TEST(JackApp, NotesFromJackShowOnTheKeyboard)
         TimedJackClient sequencer("keys");
         ASSERT_TRUE(sequencer.isOpen()) << sequencer.why;
         ASSERT_TRUE(sequencer.connect("keys:out", app.jackMidiInput.portName()));
-        // E3 (64) for half a second.
-        sequencer.play(1, 64, 48000, 24000, 0);
+        // E3 (64) for a second and a half: long enough to be seen by a message loop that a busy
+        // machine holds back for a moment.
+        sequencer.play(1, 64, 96000, 72000, 0);
         EXPECT_TRUE(runMessagesUntil([&] { return content->keyboardState.isNoteOn(1, 64); }));
         runMessagesUntil([] { return false; }, 200); // the keyboard repaints at its own pace
         const auto keys = content->getKeyboardComponent().createComponentSnapshot(

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
@@ -85,36 +86,64 @@ public:
         return true;
     }
 
-    /** SIGTERM, then SIGKILL if it has not ended within five seconds; true when it ended by
-        itself with exit code 0. */
-    bool stop()
+    /** Waits up to `timeoutMs` for it to end by itself; true when it has, with its exit code in
+        `code` (-1 for a signal). */
+    bool waitForEnd(int timeoutMs, int& code)
     {
-        if (pid <= 0)
-            return false;
-        ::kill(pid, SIGTERM);
-        for (int waited = 0; waited < 5000; waited += 20)
+        for (int waited = 0; pid > 0; waited += 10)
         {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid)
             {
                 pid = 0;
-                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                describeEnd(status);
+                return true;
             }
-            juce::Thread::sleep(20);
+            if (waited >= timeoutMs)
+                return false;
+            juce::Thread::sleep(10);
         }
+        return false;
+    }
+
+    /** SIGTERM, then SIGKILL if it has not ended within fifteen seconds (a busy machine can keep
+        a program that closes its JACK client for seconds); true when it ended by itself with
+        exit code 0. `ending()` says how it ended. */
+    bool stop()
+    {
+        if (pid <= 0)
+            return false;
+        ::kill(pid, SIGTERM);
+        int code = -1;
+        if (waitForEnd(15000, code))
+            return code == 0;
         ::kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         pid = 0;
+        ended = "it did not end within 15 s of SIGTERM and was killed";
         return false;
     }
+
+    juce::String ending() const { return ended; }
 
     juce::String output() const { return log.loadFileAsString(); }
 
 private:
     juce::File log;
+    void describeEnd(int status)
+    {
+        if (WIFEXITED(status))
+            ended = "it exited with code " + juce::String(WEXITSTATUS(status));
+        else if (WIFSIGNALED(status))
+            ended = "it was ended by signal " + juce::String(WTERMSIG(status)) + " (" +
+                    juce::String(strsignal(WTERMSIG(status))) + ")";
+    }
+
     pid_t pid = 0;
     bool spawned = false;
     int inputEnd = -1;
+    juce::String ended;
 };
 
 // Adds an option to a colon-separated variable of the environment while it lives, for the
@@ -143,19 +172,23 @@ private:
     juce::String before;
 };
 
-// Runs a short command; its exit code and output.
+// Runs a short command; its exit code and output. Its output goes to a file rather than a pipe,
+// so that the time limit holds even for a command that hangs with its output open (a JACK
+// client waiting on a server that does not answer).
 inline std::pair<int, juce::String> run(const juce::StringArray& arguments, int timeoutMs = 10000)
 {
-    juce::ChildProcess process;
-    if (!process.start(arguments))
+    const juce::TemporaryFile log;
+    BackgroundProgram command(arguments, log.getFile());
+    if (!command.started())
         return {-1, "cannot start " + arguments[0]};
-    const juce::String output = process.readAllProcessOutput();
-    if (!process.waitForProcessToFinish(timeoutMs))
+    int code = -1;
+    if (!command.waitForEnd(timeoutMs, code))
     {
-        process.kill();
-        return {-1, output + "\n(timed out)"};
+        command.stop();
+        return {-1, command.output() + "\n(" + arguments[0] + " timed out after " +
+                        juce::String(timeoutMs / 1000.0) + " s)"};
     }
-    return {(int)process.getExitCode(), output};
+    return {code, command.output()};
 }
 
 inline bool waitForPorts(const juce::StringArray& ports, int timeoutMs)
