@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +14,11 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace jack_test
 {
@@ -39,21 +39,40 @@ public:
             argv.push_back(s.data());
         argv.push_back(nullptr);
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.getFullPathName().toRawUTF8(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const std::string logPath = log.getFullPathName().toStdString();
         int input[2] = {-1, -1};
         if (holdInput && pipe2(input, O_CLOEXEC) == 0)
-        {
-            posix_spawn_file_actions_adddup2(&actions, input[0], 0);
             inputEnd = input[1];
+        // The child reports a failed exec through this pipe, which closes by itself on success.
+        int execFailure[2] = {-1, -1};
+        if (pipe2(execFailure, O_CLOEXEC) != 0)
+            return;
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid == 0)
+        {
+            // Only async-signal-safe calls from here on. The program dies with the test process,
+            // so a test killed at its time limit leaves no JACK server behind to hold the next
+            // one up.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
+            const int out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || (input[0] >= 0 && dup2(input[0], 0) < 0))
+                _exit(127);
+            execvp(argv[0], argv.data());
+            const int error = errno;
+            [[maybe_unused]] const auto written = write(execFailure[1], &error, sizeof error);
+            _exit(127);
         }
-        spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        close(execFailure[1]);
+        int error = 0;
+        spawned = pid > 0 && read(execFailure[0], &error, sizeof error) != (ssize_t)sizeof error;
+        close(execFailure[0]);
+        if (pid > 0 && !spawned)
+            waitpid(pid, nullptr, 0);
         if (!spawned)
             pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
         if (input[0] >= 0)
             close(input[0]);
     }
