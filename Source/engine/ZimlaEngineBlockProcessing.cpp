@@ -305,7 +305,12 @@ int ZimlaEngine::renderVoices()
         processReplacing(voices.renderedMonoVoice());
         return 0;
     }
-    if (multiThread && voiceThreads.isRunning())
+    // A block with no voice to render (no key held, every release over) is not worth a
+    // hand-off: it renders as a serial block, without the pool's shared words or clock reads.
+    bool anyVoiceToRender = false;
+    for (int v = 0; v < voiceCount; ++v)
+        anyVoiceToRender |= !isQuietVoice(v);
+    if (multiThread && voiceThreads.isRunning() && anyVoiceToRender)
         return renderVoicesThreaded();
     for (int v = 0; v < voiceCount; ++v)
         processReplacing(v);
