@@ -1,8 +1,8 @@
 // An auto-reset event between the audio thread and a voice thread: a signal given before
 // anyone waits is kept, and each signal releases exactly one wait. It takes no lock: the
-// audio thread signals with an atomic store and a wake-up call, and waits by spinning a
-// little (a worker finishing its voice is usually that close) before it sleeps. A worker
-// expecting the next block soon waits spinning for a set time instead.
+// audio thread signals with an atomic store (and a wake-up call when the waiter sleeps), and waits by
+// spinning a little (a worker finishing its voice is usually that close) before it sleeps. A worker expecting
+// the next block soon waits spinning for a set time instead.
 #pragma once
 
 #include "common/PerVoice.h"
@@ -16,8 +16,14 @@ struct alignas(cacheLineSize) SyncEvent
 {
     void signal()
     {
-        signalled.store(1, std::memory_order_release);
-        signalled.notify_one();
+        // The wake-up call is a system call even when nobody sleeps (the standard library's
+        // count of sleepers is shared by every event on the same hash, and the workers that a
+        // two-core block leaves out sleep on theirs): it is made only when this event's own
+        // waiter sleeps. Both sides are sequentially consistent, so either the waiter sees the
+        // signal before it sleeps or the signaller sees the sleeper.
+        signalled.store(1, std::memory_order_seq_cst);
+        if (sleepers.load(std::memory_order_seq_cst) != 0)
+            signalled.notify_one();
     }
 
     /** Spins up to `spins` times before sleeping. */
@@ -25,8 +31,10 @@ struct alignas(cacheLineSize) SyncEvent
     {
         if (spin(spins))
             return;
+        sleepers.fetch_add(1, std::memory_order_seq_cst);
         while (!take())
             signalled.wait(0, std::memory_order_acquire);
+        sleepers.fetch_sub(1, std::memory_order_relaxed);
     }
 
     /** Spins for up to `time` before sleeping. */
@@ -66,9 +74,10 @@ private:
     bool take()
     {
         int expected = 1;
-        return signalled.compare_exchange_strong(expected, 0, std::memory_order_acquire,
-                                                 std::memory_order_relaxed);
+        // Sequentially consistent, for the sleepers' handshake in signal() and wait().
+        return signalled.compare_exchange_strong(expected, 0, std::memory_order_seq_cst);
     }
 
     std::atomic<int> signalled{0};
+    std::atomic<int> sleepers{0};
 };
