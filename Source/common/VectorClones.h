@@ -14,6 +14,8 @@
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) &&                 \
     !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(ZIMLA_NO_VECTOR_CLONES)
 #define ZIMLA_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#define ZIMLA_HAS_VECTOR_CLONES 1
 #else
 #define ZIMLA_VECTOR_CLONES
+#define ZIMLA_HAS_VECTOR_CLONES 0
 #endif

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <limits>
 
+#if ZIMLA_HAS_VECTOR_CLONES
+#include <immintrin.h>
+#endif
+
 void LYDAudioProcessor::updateWaveForm(double** tables, CFuncDrawer* curve)
 {
     if (tables == nullptr || curve == nullptr)
@@ -166,6 +170,74 @@ inline double readWaveTable(double p, const double* const* tables, double rate, 
     return table[i] + (table[(i + 1) & (LYDAudioProcessor::waveTableSize - 1)] - table[i]) * f;
 }
 
+/** Interpolated reads of `table` at the phases in io[0, n), in place: the same operations on
+    the same values as readWaveTable's, for phases on [0, 1). */
+inline void interpolateTableScalar(const double* __restrict table, double* io, int n)
+{
+    constexpr int size = LYDAudioProcessor::waveTableSize;
+    for (int i = 0; i < n; ++i)
+    {
+        const double pos = io[i] * size;
+        const int k = (int)pos;
+        const double a = table[k];
+        io[i] = a + (table[(k + 1) & (size - 1)] - a) * (pos - k);
+    }
+}
+
+#if ZIMLA_HAS_VECTOR_CLONES
+// The vectoriser builds the reads above without the processor's gather instructions: it moves
+// each index out of the vector and each value back in, some ten instructions a sample. The same
+// reads with the gathers: one built for AVX-512, one for AVX2.
+__attribute__((target("avx512f"))) void interpolateTableAvx512(const double* table, double* io, int n)
+{
+    constexpr int size = LYDAudioProcessor::waveTableSize;
+    const __m512d scale = _mm512_set1_pd(size);
+    const __m256i one = _mm256_set1_epi32(1), last = _mm256_set1_epi32(size - 1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m512d pos = _mm512_mul_pd(_mm512_loadu_pd(io + i), scale);
+        const __m256i k = _mm512_cvttpd_epi32(pos);
+        const __m512d a = _mm512_i32gather_pd(k, table, 8);
+        const __m512d b = _mm512_i32gather_pd(_mm256_and_si256(_mm256_add_epi32(k, one), last), table, 8);
+        const __m512d f = _mm512_sub_pd(pos, _mm512_cvtepi32_pd(k));
+        _mm512_storeu_pd(io + i, _mm512_add_pd(a, _mm512_mul_pd(_mm512_sub_pd(b, a), f)));
+    }
+    interpolateTableScalar(table, io + i, n - i);
+}
+
+__attribute__((target("avx2"))) void interpolateTableAvx2(const double* table, double* io, int n)
+{
+    constexpr int size = LYDAudioProcessor::waveTableSize;
+    const __m256d scale = _mm256_set1_pd(size);
+    const __m128i one = _mm_set1_epi32(1), last = _mm_set1_epi32(size - 1);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d pos = _mm256_mul_pd(_mm256_loadu_pd(io + i), scale);
+        const __m128i k = _mm256_cvttpd_epi32(pos);
+        const __m256d a = _mm256_i32gather_pd(table, k, 8);
+        const __m256d b = _mm256_i32gather_pd(table, _mm_and_si128(_mm_add_epi32(k, one), last), 8);
+        const __m256d f = _mm256_sub_pd(pos, _mm256_cvtepi32_pd(k));
+        _mm256_storeu_pd(io + i, _mm256_add_pd(a, _mm256_mul_pd(_mm256_sub_pd(b, a), f)));
+    }
+    interpolateTableScalar(table, io + i, n - i);
+}
+#endif
+
+/** interpolateTableScalar with the widest gathers the processor has (libgcc reads its features
+    before any constructor runs, so asking costs a load and a test). */
+inline void interpolateTable(const double* table, double* io, int n)
+{
+#if ZIMLA_HAS_VECTOR_CLONES
+    if (__builtin_cpu_supports("avx512f"))
+        return interpolateTableAvx512(table, io, n);
+    if (__builtin_cpu_supports("avx2"))
+        return interpolateTableAvx2(table, io, n);
+#endif
+    interpolateTableScalar(table, io, n);
+}
+
 /** readWaveTable over samples [from, to) in passes without a per-sample branch, which vectorise:
     the phases into out, a check that every phase is one the standard split gives without a
     special case and that the frequency stays in the band, then the reads, in place. Writes
@@ -175,7 +247,6 @@ inline bool readRangeInOneBand(const double* __restrict x, double* __restrict ou
                                const double* __restrict table, double rate, double& phase,
                                const LevelBand& band)
 {
-    constexpr int size = LYDAudioProcessor::waveTableSize;
     // x less its integer part (for |x| < 2^52 the difference is exact: modf's fraction), moved
     // up by one below 0; a -1e-17 that rounds to 1 that way is left to the sample by sample
     // read. Where modf gives -0 this gives +0, which reads table[0] and steps alike.
@@ -202,13 +273,7 @@ inline bool readRangeInOneBand(const double* __restrict x, double* __restrict ou
         anyInRange(from + 1, to, [out, outOfBand](int i) { return outOfBand(out[i], out[i - 1]); }))
         return false;
     phase = out[to - 1];
-    for (int i = from; i < to; ++i)
-    {
-        const double pos = out[i] * size;
-        const int k = (int)pos;
-        const double a = table[k];
-        out[i] = a + (table[(k + 1) & (size - 1)] - a) * (pos - k);
-    }
+    interpolateTable(table, out + from, to - from);
     // A phase of exactly 0 reads the table's first point as it is, not interpolated towards
     // the second (which could differ by the sign of a zero). A select in the loop above would
     // keep it from vectorising; such phases are rare, and are the integers among the x.
