@@ -68,6 +68,37 @@ ZIMLA_VECTOR_CLONES int bentSteps(const double* __restrict x, int* __restrict be
     return bentCount;
 }
 
+constexpr double shifter = 0x1.8p52; // adding it rounds to an integer, as nearbyint does
+
+/** A wrapping phase unwrapped: each input plus the whole turns that keep every step the short
+    way round. The turns are counted from the inputs alone (the rounded difference of each
+    input and the one before), so that no sample waits on the last one's sum; a count of whole
+    numbers is exact in any order, and a chunk with no wrap in it adds one count throughout.
+    `phase` holds the chunk's inputs (offset) and gets them unwrapped; `previous` is the last
+    input before them (offset, not unwrapped) and `turns` what was added to it. */
+ZIMLA_VECTOR_CLONES void unwrapPhases(double* __restrict phase, double* __restrict wraps, double& previous,
+                                      double& turns, int count)
+{
+    wraps[0] = ((phase[0] - previous) + shifter) - shifter;
+    for (int j = 1; j < count; ++j)
+        wraps[j] = ((phase[j] - phase[j - 1]) + shifter) - shifter;
+    int any = 0;
+    for (int j = 0; j < count; ++j)
+        any |= wraps[j] != 0.0;
+    previous = phase[count - 1];
+    double whole = turns;
+    if (any == 0)
+        for (int j = 0; j < count; ++j)
+            phase[j] += whole;
+    else
+        for (int j = 0; j < count; ++j)
+        {
+            whole -= wraps[j];
+            phase[j] += whole;
+        }
+    turns = whole;
+}
+
 template <bool Wraps>
 void runChunks(TriangleSine& t, const double* in, double offset, double* out, int count)
 {
@@ -75,25 +106,27 @@ void runChunks(TriangleSine& t, const double* in, double offset, double* out, in
     c.x[0] = t.h1, c.x[1] = t.h2, c.x[2] = t.h3, c.x[3] = t.h4, c.x[4] = t.h5;
     c.sine[0] = t.sine, c.cosine[0] = t.cosineLessOne + 1.0;
     double ramp = t.ramp;
+    // The first input joins the history the short way round from its last, unwrapped sample:
+    // counted as if the input before it were itself, with the turns that step needs.
+    double previous = in[0] + offset, turns = 0.0;
+    if constexpr (Wraps)
+        turns = -(((previous - t.h5) + shifter) - shifter);
     for (int done = 0; done < count; done += chunk)
     {
         const int n = std::min(chunk, count - done);
         if constexpr (Wraps)
         {
-            // Whole turns are nothing to a sine: the unwrapped history is kept near zero, each
-            // step taken the short way round.
+            // Whole turns are nothing to a sine: the unwrapped history is kept near zero.
             if (std::abs(c.x[reach - 1]) > 64.0)
             {
-                const double turns = std::nearbyint(c.x[reach - 1]);
+                const double whole = std::nearbyint(c.x[reach - 1]);
                 for (int k = 0; k < reach; ++k)
-                    c.x[k] -= turns;
+                    c.x[k] -= whole;
+                turns -= whole;
             }
-            constexpr double shifter = 0x1.8p52;
             for (int j = 0; j < n; ++j)
-            {
-                const double previous = c.x[reach - 1 + j], step = in[done + j] + offset - previous;
-                c.x[reach + j] = previous + (step - ((step + shifter) - shifter));
-            }
+                c.x[reach + j] = in[done + j] + offset;
+            unwrapPhases(c.x + reach, c.mean, previous, turns, n);
         }
         else
             for (int j = 0; j < n; ++j)
