@@ -36,6 +36,16 @@ ZIMLA_VECTOR_CLONES bool sinesAndCosines(const double* __restrict x, double* __r
     return far == 0;
 }
 
+/** Whether every history point lies within 2^47 turns of zero (and so does every step's middle),
+    as the corrections' pass needs. */
+ZIMLA_VECTOR_CLONES bool allNear(const double* __restrict x, int count)
+{
+    int far = 0;
+    for (int j = 0; j < count; ++j)
+        far |= !(std::abs(x[j]) < 0x1p47); // NaN too
+    return far == 0;
+}
+
 /** The straight steps from x[j] to x[j + 1], from the sines and cosines at both ends. */
 ZIMLA_VECTOR_CLONES void straightSteps(const double* __restrict x, const double* __restrict sine,
                                        const double* __restrict cosine, double* __restrict mean,
@@ -103,6 +113,7 @@ template <bool Wraps>
 void runChunks(TriangleSine& t, const double* in, double offset, double* out, int count)
 {
     Chunk c;
+    CorrectedSteps corrected;
     c.x[0] = t.h1, c.x[1] = t.h2, c.x[2] = t.h3, c.x[3] = t.h4, c.x[4] = t.h5;
     c.sine[0] = t.sine, c.cosine[0] = t.cosineLessOne + 1.0;
     double ramp = t.ramp;
@@ -133,20 +144,41 @@ void runChunks(TriangleSine& t, const double* in, double offset, double* out, in
                 c.x[reach + j] = in[done + j] + offset;
 
         // Step j runs from x[j + 2] to x[j + 3].
+        const bool near = allNear(c.x, reach + n);
         if (!sinesAndCosines(c.x + 3, c.sine + 1, c.cosine + 1, n))
             for (int j = 0; j < n; ++j)
                 sineAndCosineOfTurns(c.x[3 + j], c.sine[j + 1], c.cosine[j + 1]);
         straightSteps(c.x + 2, c.sine, c.cosine, c.mean, c.ramp, n);
         const int bentCount = bentSteps(c.x, c.bent, n);
+        int gentle = 0;
         for (int k = 0; k < bentCount; ++k)
         {
             const int j = c.bent[k];
             const double* h = c.x + j;
+            if (!Wraps && near && TriangleSine::correctable(h))
+            {
+                // Gathered for the corrections' pass, from the straight step already taken.
+                for (int i = 0; i < TriangleSine::historyLength; ++i)
+                    corrected.h[i][gentle] = h[i];
+                corrected.mean[gentle] = c.mean[j];
+                corrected.ramp[gentle] = c.ramp[j];
+                c.bent[gentle++] = j;
+                continue;
+            }
             const double path[TriangleSine::historyLength] = {h[0], h[1], h[2], h[3], h[4], h[5]};
             const StepIntegrals step =
                 TriangleSine::bentStep(path, !Wraps, c.sine[j], c.cosine[j], c.sine[j + 1], c.cosine[j + 1]);
             c.mean[j] = step.mean;
             c.ramp[j] = step.ramp;
+        }
+        if (gentle > 0)
+        {
+            correctSteps(corrected, gentle);
+            for (int k = 0; k < gentle; ++k)
+            {
+                c.mean[c.bent[k]] = corrected.mean[k];
+                c.ramp[c.bent[k]] = corrected.ramp[k];
+            }
         }
 
         out[done] = ramp + c.mean[0] - c.ramp[0];
