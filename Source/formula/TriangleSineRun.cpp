@@ -67,13 +67,24 @@ ZIMLA_VECTOR_CLONES void straightSteps(const double* __restrict x, const double*
 /** The list of steps that bend (the step from x[j + 2] to x[j + 3]); returns its length. */
 ZIMLA_VECTOR_CLONES int bentSteps(const double* __restrict x, int* __restrict bent, int count)
 {
-    int bentCount = 0;
+    // The bends first, in a loop that vectorises; the list only where some step bends (most
+    // chunks of a slow operand have none).
+    int bends[chunk];
+    int any = 0;
     for (int j = 0; j < count; ++j)
     {
         const double* h = x + j;
         const double bend = std::max(std::abs(h[1] - 2.0 * h[2] + h[3]), std::abs(h[2] - 2.0 * h[3] + h[4]));
+        bends[j] = !(bend < TriangleSine::straightBend); // NaN bends too
+        any |= bends[j];
+    }
+    if (any == 0)
+        return 0;
+    int bentCount = 0;
+    for (int j = 0; j < count; ++j)
+    {
         bent[bentCount] = j;
-        bentCount += !(bend < TriangleSine::straightBend); // NaN bends too
+        bentCount += bends[j];
     }
     return bentCount;
 }
