@@ -161,7 +161,7 @@ StepIntegrals correctedStep(const double (&history)[TriangleSine::historyLength]
     integrals, which the pass corrects in place. */
 struct CorrectedSteps
 {
-    static constexpr int most = 64;
+    static constexpr int most = 128;
     double h[TriangleSine::historyLength][most]; // h[i][k]: point i of step k's history
     double mean[most], ramp[most];
 };

@@ -12,7 +12,8 @@
 
 namespace
 {
-constexpr int chunk = 64;
+constexpr int chunk = 128;
+static_assert(CorrectedSteps::most >= chunk);
 constexpr int reach = TriangleSine::historyLength - 1; // the inputs before a chunk that it reads
 
 struct Chunk
