@@ -10,8 +10,9 @@ class CFuncDrawer;
 /** out[i] = curve.func(log(scale * time[i] + 1)) over [from, to) for a rising time axis, reading
     the curve at every other sample and at the last, and taking the mean of the two either side
     wherever both lie on one piece of the table. There the logarithm's bend between samples is
-    all that differs from reading every sample: below 2e-6 of the piece's rise per unit of the
-    log axis in the first milliseconds of a note (at 176.4 kHz), and falling with the square of
-    the time since. Audio thread: no allocation. */
+    all that differs from reading every sample: the axis strays from the straight line between
+    two read samples by (h scale)^2 / (2 (scale t + 1)^2) for samples h apart, 6e-8 at a note's
+    start at 176.4 kHz with the envelopes' scale, times the piece's slope. Audio thread: no
+    allocation. */
 void curveOfLogTimeAtHalfRate(const CFuncDrawer& curve, const double* time, double scale, double* out,
                               int from, int to);

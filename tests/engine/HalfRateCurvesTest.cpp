@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -34,6 +35,11 @@ TEST(HalfRateCurves, EveryOtherSampleIsReadAndThoseBetweenFollowTheCurve)
     curve->insertAndUpdate(where, {4, 94});
     curve->insertAndUpdate(where, {9, 94});
     curve->insertAndUpdate(where, {40, 10});
+    const int last = (int)curve->values.size() - 1;
+    double steepest = 0.0; // of the table, per unit of the log axis
+    for (int k = 0; k < last; ++k)
+        steepest = std::max(steepest, std::abs(curve->values[(size_t)k + 1] - curve->values[(size_t)k]));
+    steepest *= last / (curve->xMax - curve->xMin);
     struct Segment
     {
         double start;
@@ -58,8 +64,9 @@ TEST(HalfRateCurves, EveryOtherSampleIsReadAndThoseBetweenFollowTheCurve)
                 EXPECT_EQ(std::bit_cast<uint64_t>(out[(size_t)i]), std::bit_cast<uint64_t>(expected)) << i;
             worst = std::max(worst, std::abs(out[(size_t)i] - expected));
         }
-        // The rise is a whole unit in one column (about 23 units per unit of the log axis); at
-        // a note's start the log axis bends by about 1e-7 of a column between samples.
-        EXPECT_LT(worst, s.start == 0.0 ? 3e-6 : 1e-8);
+        // Between two samples read, the log axis strays from a straight line by the bend of the
+        // logarithm there, which the steepest piece of the table turns into value.
+        const double bend = 0.5 * (period * scale) * (period * scale) / std::pow(scale * s.start + 1.0, 2.0);
+        EXPECT_LT(worst, 1.01 * bend * steepest) << "bend " << bend;
     }
 }
