@@ -4,6 +4,7 @@
 
 #include "common/JucePoint.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -61,6 +62,20 @@ public:
         place on the table computed first for the whole range, in a loop that vectorises (a
         division per sample, otherwise). Audio thread, as func. */
     void funcRange(const double* x, double* out, int from, int to) const;
+
+    /** Which straight piece of the table func reads at x: -1 up to the domain's start (the first
+        entry throughout), `last` from the last column on (the last entry), otherwise the column
+        the piece starts at. Two x of one piece get values on one straight line of x. */
+    int pieceOf(double x) const { return pieceOf(x, (int)values.size() - 1, xMin, xMax); }
+    /** The same for a table of last + 1 columns over [low, high], for loops that hold those. */
+    static int pieceOf(double x, int last, double low, double high)
+    {
+        if (x >= high)
+            return last;
+        if (!(x > low))
+            return -1;
+        return std::clamp((int)(last * (x - low) / (high - low)), -1, last);
+    }
 
     /** Whether func gives one value, returned in `value`, for every x from x0 up to x1 (x0 <= x1):
         true where the table is flat over those columns and beyond the domain's end. Audio

@@ -100,22 +100,34 @@ ZIMLA_VECTOR_CLONES const double* PolyphaseDecimator::filterBlock(const double* 
     double* __restrict y = sums.data();
     for (int m = 0; m < outputs; ++m)
         y[m] = centre * e[half + m];
-    for (int j = 1; j <= (int)evenTaps.size(); ++j)
+    // Each output adds its taps' terms in the order of the taps, four taps to a pass over the
+    // outputs so that a sum stays in a register between them: the same sums, the same roundings.
+    auto addTaps = [y, outputs](const std::vector<double>& taps, const double* phase, int back, int ahead)
     {
-        const double t = evenTaps[(size_t)j - 1];
-        const double* __restrict before = e + half - j;
-        const double* __restrict after = e + half + j;
-        for (int m = 0; m < outputs; ++m)
-            y[m] += t * (before[m] + after[m]);
-    }
-    for (int j = 0; j < (int)oddTaps.size(); ++j)
-    {
-        const double t = oddTaps[(size_t)j];
-        const double* __restrict before = o + half - j - 1;
-        const double* __restrict after = o + half + j;
-        for (int m = 0; m < outputs; ++m)
-            y[m] += t * (before[m] + after[m]);
-    }
+        const int count = (int)taps.size();
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
+        {
+            const double t0 = taps[(size_t)j], t1 = taps[(size_t)j + 1], t2 = taps[(size_t)j + 2],
+                         t3 = taps[(size_t)j + 3];
+            const double* __restrict b = phase + back - j;
+            const double* __restrict a = phase + ahead + j;
+            for (int m = 0; m < outputs; ++m)
+                y[m] = (((y[m] + t0 * (b[m] + a[m])) + t1 * (b[m - 1] + a[m + 1])) +
+                        t2 * (b[m - 2] + a[m + 2])) +
+                       t3 * (b[m - 3] + a[m + 3]);
+        }
+        for (; j < count; ++j)
+        {
+            const double t = taps[(size_t)j];
+            const double* __restrict b = phase + back - j;
+            const double* __restrict a = phase + ahead + j;
+            for (int m = 0; m < outputs; ++m)
+                y[m] += t * (b[m] + a[m]);
+        }
+    };
+    addTaps(evenTaps, e, half - 1, half + 1); // taps at +-2j for j >= 1
+    addTaps(oddTaps, o, half - 1, half);      // taps at +-(2j + 1)
     std::copy(h + count, h + count + 2 * reach, h);
     return y;
 }

@@ -8,6 +8,7 @@
 #include "common/LogOfPositive.h"
 #include "common/PhaseWrap.h"
 #include "common/VectorClones.h"
+#include "engine/HalfRateCurves.h"
 #include "engine/PhaseLines.h"
 
 #include <cmath>
@@ -143,7 +144,10 @@ void ZimlaEngine::renderEnvelopes(int v, int from, int to, bool released, const 
             // Every envelope of a released voice reads the release curve at the release time:
             // its log axis once per segment, in the note time's scratch, which a released
             // segment does not use.
-            rel->funcRange(envelopeLogTime(v, 0, rt, from, to, releaseCurveScale), out, from, to);
+            if (raisedRate)
+                curveOfLogTimeAtHalfRate(*rel, rt, releaseCurveScale, out, from, to);
+            else
+                rel->funcRange(envelopeLogTime(v, 0, rt, from, to, releaseCurveScale), out, from, to);
             for (int i = from; i < to; ++i)
                 out[i] *= level;
             continue;
@@ -177,7 +181,11 @@ void ZimlaEngine::renderEnvelopes(int v, int from, int to, bool released, const 
 
         // The curve's values first, for the range at once; the overlap blend and the hold rule
         // then take them sample by sample.
-        env->funcRange(envelopeLogTime(v, base, t, from, to, envelopeCurveScale), out, from, to);
+        // At the raised rate (clean mode) the curve is read at every other sample (HalfRateCurves).
+        if (raisedRate)
+            curveOfLogTimeAtHalfRate(*env, t, envelopeCurveScale, out, from, to);
+        else
+            env->funcRange(envelopeLogTime(v, base, t, from, to, envelopeCurveScale), out, from, to);
         for (int i = from; i < to; ++i)
         {
             a = out[i];

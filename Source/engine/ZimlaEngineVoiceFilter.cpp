@@ -19,8 +19,8 @@ constexpr double sqrt2 = std::numbers::sqrt2;
 /** The clean voice filter's coefficients for a segment, from its cutoff (Hz) and resonance
     buffers: cutoff coefficient g, damping k and the sections' gain. */
 ZIMLA_VECTOR_CLONES void voiceFilterCoefficients(const double* __restrict fq, const double* __restrict rs,
-                                                double* __restrict gs, double* __restrict ks,
-                                                double* __restrict as, int from, int to, double ratioPerHz)
+                                                 double* __restrict gs, double* __restrict ks,
+                                                 double* __restrict as, int from, int to, double ratioPerHz)
 {
     for (int i = from; i < to; ++i)
     {
@@ -210,7 +210,13 @@ void ZimlaEngine::classicFilterAndGain(int v, int from, int to, const double* wa
         double y1 = y[p1], y2 = y[p2], y3 = y[ring];
         double s1 = s[p1], s2 = s[p2], s3 = s[ring];
         double x1 = x[p1], x2 = x[p2], x3 = x[ring];
-        for (int i = from; i < to; ++i)
+        // Without a filter, a held voice whose fade-in is over only scales: a loop that
+        // vectorises (the clean filter's output and the sounds without a filter come here).
+        const bool onlyScales =
+            filter == filterOff && (stage == voiceHeld || stage == voiceSustained) && !(gain < 1.0);
+        for (int i = from; onlyScales && i < to; ++i)
+            out[i] = wave[i] * 0.05;
+        for (int i = onlyScales ? to : from; i < to; ++i)
         {
             const double in = wave[i];
             double o = in;

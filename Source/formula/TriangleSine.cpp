@@ -1,6 +1,8 @@
 // The sine twins' step along the interpolated path of their operand.
 #include "formula/TriangleSine.h"
 
+#include "common/VectorClones.h"
+
 #include <array>
 #include <cmath>
 
@@ -167,14 +169,19 @@ StepIntegrals curvedStep(const double (&history)[TriangleSine::historyLength], i
     return {ramp / ((double)m * m), mean / m};
 }
 
-StepIntegrals correctedStep(const double (&h)[TriangleSine::historyLength], double sa, double ca, double sb,
-                            double cb)
+namespace
 {
-    const double a = h[2], d = h[3] - a;
-    StepIntegrals step = straightStep(a, sa, ca, h[3], sb, cb);
-    const double alpha = interpolateWith(alphaWeights, h), beta = interpolateWith(betaWeights, h);
-    double sm, cm; // at the middle of the straight line
-    sineAndCosineOfTurns(a + 0.5 * d, sm, cm);
+/** The second-order correction of a straight step (its integrals `step`) for the stray of the
+    path through h0 .. h5 from it, given the sine and cosine at the line's middle: the one form
+    that both the single step and the block pass take, so that they give the same samples. */
+inline StepIntegrals correctionOf(double h0, double h1, double h2, double h3, double h4, double h5, double sm,
+                                  double cm, StepIntegrals step)
+{
+    const double d = h3 - h2;
+    const double alpha = 0.0 + alphaWeights[0] * h0 + alphaWeights[1] * h1 + alphaWeights[2] * h2 +
+                         alphaWeights[3] * h3 + alphaWeights[4] * h4 + alphaWeights[5] * h5;
+    const double beta = 0.0 + betaWeights[0] * h0 + betaWeights[1] * h1 + betaWeights[2] * h2 +
+                        betaWeights[3] * h3 + betaWeights[4] * h4 + betaWeights[5] * h5;
     const double w = 6.283185307179586 * d, z = w * w;
     double g0 = 0.0, g1 = 0.0, g2 = 0.0, s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
     for (int n = seriesLength - 1; n >= 0; --n)
@@ -194,6 +201,30 @@ StepIntegrals correctedStep(const double (&h)[TriangleSine::historyLength], doub
     step.ramp += 0.5 * (first + second) + twoPi * (beta * g2 * cm - alpha * g1 * sm) -
                  twoPiSquared * (sm * ab * s2 + cm * (aa * s1 + bb * s3));
     return step;
+}
+} // namespace
+
+StepIntegrals correctedStep(const double (&h)[TriangleSine::historyLength], double sa, double ca, double sb,
+                            double cb)
+{
+    const StepIntegrals step = straightStep(h[2], sa, ca, h[3], sb, cb);
+    double sm, cm; // at the middle of the straight line
+    sineAndCosineOfTurns(h[2] + 0.5 * (h[3] - h[2]), sm, cm);
+    return correctionOf(h[0], h[1], h[2], h[3], h[4], h[5], sm, cm, step);
+}
+
+ZIMLA_VECTOR_CLONES void correctSteps(CorrectedSteps& steps, int count)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& h = steps.h;
+        double sm, cm;
+        sineAndCosineNearby(h[2][k] + 0.5 * (h[3][k] - h[2][k]), sm, cm);
+        const StepIntegrals step = correctionOf(h[0][k], h[1][k], h[2][k], h[3][k], h[4][k], h[5][k], sm, cm,
+                                                {steps.ramp[k], steps.mean[k]});
+        steps.mean[k] = step.mean;
+        steps.ramp[k] = step.ramp;
+    }
 }
 
 void TriangleSine::load(const double* memory)

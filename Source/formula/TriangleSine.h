@@ -10,6 +10,7 @@
 
 #include "formula/SineOfTurns.h"
 
+#include <algorithm>
 #include <cmath>
 
 struct StepIntegrals;
@@ -43,6 +44,13 @@ struct TriangleSine
     inline double next(double x, bool wraps);
     /** A step that bends, along `path` (history[2] to history[3]): corrected in one piece where
         that holds (`correctable`: not a wrapping phase), else cut into pieces. */
+    /** Whether a step that bends, from h[2] to h[3] of an operand that is not a wrapping phase,
+        takes the corrected straight line rather than pieces. */
+    static bool correctable(const double* h)
+    {
+        const double bend = std::max(std::abs(h[1] - 2.0 * h[2] + h[3]), std::abs(h[2] - 2.0 * h[3] + h[4]));
+        return bend < correctedBend && std::abs(h[3] - h[2]) <= 0.5;
+    }
     static inline StepIntegrals bentStep(const double (&path)[historyLength], bool correctable, double sa,
                                          double ca, double sb, double cb);
     /** next() over a block: out[i] from in[i] + offset, the same steps taken in passes over
@@ -149,6 +157,18 @@ StepIntegrals curvedStep(const double (&history)[TriangleSine::historyLength], i
 StepIntegrals correctedStep(const double (&history)[TriangleSine::historyLength], double sa, double ca,
                             double sb, double cb);
 
+/** A block's gently bent steps, gathered for correctSteps: each one's history, and its straight
+    integrals, which the pass corrects in place. */
+struct CorrectedSteps
+{
+    static constexpr int most = 128;
+    double h[TriangleSine::historyLength][most]; // h[i][k]: point i of step k's history
+    double mean[most], ramp[most];
+};
+/** correctedStep for `count` gathered steps at once, in a loop that vectorises: the same samples.
+    Every history must lie within 2^47 turns of zero. */
+void correctSteps(CorrectedSteps& steps, int count);
+
 double TriangleSine::next(double x, bool wraps)
 {
     h0 = h1, h1 = h2, h2 = h3, h3 = h4, h4 = h5, h5 = x;
@@ -187,9 +207,7 @@ double TriangleSine::next(double x, bool wraps)
 StepIntegrals TriangleSine::bentStep(const double (&path)[historyLength], bool correctable, double sa,
                                      double ca, double sb, double cb)
 {
-    const double bend =
-        std::max(std::abs(path[1] - 2.0 * path[2] + path[3]), std::abs(path[2] - 2.0 * path[3] + path[4]));
-    if (correctable && bend < correctedBend && std::abs(path[3] - path[2]) <= 0.5)
+    if (correctable && TriangleSine::correctable(path))
         return correctedStep(path, sa, ca, sb, cb);
     return curvedStep(path, piecesForBend(path), sa, ca, sb, cb);
 }
