@@ -7,7 +7,6 @@
 #include "common/PhaseWrap.h"
 #include "common/RangeChecks.h"
 #include "common/VectorClones.h"
-#include "formula/SharedSubtrees.h"
 
 #include <cmath>
 
@@ -239,7 +238,6 @@ void ZimlaEngine::processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
             bar[sampleCount - 1] = wrapPhase(phase + (sampleCount - 1) * step);
     }
 
-    const SharedSubtreesForBlock sharedSubtrees(this, program.get(), fadingProgram.get(), sampleCount);
     mixVoices(renderVoices());
     if (probing)
         probe.endBlock(mixBuffer.data(), sampleCount, n);

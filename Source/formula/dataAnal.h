@@ -43,10 +43,6 @@ struct dataAnal
     int symbolIndex = 0;
     double constant = 0.0;
     int smoothPolicy = AudioRate;
-    /** Whether every voice computes this node alike, and, while a block shares it, the
-        evaluator its parent holds otherwise (formula/SharedSubtrees.h). Audio thread. */
-    bool voiceInvariant = false;
-    Evaluator sharedEvaluator = nullptr;
 
     // Per-voice memories; everything from here on starts at zero.
     PerVoice<double[6][2][3]> hfState; // section, operand, ring position
