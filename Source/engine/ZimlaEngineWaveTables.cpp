@@ -148,6 +148,17 @@ struct LevelBand
     double low = 0.0, high = 0.0;
 };
 
+/** The table's value at phase p on [0, 1), interpolated between its two nearest points. */
+inline double interpolatedRead(const double* table, double p)
+{
+    constexpr int size = LYDAudioProcessor::waveTableSize;
+    const double pos = p * size;
+    const int i = (int)pos;
+    const double a = table[i];
+    // pos < size, so i + 1 wraps only at the last point; the table size is a power of two.
+    return a + (table[(i + 1) & (size - 1)] - a) * (pos - i);
+}
+
 /** The band-limited read of wavForm once the phase is known and the curve is not being drawn:
     follows the frequency from the phase step since the last read, then interpolates the
     level's table. */
@@ -163,25 +174,15 @@ inline double readWaveTable(double p, const double* const* tables, double rate, 
     const double* table = tables[band.level];
     if (p == 0.0)
         return table[0];
-    const double pos = p * LYDAudioProcessor::waveTableSize;
-    const int i = (int)pos;
-    const double f = pos - i;
-    // pos < waveTableSize, so i + 1 wraps only at the last point; the table size is a power of two.
-    return table[i] + (table[(i + 1) & (LYDAudioProcessor::waveTableSize - 1)] - table[i]) * f;
+    return interpolatedRead(table, p);
 }
 
 /** Interpolated reads of `table` at the phases in io[0, n), in place: the same operations on
     the same values as readWaveTable's, for phases on [0, 1). */
 inline void interpolateTableScalar(const double* __restrict table, double* io, int n)
 {
-    constexpr int size = LYDAudioProcessor::waveTableSize;
     for (int i = 0; i < n; ++i)
-    {
-        const double pos = io[i] * size;
-        const int k = (int)pos;
-        const double a = table[k];
-        io[i] = a + (table[(k + 1) & (size - 1)] - a) * (pos - k);
-    }
+        io[i] = interpolatedRead(table, io[i]);
 }
 
 #if ZIMLA_HAS_VECTOR_CLONES
